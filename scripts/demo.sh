@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The main job: set up, build, write the demo input and render it through the plug-in's
+# processor. Prints where the files are.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh --target corvane-render
+render=build/tools/corvane-render
+out=build/demo
+mkdir -p "$out"
+"$render" --make-demo-input "$out/demo-input.wav"
+echo "== Binaural (default settings)"
+"$render" --tail 4 "$out/demo-input.wav" "$out/demo-binaural.wav"
+echo
+echo "Demo input:  $PWD/$out/demo-input.wav"
+echo "Renders:     $PWD/$out/demo-*.wav"

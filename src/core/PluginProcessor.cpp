@@ -1,0 +1,259 @@
+#include "core/PluginProcessor.h"
+
+#include "core/ParameterLayout.h"
+
+juce::AudioProcessor::BusesProperties CorvaneProcessor::makeBuses (bool ableton)
+{
+    return juce::AudioProcessor::BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", ableton ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::discreteChannels (50), true);
+}
+
+bool CorvaneProcessor::isAbletonLiveHost()
+{
+    return juce::PluginHostType().isAbletonLive();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout CorvaneProcessor::createParameterLayout (bool isAbletonLive)
+{
+    return ParameterLayout::create (isAbletonLive);
+}
+
+CorvaneProcessor::CorvaneProcessor()
+    : juce::AudioProcessor (makeBuses (isAbletonLiveHost())),
+      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost()))
+{
+    params.bind (parameters);
+
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+        if (auto* azimuth = parameters.getParameter (ParamIDs::objectParam (i, ParamIDs::azimuth)))
+            azimuth->setValueNotifyingHost (azimuth->convertTo0to1 (constructionAzimuths[i]));
+}
+
+CorvaneProcessor::~CorvaneProcessor()
+{
+    stopTimer();
+}
+
+//==============================================================================
+void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
+
+    delayLines.allocate (sampleRate);
+    setLatencySamples (latencySamples);
+    dryDelay.reset();
+
+    for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
+        v->assign ((size_t) preparedBlockSize, 0.0f);
+
+    const auto resetSmoother = [sampleRate] (Smoother& s, double seconds, float value) {
+        s.reset ((int) std::floor (sampleRate * seconds));
+        s.setCurrentAndTargetValue (value);
+    };
+    resetSmoother (dryWetSmoother, 0.02, ParameterCache::read (params.dryWet, 0.5f));
+    resetSmoother (inputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
+    resetSmoother (outputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
+
+    outputStage.prepare (sampleRate);
+    transport.reset();
+
+    if (auto* bus = getBus (false, 0))
+        hostOutputChannels.store (bus->getNumberOfChannels());
+
+    startTimer (16);
+}
+
+void CorvaneProcessor::releaseResources()
+{
+    stopTimer();
+    delayLines.release();
+    for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR })
+        *v = {};
+}
+
+bool CorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (wrapperType == wrapperType_VST3)
+        return true;
+
+    if (layouts.outputBuses.isEmpty())
+        return false;
+
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output.isDisabled() || output.isDiscreteLayout())
+        return false;
+
+    const auto input = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainInputChannelSet();
+    if (input != juce::AudioChannelSet::mono() && input != juce::AudioChannelSet::stereo() && input != output)
+        return false;
+
+    return output.size() > 1;
+}
+
+//==============================================================================
+void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    if (delayLines.isEmpty() || numSamples < 1)
+        return;
+
+    ensureScratchCapacity (numSamples);
+    handleTransport (numSamples);
+    acceptSoftResetRequest();
+    readBlockParameters();
+    captureInput (buffer, numSamples);
+    runDryPath (numSamples);
+    buffer.clear();
+    executeSoftResetWhenFadedOut();
+    fillMixRamps (numSamples);
+    applyOutputStage (buffer, numSamples);
+}
+
+void CorvaneProcessor::ensureScratchCapacity (int numSamples)
+{
+    // Hosts may exceed the announced block size; growing here allocates, but only then.
+    if ((int) inputL.size() >= numSamples)
+        return;
+
+    for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
+        v->resize ((size_t) numSamples, 0.0f);
+}
+
+void CorvaneProcessor::handleTransport (int numSamples)
+{
+    const auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+
+    if (transport.update (head->getPosition(), numSamples))
+        outputStage.startTransportFade();
+}
+
+void CorvaneProcessor::acceptSoftResetRequest()
+{
+    if (softResetRequested.load (std::memory_order_acquire))
+        outputStage.requestFadeOut();
+}
+
+void CorvaneProcessor::readBlockParameters()
+{
+    dryWetSmoother.setTargetValue (ParameterCache::read (params.dryWet, 0.5f));
+    inputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
+    outputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
+}
+
+int CorvaneProcessor::numInputChannels (const juce::AudioBuffer<float>& buffer) const
+{
+    return std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+}
+
+int CorvaneProcessor::numOutputChannels (const juce::AudioBuffer<float>& buffer) const
+{
+    return std::min ({ getTotalNumOutputChannels(), buffer.getNumChannels(), OutputStage::maxChannels });
+}
+
+void CorvaneProcessor::captureInput (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const int channels = numInputChannels (buffer);
+    const auto n = (size_t) numSamples;
+
+    if (channels < 1)
+    {
+        for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR })
+            std::fill_n (v->begin(), n, 0.0f);
+        return;
+    }
+
+    const float* in0 = buffer.getReadPointer (0);
+    const float* in1 = channels > 1 ? buffer.getReadPointer (1) : in0;
+    std::copy_n (in0, n, rawInputL.begin());
+    std::copy_n (in1, n, rawInputR.begin());
+
+    if (channels == 1 || inputFormatIndex.load (std::memory_order_relaxed) == 1)
+    {
+        std::copy_n (in0, n, inputL.begin());
+        std::copy_n (in1, n, inputR.begin());
+        return;
+    }
+
+    // Mono input mode: both lines take the average of the two channels.
+    for (size_t i = 0; i < n; ++i)
+        inputL[i] = inputR[i] = (in0[i] + in1[i]) * 0.5f;
+}
+
+void CorvaneProcessor::runDryPath (int numSamples)
+{
+    dryDelay.process (rawInputL.data(), rawInputR.data(), dryOutL.data(), dryOutR.data(), numSamples);
+}
+
+void CorvaneProcessor::executeSoftResetWhenFadedOut()
+{
+    if (! outputStage.isFadedOut())
+        return;
+
+    clearSignalStateForSoftReset();
+    outputStage.beginFadeIn();
+}
+
+void CorvaneProcessor::clearSignalStateForSoftReset()
+{
+    delayLines.clear();
+    snapSmoothersToTargets();
+    softResetRequested.store (false, std::memory_order_release);
+}
+
+void CorvaneProcessor::snapSmoothersToTargets()
+{
+    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother })
+        s->setCurrentAndTargetValue (s->getTargetValue());
+}
+
+void CorvaneProcessor::fillMixRamps (int numSamples)
+{
+    for (int n = 0; n < numSamples; ++n)
+    {
+        dryWetValues[(size_t) n] = dryWetSmoother.getNextValue();
+        outputGainValues[(size_t) n] = outputGainSmoother.getNextValue();
+    }
+}
+
+void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    outputStage.process (buffer, numOutputChannels (buffer), numSamples, dryOutL.data(), dryOutR.data(),
+                         dryWetValues.data(), outputGainValues.data(), false);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+void CorvaneProcessor::timerCallback()
+{
+    if (hostDisplayDirty.exchange (false))
+        updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CorvaneProcessor();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/DryDelay.h"
+#include "core/OutputStage.h"
+#include "core/ParameterCache.h"
+#include "core/TransportTracker.h"
+#include "engine/DelayLines.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// The audio processor: owns every piece of audio state, the parameter tree and the
+// configuration values, and runs the block loop as a sequence of named stages.
+class CorvaneProcessor : public juce::AudioProcessor,
+                         public juce::Timer
+{
+public:
+    static constexpr int latencySamples = DryDelay::length;
+    static constexpr double tailSeconds = DelayLines::capacitySeconds;
+    static constexpr float constructionAzimuths[ParamIDs::numObjects] = { -45.0f, 45.0f, -135.0f, 135.0f, 0.0f, 90.0f,
+                                                                           -90.0f, 180.0f, -30.0f, 30.0f, -60.0f, 60.0f };
+
+    CorvaneProcessor();
+    ~CorvaneProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (bool isAbletonLive);
+    static bool isAbletonLiveHost();
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Corvane v1.0.0"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return tailSeconds; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void timerCallback() override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+
+    // Configuration values kept beside the parameters (written on the message thread,
+    // read by the audio thread once per block).
+    std::atomic<int> algorithmIndex { 1 };
+    std::atomic<int> hrtfProfileIndex { 0 };
+    std::atomic<int> outputFormatIndex { 0 };
+    std::atomic<int> inputFormatIndex { 1 };
+
+    // Channel count of the host's main output bus, as seen by the last prepareToPlay.
+    std::atomic<int> hostOutputChannels { 0 };
+
+    // Soft reset handshake: set (release) by a preset load, taken (acquire) by the block loop.
+    std::atomic<bool> softResetRequested { false };
+
+    // Non-parameter state changed; the processor timer tells the host.
+    std::atomic<bool> hostDisplayDirty { false };
+
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+    const OutputStage& getOutputStage() const noexcept { return outputStage; }
+
+    static float decibelsToGain (float dB) noexcept { return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f); }
+
+private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // Stereo in; out is stereo in Ableton Live and 50 discrete channels elsewhere.
+    static BusesProperties makeBuses (bool ableton);
+
+    // Block-loop stages, in the order processBlock runs them.
+    void ensureScratchCapacity (int numSamples);
+    void handleTransport (int numSamples);
+    void acceptSoftResetRequest();
+    void readBlockParameters();
+    void captureInput (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void runDryPath (int numSamples);
+    void executeSoftResetWhenFadedOut();
+    void fillMixRamps (int numSamples);
+    void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    void clearSignalStateForSoftReset();
+    void snapSmoothersToTargets();
+    int numInputChannels (const juce::AudioBuffer<float>& buffer) const;
+    int numOutputChannels (const juce::AudioBuffer<float>& buffer) const;
+
+    juce::AudioProcessorValueTreeState parameters;
+    ParameterCache params;
+
+    double currentSampleRate = 44100.0;
+    int preparedBlockSize = 0;
+
+    DelayLines delayLines;
+    DryDelay dryDelay;
+    TransportTracker transport;
+    OutputStage outputStage;
+
+    Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother;
+
+    // Block scratch, sized in prepareToPlay and grown if a host sends a longer block.
+    std::vector<float> inputL, inputR, rawInputL, rawInputR, dryOutL, dryOutR, dryWetValues, outputGainValues;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneProcessor)
+};

@@ -1,0 +1,138 @@
+#include "OfflineHost.h"
+
+#include "spatial/OutputFormat.h"
+
+namespace
+{
+// A named (non-discrete) layout with the given width, as a host would offer one.
+juce::AudioChannelSet channelSetFor (int channels)
+{
+    if (auto named = juce::AudioChannelSet::namedChannelSet (channels); ! named.isDisabled())
+        return named;
+    if (channels == 12)
+        return juce::AudioChannelSet::create7point1point4();
+    if (channels == 16)
+        return juce::AudioChannelSet::create9point1point6();
+    for (int order = 1; order <= 7; ++order)
+        if ((order + 1) * (order + 1) == channels)
+            return juce::AudioChannelSet::ambisonic (order);
+
+    // Otherwise label the channels with Ambisonic channel types, which every host API knows.
+    juce::Array<juce::AudioChannelSet::ChannelType> types;
+    for (int ch = 0; ch < channels; ++ch)
+        types.add (juce::AudioChannelSet::getAmbisonicChannelTypeForACNIndex (ch));
+    return juce::AudioChannelSet::channelSetWithChannels (types);
+}
+} // namespace
+
+OfflineHost::OfflineHost (const RenderOptions& o) : options (o) {}
+
+int OfflineHost::outputChannels() const
+{
+    if (options.channels)
+        return *options.channels;
+    return outputFormatInfo (options.outputFormat.value_or (processor.outputFormatIndex.load())).numChannels;
+}
+
+void OfflineHost::configure()
+{
+    if (options.outputFormat)
+        processor.outputFormatIndex = *options.outputFormat;
+    if (options.algorithm)
+        processor.algorithmIndex = *options.algorithm;
+    if (options.hrtfProfile)
+        processor.hrtfProfileIndex = *options.hrtfProfile;
+    if (options.inputFormat)
+        processor.inputFormatIndex = *options.inputFormat;
+
+    auto& tree = processor.getParameterTree();
+    for (const auto& s : options.settings)
+    {
+        auto* p = tree.getParameter (s.id);
+        if (p == nullptr)
+            throw UsageError { "--set: unknown parameter ID '" + s.id + "'" };
+        const auto range = p->getNormalisableRange();
+        if (s.value < range.start || s.value > range.end)
+            throw UsageError { "--set " + s.id + ": " + juce::String (s.value) + " is outside "
+                               + juce::String (range.start) + ".." + juce::String (range.end) };
+        p->setValueNotifyingHost (p->convertTo0to1 (s.value));
+    }
+}
+
+bool OfflineHost::setBuses (int inputChannels, int outputChannels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (channelSetFor (outputChannels));
+    return processor.setBusesLayout (layout);
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> OfflineHost::getPosition() const
+{
+    PositionInfo info;
+    info.setIsPlaying (playing);
+    info.setTimeInSamples (position);
+    if (options.bpm)
+        info.setBpm (*options.bpm);
+    return info;
+}
+
+OfflineHost::Result OfflineHost::render (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+                                         const std::function<void (double)>& progress)
+{
+    const double sampleRate = reader.sampleRate;
+    const int blockSize = options.blockSize;
+    const int inChannels = (int) std::min (reader.numChannels, 2u);
+    const int outChannels = processor.getTotalNumOutputChannels();
+    const juce::int64 inputFrames = reader.lengthInSamples;
+    const juce::int64 totalFrames = inputFrames + (juce::int64) std::llround (options.tailSeconds * sampleRate);
+
+    processor.setPlayHead (this);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (std::max (inChannels, outChannels), blockSize);
+    juce::AudioBuffer<float> readBuffer ((int) reader.numChannels, blockSize);
+    juce::MidiBuffer midi;
+    Result result;
+    result.channels = outChannels;
+    result.peaks.assign ((size_t) outChannels, 0.0f);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    playing = true;
+    position = 0;
+
+    while (position < totalFrames)
+    {
+        const int n = (int) std::min<juce::int64> (blockSize, totalFrames - position);
+        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+        buffer.clear();
+
+        const auto toRead = std::min<juce::int64> (n, std::max<juce::int64> (0, inputFrames - position));
+        if (toRead > 0)
+        {
+            readBuffer.setSize (readBuffer.getNumChannels(), (int) toRead, false, false, true);
+            reader.read (&readBuffer, 0, (int) toRead, position, true, true);
+            for (int ch = 0; ch < inChannels; ++ch)
+                buffer.copyFrom (ch, 0, readBuffer, ch, 0, (int) toRead);
+        }
+
+        // The processor's timer runs on the message thread in a host; here it runs between blocks.
+        processor.timerCallback();
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < outChannels; ++ch)
+            result.peaks[(size_t) ch] = std::max (result.peaks[(size_t) ch], buffer.getMagnitude (ch, 0, n));
+        writer.writeFromAudioSampleBuffer (buffer, 0, n);
+
+        position += n;
+        if (progress)
+            progress ((double) position / (double) std::max<juce::int64> (1, totalFrames));
+    }
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+    result.frames = totalFrames;
+    result.seconds = (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
+    return result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "RenderOptions.h"
+#include "core/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Drives CorvaneProcessor the way a host does: bus layout, play head, prepareToPlay,
+// processBlock in blocks, the processor's timer between blocks, releaseResources.
+class OfflineHost : private juce::AudioPlayHead
+{
+public:
+    explicit OfflineHost (const RenderOptions& options);
+
+    CorvaneProcessor& getProcessor() noexcept { return processor; }
+
+    // Applies configuration options and parameter settings. Throws UsageError on unknown
+    // IDs or out-of-range values.
+    void configure();
+
+    // Sets up the buses for the given input width and output width; false when the
+    // processor refuses the layout.
+    bool setBuses (int inputChannels, int outputChannels);
+
+    // Output bus width for the options (the format's channel count unless --channels).
+    int outputChannels() const;
+
+    struct Result
+    {
+        juce::int64 frames = 0;
+        int channels = 0;
+        std::vector<float> peaks;
+        double seconds = 0.0;
+    };
+
+    // Renders the whole input (plus the tail) into the writer. The progress callback
+    // receives the fraction done.
+    Result render (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+                   const std::function<void (double)>& progress);
+
+private:
+    juce::Optional<PositionInfo> getPosition() const override;
+
+    const RenderOptions& options;
+    CorvaneProcessor processor;
+    juce::int64 position = 0;
+    bool playing = false;
+};
