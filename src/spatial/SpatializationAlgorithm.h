@@ -1,0 +1,43 @@
+#pragma once
+
+#include "spatial/SpeakerLayout.h"
+
+#include <juce_core/juce_core.h>
+
+// Position of one object as the panners see it (radians, distance nominally 0..1).
+struct SourcePosition
+{
+    float azimuth = 0.0f;
+    float elevation = 0.0f;
+    float distance = 0.0f;
+};
+
+struct BinauralProfile;
+
+// Selected HRTF profile and the profile table, for the parametric binaural model.
+struct BinauralContext
+{
+    int hrtfProfile = 0;
+    const BinauralProfile* profiles = nullptr;
+};
+
+// A loudspeaker panning method. Implementations are stateless, const and allocation-free:
+// the audio thread calls them once per object and block.
+class SpatializationAlgorithm
+{
+public:
+    virtual ~SpatializationAlgorithm() = default;
+
+    // Writes exactly `count` gains, indexed by speaker position in the layout (not channel).
+    virtual void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
+                               int count) const = 0;
+
+    virtual bool supportsBinauralDirect() const { return false; }
+    virtual void computeBinauralGains (const SourcePosition&, const BinauralContext&, float& left, float& right) const
+    {
+        left = right = 0.0f;
+    }
+    virtual bool supportsSurround() const { return true; }
+    virtual bool supportsSHDomain() const { return false; }
+    virtual juce::String getName() const = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+// Loudspeaker layout data handed to the panning algorithms. Angles are radians: azimuth 0
+// straight ahead, positive to the listener's left; elevation positive upwards.
+struct SpeakerPosition
+{
+    float azimuth = 0.0f;
+    float elevation = 0.0f;
+    int channel = 0; // output channel that feeds this speaker
+};
+
+struct SpeakerLayout
+{
+    static constexpr int maxSpeakers = 16;
+
+    int numSpeakers = 0; // the LFE is not a speaker
+    int lfeChannel = -1;
+    int numChannels = 0;
+    std::array<SpeakerPosition, maxSpeakers> speakers {};
+};
+
+// One speaker triple of a layout with height: the inverse of the matrix whose columns are
+// the three speakers' unit vectors. Row r dotted with a source vector gives speaker r's gain.
+struct VBAPTriangle
+{
+    std::array<int, 3> speakers {};
+    std::array<float, 9> inverse {};
+};
+
+// Everything the audio thread needs of the active output format, filled off the audio thread.
+struct LayoutSlot
+{
+    static constexpr int shChannels = 16; // third-order decoding
+
+    int format = 0;
+    SpeakerLayout layout;
+    std::array<std::array<float, shChannels>, SpeakerLayout::maxSpeakers> shDecodeMatrix {};
+    int shDecodeRows = 0;
+    std::vector<VBAPTriangle> triangles;
+};
+
+// What computeGains reads of the active slot, built once per block.
+struct LayoutContext
+{
+    const SpeakerLayout* layout = nullptr;
+    const std::vector<VBAPTriangle>* triangles = nullptr;
+    const float* shDecodeMatrix = nullptr; // row-major, LayoutSlot::shChannels floats per row
+    int shDecodeRows = 0;
+
+    static LayoutContext of (const LayoutSlot& slot) noexcept
+    {
+        return { &slot.layout, &slot.triangles, slot.shDecodeMatrix[0].data(), slot.shDecodeRows };
+    }
+};
