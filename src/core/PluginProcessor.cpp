@@ -24,6 +24,8 @@ CorvaneProcessor::CorvaneProcessor()
       parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost()))
 {
     params.bind (parameters);
+    // Known from the start, so hosts that read the latency before activating see it.
+    setLatencySamples (latencySamples);
 
     for (int i = 0; i < ParamIDs::numObjects; ++i)
         if (auto* azimuth = parameters.getParameter (ParamIDs::objectParam (i, ParamIDs::azimuth)))

@@ -17,11 +17,15 @@ juce::AudioChannelSet channelSetFor (int channels)
         if ((order + 1) * (order + 1) == channels)
             return juce::AudioChannelSet::ambisonic (order);
 
-    // Otherwise label the channels with Ambisonic channel types, which every host API knows.
-    juce::Array<juce::AudioChannelSet::ChannelType> types;
-    for (int ch = 0; ch < channels; ++ch)
-        types.add (juce::AudioChannelSet::getAmbisonicChannelTypeForACNIndex (ch));
-    return juce::AudioChannelSet::channelSetWithChannels (types);
+    // Otherwise the first channels of the smallest Ambisonic set that is wide enough: named
+    // channels, like a host would offer, rather than a discrete bus.
+    int order = 1;
+    while ((order + 1) * (order + 1) < channels)
+        ++order;
+    auto set = juce::AudioChannelSet::ambisonic (order);
+    while (set.size() > channels)
+        set.removeChannel (set.getTypeOfChannel (set.size() - 1));
+    return set;
 }
 } // namespace
 

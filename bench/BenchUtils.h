@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace benchutils
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+inline void setParameter (CorvaneProcessor& p, const juce::String& id, float value)
+{
+    if (auto* param = p.getParameterTree().getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// Prepares the processor with a stereo input and the given output bus.
+inline void prepare (CorvaneProcessor& p, const juce::AudioChannelSet& output)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (output);
+    p.setBusesLayout (layout);
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+}
+
+// Runs processBlock on noise for as long as the benchmark wants and reports the real-time
+// factor: seconds of audio processed per second of CPU time.
+inline void runBlocks (benchmark::State& state, CorvaneProcessor& p)
+{
+    const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < blockSize; ++n)
+                buffer.setSample (ch, n, random.nextFloat() * 0.5f - 0.25f);
+        state.ResumeTiming();
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                       benchmark::Counter::kIsRate);
+}
+} // namespace benchutils

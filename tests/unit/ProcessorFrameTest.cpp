@@ -1,0 +1,300 @@
+#include "ProcessorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace testutils;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int latency = CorvaneProcessor::latencySamples;
+
+juce::AudioBuffer<float> impulse (int channels, int length, int position, float left = 1.0f, float right = 0.5f)
+{
+    juce::AudioBuffer<float> b (channels, length);
+    b.clear();
+    b.setSample (0, position, left);
+    if (channels > 1)
+        b.setSample (1, position, right);
+    return b;
+}
+
+// A processor whose objects are all off, so that only the dry path sounds.
+void silenceObjects (CorvaneProcessor& p)
+{
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+        setParameter (p, ParamIDs::objectParam (i, ParamIDs::enabled), 0.0f);
+}
+} // namespace
+
+TEST (ProcessorFrame, HostFacingResults)
+{
+    CorvaneProcessor p;
+    EXPECT_EQ (p.getName(), "Corvane v1.0.0");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 24.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 50); // outside Ableton Live
+    EXPECT_EQ (p.algorithmIndex.load(), 1);
+    EXPECT_EQ (p.hrtfProfileIndex.load(), 0);
+    EXPECT_EQ (p.outputFormatIndex.load(), 0);
+    EXPECT_EQ (p.inputFormatIndex.load(), 1);
+}
+
+TEST (ProcessorFrame, PrepareSetsLatencyAndDelayLineSize)
+{
+    CorvaneProcessor p;
+    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 512));
+    EXPECT_EQ (p.getLatencySamples(), 2048);
+    EXPECT_EQ (p.hostOutputChannels.load(), 2);
+    EXPECT_EQ (DelayLines::sizeForSampleRate (44100.0), 2097152);
+    EXPECT_EQ (DelayLines::sizeForSampleRate (48000.0), 2097152);
+    EXPECT_EQ (DelayLines::sizeForSampleRate (96000.0), 4194304);
+}
+
+TEST (ProcessorFrame, UnpreparedOrReleasedProcessorLeavesTheBufferUntouched)
+{
+    CorvaneProcessor p;
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    const auto fill = [&] { for (int ch = 0; ch < 2; ++ch) for (int n = 0; n < 64; ++n) buffer.setSample (ch, n, 0.25f + 0.01f * (float) n); };
+
+    fill();
+    p.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 63), 0.25f + 0.63f);
+
+    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 64));
+    p.releaseResources();
+    fill();
+    p.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 10), 0.35f);
+}
+
+TEST (ProcessorFrame, DryPathIsDelayedByExactlyTheLatencyForAnyBlockSize)
+{
+    for (const int blockSize : { 1, 17, 256, 1024 })
+    {
+        CorvaneProcessor p;
+        ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, blockSize));
+        silenceObjects (p);
+        setParameter (p, ParamIDs::dryWet, 0.0f);
+        p.prepareToPlay (sampleRate, blockSize); // snap the mix smoothers to the new values
+
+        const auto out = process (p, impulse (2, 4096, 100), blockSize);
+        EXPECT_NEAR (out.getSample (0, 100 + latency), 1.0f, 1e-6f) << blockSize;
+        EXPECT_NEAR (out.getSample (1, 100 + latency), 0.5f, 1e-6f) << blockSize;
+        EXPECT_NEAR (out.getMagnitude (0, 0, 100 + latency), 0.0f, 1e-9f);
+        EXPECT_NEAR (out.getMagnitude (0, 101 + latency, 4096 - 101 - latency), 0.0f, 1e-9f);
+    }
+}
+
+TEST (ProcessorFrame, EqualPowerDryWetAndOutputGain)
+{
+    struct Case { float dryWet, outputGainDb, expectedDry; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 1.0f },
+        { 0.5f, 0.0f, std::cos (juce::MathConstants<float>::pi * 0.25f) },
+        { 0.0f, -6.0f, std::pow (10.0f, -6.0f / 20.0f) },
+        { 1.0f, 0.0f, 0.0f },
+        { 0.0f, -100.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        CorvaneProcessor p;
+        ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 512));
+        silenceObjects (p);
+        setParameter (p, ParamIDs::dryWet, c.dryWet);
+        setParameter (p, ParamIDs::outputGain, c.outputGainDb);
+        p.prepareToPlay (sampleRate, 512);
+
+        const auto out = process (p, impulse (2, 3072, 10), 512);
+        EXPECT_NEAR (out.getSample (0, 10 + latency), c.expectedDry, 1e-5f) << c.dryWet << " " << c.outputGainDb;
+    }
+}
+
+TEST (ProcessorFrame, MixParametersRampOver20Milliseconds)
+{
+    CorvaneProcessor p;
+    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 4096));
+    silenceObjects (p);
+    setParameter (p, ParamIDs::dryWet, 0.0f);
+    p.prepareToPlay (sampleRate, 4096);
+
+    juce::AudioBuffer<float> dc (2, 4096 * 3);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 1.0f, dc.getNumSamples());
+
+    // Let the dry line fill, then halve the output gain and watch the 960-sample ramp.
+    process (p, juce::AudioBuffer<float> (dc), 4096);
+    setParameter (p, ParamIDs::outputGain, -6.0f);
+    const auto out = process (p, dc, 4096);
+    const float target = std::pow (10.0f, -6.0f / 20.0f);
+    EXPECT_NEAR (out.getSample (0, 0), 1.0f - (1.0f - target) / 960.0f, 1e-4f);
+    EXPECT_NEAR (out.getSample (0, 479), 1.0f - (1.0f - target) * 0.5f, 2e-3f);
+    EXPECT_NEAR (out.getSample (0, 959), target, 1e-4f);
+    EXPECT_NEAR (out.getSample (0, 3000), target, 1e-5f);
+}
+
+TEST (ProcessorFrame, SaturationHasUnitSlopeAndACeiling)
+{
+    EXPECT_NEAR (OutputStage::saturate (1e-4f) / 1e-4f, 1.0f, 1e-3f);
+    EXPECT_NEAR (OutputStage::saturate (100.0f), 1.2589f, 1e-5f);
+    EXPECT_NEAR (OutputStage::saturate (-100.0f), -1.2589f, 1e-5f);
+    EXPECT_NEAR (OutputStage::saturate (1.0f), 1.2589f * std::tanh (0.79434425f), 1e-6f);
+
+    // Fully wet: the rendered signal passes only through the saturation and the gain.
+    OutputStage stage;
+    stage.prepare (sampleRate);
+    juce::AudioBuffer<float> buffer (2, 4);
+    buffer.clear();
+    buffer.setSample (0, 0, 3.0f);
+    buffer.setSample (1, 1, -0.5f);
+    const float dry[4] = { 1, 1, 1, 1 }, wetMix[4] = { 1, 1, 1, 1 }, gain[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
+    stage.process (buffer, 2, 4, dry, dry, wetMix, gain, false);
+    EXPECT_NEAR (buffer.getSample (0, 0), OutputStage::saturate (1.5f), 1e-6f);
+    EXPECT_NEAR (buffer.getSample (1, 1), OutputStage::saturate (-0.25f), 1e-6f);
+    EXPECT_NEAR (buffer.getSample (0, 2), 0.0f, 1e-6f); // dry contributes cos(pi/2) = 0
+}
+
+TEST (ProcessorFrame, AmbisonicFormatsFeedTheDryMixToWOnly)
+{
+    OutputStage stage;
+    stage.prepare (sampleRate);
+    juce::AudioBuffer<float> buffer (4, 1);
+    buffer.clear();
+    const float dryL[1] = { 0.8f }, dryR[1] = { 0.4f }, mix[1] = { 0.0f }, gain[1] = { 1.0f };
+    stage.process (buffer, 4, 1, dryL, dryR, mix, gain, true);
+    EXPECT_NEAR (buffer.getSample (0, 0), 0.6f, 1e-6f);
+    for (int ch = 1; ch < 4; ++ch)
+        EXPECT_EQ (buffer.getSample (ch, 0), 0.0f);
+}
+
+TEST (ProcessorFrame, TransportStartAndJumpFadeInOver5Milliseconds)
+{
+    CorvaneProcessor p;
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 512));
+    silenceObjects (p);
+    setParameter (p, ParamIDs::dryWet, 0.0f);
+    p.prepareToPlay (sampleRate, 512);
+
+    juce::AudioBuffer<float> dc (2, 2560);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 1.0f, dc.getNumSamples());
+
+    // Stopped: no fade. Fill the dry line.
+    process (p, dc, 512);
+    ASSERT_FALSE (p.getOutputStage().isTransportFadeActive());
+
+    const auto runBlock = [&] {
+        juce::AudioBuffer<float> block (dc);
+        block.setSize (2, 512, true);
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+        head.timeInSamples += 512;
+        return block;
+    };
+
+    head.playing = true;
+    auto start = runBlock();
+    const float step = 200.0f / 48000.0f;
+    EXPECT_NEAR (start.getSample (0, 0), step, 1e-6f);
+    EXPECT_NEAR (start.getSample (0, 119), 120 * step, 1e-4f);
+    EXPECT_NEAR (start.getSample (0, 239), 1.0f, 1e-4f);
+    EXPECT_NEAR (start.getSample (0, 400), 1.0f, 1e-6f);
+
+    // Continuous playback: no fade.
+    auto steady = runBlock();
+    EXPECT_NEAR (steady.getSample (0, 0), 1.0f, 1e-6f);
+
+    // A jump by more than one block fades in again; a jump within one block does not.
+    head.timeInSamples += 513;
+    EXPECT_NEAR (runBlock().getSample (0, 0), step, 1e-6f);
+    runBlock();
+    head.timeInSamples += 512;
+    EXPECT_NEAR (runBlock().getSample (0, 0), 1.0f, 1e-6f);
+    p.setPlayHead (nullptr);
+}
+
+TEST (ProcessorFrame, SoftResetFadesOutClearsAndFadesIn)
+{
+    CorvaneProcessor p;
+    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 512));
+    silenceObjects (p);
+    setParameter (p, ParamIDs::dryWet, 0.0f);
+    p.prepareToPlay (sampleRate, 512);
+
+    juce::AudioBuffer<float> dc (2, 2560);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 1.0f, dc.getNumSamples());
+    process (p, dc, 512);
+
+    p.softResetRequested.store (true, std::memory_order_release);
+    const auto out = process (p, juce::AudioBuffer<float> (dc), 512);
+    const float step = 200.0f / 48000.0f;
+
+    // Block 1: 240 samples of fade-out, then silence until the block ends.
+    EXPECT_NEAR (out.getSample (0, 0), 1.0f - step, 1e-5f);
+    EXPECT_NEAR (out.getSample (0, 119), 1.0f - 120 * step, 1e-4f);
+    EXPECT_NEAR (out.getMagnitude (0, 240, 512 - 240), 0.0f, 1e-6f);
+    // Block 2 starts with the clear, then fades in over 240 samples.
+    EXPECT_NEAR (out.getSample (0, 512), step, 1e-5f);
+    EXPECT_NEAR (out.getSample (0, 512 + 239), 1.0f, 1e-4f);
+    EXPECT_NEAR (out.getSample (0, 1024), 1.0f, 1e-6f);
+    EXPECT_FALSE (p.softResetRequested.load());
+    EXPECT_EQ (p.getOutputStage().getSoftResetState(), OutputStage::SoftResetState::idle);
+}
+
+TEST (ProcessorFrame, MonoInputFeedsBothDryChannels)
+{
+    CorvaneProcessor p;
+    ASSERT_TRUE (configure (p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), sampleRate, 256));
+    silenceObjects (p);
+    setParameter (p, ParamIDs::dryWet, 0.0f);
+    p.prepareToPlay (sampleRate, 256);
+    const auto out = process (p, impulse (1, 2560, 5, 0.75f), 256);
+    EXPECT_NEAR (out.getSample (0, 5 + latency), 0.75f, 1e-6f);
+    EXPECT_NEAR (out.getSample (1, 5 + latency), 0.75f, 1e-6f);
+}
+
+TEST (ProcessorFrame, BusLayoutAcceptance)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in; Set out; bool accepted; };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::mono(), Set::create5point1(), true },
+        { Set::stereo(), Set::create7point1point4(), true },
+        { Set::stereo(), Set::ambisonic (3), true },
+        { Set::create5point1(), Set::create5point1(), true },
+        { Set(), Set::stereo(), false }, // a disabled input counts as empty
+        { Set::stereo(), Set::mono(), false },
+        { Set::stereo(), Set::discreteChannels (50), false },
+        { Set::createLCR(), Set::stereo(), false },
+        { Set::stereo(), Set(), false },
+    };
+
+    CorvaneProcessor p;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+
+    juce::AudioProcessor::BusesLayout noOutput;
+    noOutput.inputBuses.add (Set::stereo());
+    EXPECT_FALSE (p.isBusesLayoutSupported (noOutput));
+}
