@@ -87,7 +87,8 @@ PresetData parsePresetJson (const juce::String& text)
     PresetData preset;
     juce::var root;
 
-    if (juce::JSON::parse (text, root).failed() || ! root.isObject())
+    // Arrays count as objects to juce::var, so ask for a real object.
+    if (juce::JSON::parse (text, root).failed() || root.getDynamicObject() == nullptr)
         return preset;
 
     preset.name = root.getProperty ("name", {}).toString();
@@ -118,7 +119,7 @@ PresetData parsePresetJson (const juce::String& text)
         const auto count = juce::jmin (taps->size(), PresetData::numTaps);
 
         for (int i = 0; i < count; ++i)
-            if (taps->getReference (i).isObject())
+            if (taps->getReference (i).getDynamicObject() != nullptr)
                 preset.taps[(size_t) i] = readTap (taps->getReference (i));
     }
 
