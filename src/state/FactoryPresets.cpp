@@ -2,7 +2,10 @@
 
 namespace
 {
-enum Shape { None, Bounce, Circle, Cross, Figure8, Heart, Helix, Infinity, Line, Orbit, Random, Spiral, Square, Triangle };
+enum Shape
+{
+    None, Bounce, Circle, Cross, Figure8, Heart, Helix, Infinity, Line, Orbit, Random, Spiral, Square, Triangle
+};
 enum Input { LR, L, R };
 enum SyncMode { straight, dotted, triplet };
 enum AirSwitch { noAir, withAir };
@@ -43,11 +46,18 @@ struct Tap
     int object = 1;
     PresetTap tap;
 
-    Tap doppler (float amount) const          { auto t = *this; t.tap.dopplerAmount = amount; return t; }
-    Tap pitch (float semitones) const         { auto t = *this; t.tap.pitchShift = semitones; return t; }
-    Tap move (Shape shape, float hz) const    { auto t = *this; t.tap.trajectoryShape = shape; t.tap.trajectorySpeed = hz; return t; }
-    Tap reversed() const                      { auto t = *this; t.tap.trajectoryDirection = 1; return t; }
-    Tap input (Input channel) const           { auto t = *this; t.tap.inputChannel = channel; return t; }
+    Tap doppler (float amount) const    { auto t = *this; t.tap.dopplerAmount = amount; return t; }
+    Tap pitch (float semitones) const   { auto t = *this; t.tap.pitchShift = semitones; return t; }
+    Tap reversed() const                { auto t = *this; t.tap.trajectoryDirection = 1; return t; }
+    Tap input (Input channel) const     { auto t = *this; t.tap.inputChannel = channel; return t; }
+
+    Tap move (Shape shape, float hz) const
+    {
+        auto t = *this;
+        t.tap.trajectoryShape = shape;
+        t.tap.trajectorySpeed = hz;
+        return t;
+    }
 };
 
 Tap on (int object, float azimuthDeg, float elevationDeg, float distance)
@@ -97,6 +107,8 @@ struct Builder
     }
 };
 
+// Each entry: name, category, delay (ms), tempo sync, feedback, low-pass and high-pass (Hz),
+// dry/wet, air absorption, filter, wobble, then the objects that are switched on.
 std::vector<PresetData> buildFactoryPresets()
 {
     Builder b;
@@ -177,7 +189,8 @@ std::vector<PresetData> buildFactoryPresets()
            on (3, -40, 0, 0.5f).doppler (0.65f).move (Bounce, 0.5f),
            on (4, 40, -15, 0.6f).doppler (0.65f).move (Bounce, 0.6252f) });
     // 17
-    auto& spiralDescent = b.add ("Spiral Descent", movement, 250, unsynced, 0.4f, 12000, 50, 0.5f, noAir, withFilter, still,
+    auto& spiralDescent = b.add ("Spiral Descent", movement, 250, unsynced, 0.4f, 12000, 50, 0.5f,
+                                 noAir, withFilter, still,
          { on (1, 0, 50, 0.3f).doppler (1).move (Spiral, 0.1407f).reversed(),
            on (2, -60, 30, 0.4f).doppler (1).move (Spiral, 0.1688f).reversed(),
            on (3, -120, 10, 0.5f).doppler (1).move (Spiral, 0.197f).reversed(),
@@ -323,7 +336,8 @@ std::vector<PresetData> buildFactoryPresets()
            on (5, 148, 5, 0.9f).input (R), on (7, -58, -20, 1).input (L), on (8, 95, 30, 0.95f).input (R),
            on (10, -170, -15, 1).input (L), on (11, 38, 20, 0.9f).input (R) });
     // 49
-    b.add ("Broken Record", experimental, 500, synced (0, straight), 0.75f, 4000, 300, 0.45f, noAir, withFilter, wobble (100, 40),
+    b.add ("Broken Record", experimental, 500, synced (0, straight), 0.75f, 4000, 300, 0.45f,
+           noAir, withFilter, wobble (100, 40),
          { on (1, -30, 0, 0.4f).input (R), on (2, 30, 0, 0.4f).input (L) });
     // 50
     b.add ("Tresillo", rhythmic, 300, synced (4, straight), 0.25f, 12000, 40, 0.45f, noAir, withFilter, still,

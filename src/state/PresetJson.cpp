@@ -36,7 +36,9 @@ juce::var widened (float value) { return juce::var ((double) value); }
 
 juce::var tapToJson (const PresetTap& tap)
 {
-    const auto shape = juce::isPositiveAndBelow (tap.trajectoryShape, TrajectoryIds::numShapes) ? tap.trajectoryShape : 0;
+    const auto shape = juce::isPositiveAndBelow (tap.trajectoryShape, TrajectoryIds::numShapes)
+                           ? tap.trajectoryShape
+                           : 0;
 
     auto* object = new juce::DynamicObject();
     object->setProperty ("enabled", tap.enabled);

@@ -146,7 +146,8 @@ const FactoryRow factoryRows[] = {
     { "Wide Scatter", "Creative + Experimental", "500", "off", "0.35", "12000", "40", "0.45", "on", "on", "off",
       "1: -25/15/1 L; 2: 73/-10/0.95 R; 4: -112/25/1 L; 5: 148/5/0.9 R; 7: -58/-20/1 L; 8: 95/30/0.95 R; "
       "10: -170/-15/1 L; 11: 38/20/0.9 R" },
-    { "Broken Record", "Creative + Experimental", "500", "0, Straight", "0.75", "4000", "300", "0.45", "off", "on", "100/40",
+    { "Broken Record", "Creative + Experimental", "500", "0, Straight", "0.75", "4000", "300", "0.45", "off", "on",
+      "100/40",
       "1: -30/0/0.4 R; 2: 30/0/0.4 L" },
     { "Tresillo", "Rhythmic", "300", "4, Straight", "0.25", "12000", "40", "0.45", "off", "on", "off",
       "1: -25/0/0.4 R; 4: 0/0/0.35; 7: 25/0/0.4 L" },
