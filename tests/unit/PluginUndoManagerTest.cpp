@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "PresetTestProcessor.h"
+#include "state/PluginUndoManager.h"
+
+namespace
+{
+using Config = PluginUndoManager::Config;
+
+class PluginUndoManagerTest : public ::testing::Test
+{
+protected:
+    // Sets the delay time as the edit, then records it as the editor would.
+    void edit (float delayMs, const juce::String& name, Config config = {})
+    {
+        processor.set ("delayTime", delayMs);
+        ASSERT_TRUE (history.capture (processor.tree.copyState(), config, name));
+    }
+
+    static float delayIn (const juce::ValueTree& snapshot)
+    {
+        return (float) snapshot.getChildWithProperty ("id", "delayTime").getProperty ("value");
+    }
+
+    static juce::String nameOf (const juce::ValueTree& snapshot)
+    {
+        return snapshot.getProperty (PluginUndoManager::transactionNameKey).toString();
+    }
+
+    PresetTestProcessor processor;
+    PluginUndoManager history;
+};
+} // namespace
+
+TEST_F (PluginUndoManagerTest, EmptyAndSingleSnapshotHistoriesDoNothing)
+{
+    EXPECT_EQ (history.getHistoryIndex(), -1);
+    EXPECT_EQ (history.getNumSnapshots(), 0);
+    EXPECT_FALSE (history.undo().isValid());
+    EXPECT_FALSE (history.redo().isValid());
+
+    edit (500.0f, "Initial State");
+    EXPECT_EQ (history.getHistoryIndex(), 0);
+    EXPECT_EQ (history.getNumSnapshots(), 1);
+    EXPECT_FALSE (history.canUndo());
+    EXPECT_FALSE (history.canRedo());
+    EXPECT_FALSE (history.undo().isValid());
+    EXPECT_FALSE (history.redo().isValid());
+    EXPECT_EQ (history.getHistoryIndex(), 0);
+}
+
+TEST_F (PluginUndoManagerTest, SuppressedCapturesRecordNothing)
+{
+    edit (500.0f, "Initial State");
+    EXPECT_FALSE (history.capture (processor.tree.copyState(), {}, "Adjust delayTime", true));
+    EXPECT_EQ (history.getNumSnapshots(), 1);
+    EXPECT_EQ (history.getHistoryIndex(), 0);
+}
+
+TEST_F (PluginUndoManagerTest, SnapshotsCarryTheConfigurationInOrder)
+{
+    processor.set ("feedback", 0.6f);
+    ASSERT_TRUE (history.capture (processor.tree.copyState(), { 3, 2, 7, 1, 42 }, "Load Preset"));
+
+    const auto snapshot = history.getSnapshot (0);
+    EXPECT_EQ (snapshot.getType().toString(), "Parameters");
+    EXPECT_EQ (snapshot.getNumChildren(), 143);
+    EXPECT_NEAR ((float) snapshot.getChildWithProperty ("id", "feedback").getProperty ("value"), 0.6f, 1.0e-6f);
+
+    const juce::Identifier keys[] = { "_configAlgorithm", "_configHrtfProfile", "_configOutputFormat",
+                                      "_configInputFormat", "_presetIndex", "_transactionName" };
+    const juce::var values[] = { 3, 2, 7, 1, 42, "Load Preset" };
+    ASSERT_EQ (snapshot.getNumProperties(), 6);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (snapshot.getPropertyName (i), keys[i]);
+        EXPECT_EQ (snapshot.getProperty (keys[i]), values[i]);
+    }
+
+    // A tree that already carries the properties (after an undo was applied) keeps the order.
+    auto restored = snapshot.createCopy();
+    restored.setProperty ("extra", 1, nullptr);
+    ASSERT_TRUE (history.capture (restored, { 4, 0, 0, 0, 5 }, "Move Object"));
+    const auto again = history.getSnapshot (1);
+    EXPECT_EQ (again.getPropertyName (0).toString(), "extra");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (again.getPropertyName (i + 1), keys[i]);
+    EXPECT_EQ ((int) again.getProperty ("_configAlgorithm"), 4);
+}
+
+TEST_F (PluginUndoManagerTest, UndoRedoAndANewEditDiscardingTheRedoBranch)
+{
+    edit (500.0f, "Initial State");
+    edit (600.0f, "A");
+    edit (700.0f, "B");
+
+    const auto afterA = history.undo();
+    EXPECT_EQ (delayIn (afterA), 600.0f);
+    EXPECT_EQ (history.getHistoryIndex(), 1);
+    EXPECT_TRUE (history.canRedo());
+
+    processor.tree.replaceState (afterA);
+    EXPECT_EQ (processor.get ("delayTime"), 600.0f);
+
+    EXPECT_EQ (delayIn (history.redo()), 700.0f);
+    EXPECT_EQ (delayIn (history.undo()), 600.0f);
+
+    edit (800.0f, "C");
+    EXPECT_EQ (history.getNumSnapshots(), 3);
+    EXPECT_EQ (history.getHistoryIndex(), 2);
+    EXPECT_FALSE (history.canRedo());
+    EXPECT_FALSE (history.redo().isValid());
+    EXPECT_EQ (nameOf (history.getSnapshot (2)), "C");
+    EXPECT_EQ (delayIn (history.undo()), 600.0f);
+}
+
+TEST_F (PluginUndoManagerTest, HandedOutTreesAreFreshCopies)
+{
+    edit (500.0f, "Initial State");
+    edit (600.0f, "A");
+
+    // Later edits of the captured tree do not reach the history...
+    auto live = processor.tree.copyState();
+    ASSERT_TRUE (history.capture (live, {}, "B"));
+    live.getChildWithProperty ("id", "delayTime").setProperty ("value", 1.0f, nullptr);
+
+    // ...and neither do edits of a tree returned by undo or redo.
+    auto applied = history.undo();
+    applied.getChildWithProperty ("id", "delayTime").setProperty ("value", 2.0f, nullptr);
+    applied.setProperty ("_presetIndex", 9, nullptr);
+
+    EXPECT_EQ (delayIn (history.redo()), 600.0f);
+    EXPECT_EQ (delayIn (history.undo()), 600.0f);
+    EXPECT_EQ ((int) history.getSnapshot (1).getProperty ("_presetIndex"), 0);
+}
+
+TEST_F (PluginUndoManagerTest, FiftyOneTransactionsKeepTheLatestFifty)
+{
+    edit (100.0f, "Initial State");
+    for (int i = 2; i <= 51; ++i)
+        edit (100.0f + (float) i, "T" + juce::String (i));
+
+    EXPECT_EQ (history.getNumSnapshots(), 50);
+    EXPECT_EQ (history.getHistoryIndex(), 49);
+    EXPECT_EQ (nameOf (history.getSnapshot (0)), "T2");
+
+    juce::ValueTree last;
+    int undos = 0;
+    for (auto snapshot = history.undo(); snapshot.isValid(); snapshot = history.undo())
+    {
+        last = snapshot;
+        ++undos;
+    }
+
+    EXPECT_EQ (undos, 49);
+    EXPECT_EQ (nameOf (last), "T2");
+    EXPECT_EQ (delayIn (last), 102.0f);
+    EXPECT_EQ (history.getHistoryIndex(), 0);
+}
+
+TEST_F (PluginUndoManagerTest, ReadingTheConfigurationBack)
+{
+    edit (500.0f, "Initial State", { 6, 3, 12, 1, 17 });
+    const auto snapshot = history.getSnapshot (0);
+
+    const auto config = PluginUndoManager::readConfig (snapshot, { 1, 1, 1, 0, 0 });
+    EXPECT_EQ (config.algorithm, 6);
+    EXPECT_EQ (config.hrtfProfile, 3);
+    EXPECT_EQ (config.outputFormat, 12);
+    EXPECT_EQ (config.inputFormat, 1);
+    EXPECT_EQ (config.presetIndex, 17);
+
+    // Missing properties leave the current values.
+    auto partial = snapshot.createCopy();
+    partial.removeProperty ("_configHrtfProfile", nullptr);
+    partial.removeProperty ("_presetIndex", nullptr);
+    const auto kept = PluginUndoManager::readConfig (partial, { 0, 4, 0, 0, 8 });
+    EXPECT_EQ (kept.algorithm, 6);
+    EXPECT_EQ (kept.hrtfProfile, 4);
+    EXPECT_EQ (kept.presetIndex, 8);
+}
