@@ -201,8 +201,13 @@ void CRVLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle
     g.setFont (getPopupMenuFont());
 
     if (isTicked)
+    {
+        // DM Sans has no check mark glyph; JetBrains Mono has one.
+        g.setFont (makeFont (monoRegular, 13.0f));
         g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93")), juce::Rectangle<int> (x, y, 20, h),
                     juce::Justification::centred, false);
+        g.setFont (getPopupMenuFont());
+    }
 
     const auto textBox = isTicked ? juce::Rectangle<int> (x + 22, y, w - 16 <= 14 ? 0 : w - 30, h)
                                   : juce::Rectangle<int> (x + 8, y, juce::jmax (w - 16, 0), h);

@@ -10,8 +10,8 @@ constexpr float captionKerning = 0.08f;
 constexpr int textLeft = 15;
 } // namespace
 
-IndicatorToggle::IndicatorToggle (const juce::String& text, juce::Colour accentColour, juce::Typeface::Ptr face)
-    : juce::Button (text), accent (accentColour), typeface (std::move (face))
+IndicatorToggle::IndicatorToggle (const juce::String& buttonText, juce::Colour accentColour, juce::Typeface::Ptr face)
+    : juce::Button (buttonText), accent (accentColour), typeface (std::move (face))
 {
     setClickingTogglesState (true);
 }
@@ -32,12 +32,12 @@ void IndicatorToggle::paintButton (juce::Graphics& g, bool highlighted, bool)
     if (getWidth() < 1)
         return;
 
-    const auto isOn = getToggleState();
+    const auto on = getToggleState();
     const auto h = (float) getHeight();
 
-    paintToggleButtonBg (g, getLocalBounds().toFloat(), accent, isOn, highlighted);
+    paintToggleButtonBg (g, getLocalBounds().toFloat(), accent, on, highlighted);
 
-    if (isOn)
+    if (on)
     {
         g.setColour (accent.withAlpha ((juce::uint8) 0x40));
         g.fillEllipse (4.0f, h * 0.5f - 4.5f, 9.0f, 9.0f);
@@ -49,7 +49,7 @@ void IndicatorToggle::paintButton (juce::Graphics& g, bool highlighted, bool)
     }
     g.fillEllipse (6.0f, h * 0.5f - 2.5f, 5.0f, 5.0f);
 
-    g.setColour (isOn ? accent : (highlighted ? Colours_CRV::textSecondary : Colours_CRV::textDim));
+    g.setColour (on ? accent : (highlighted ? Colours_CRV::textSecondary : Colours_CRV::textDim));
     g.setFont (makeFont (typeface, captionHeight, captionKerning));
     g.drawText (getButtonText(), juce::Rectangle<int> (textLeft, 0, juce::jmax (getWidth() - textLeft, 0), getHeight()),
                 juce::Justification::centredLeft, false);

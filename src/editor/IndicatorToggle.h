@@ -7,7 +7,7 @@
 class IndicatorToggle : public juce::Button
 {
 public:
-    IndicatorToggle (const juce::String& text, juce::Colour accent, juce::Typeface::Ptr typeface);
+    IndicatorToggle (const juce::String& buttonText, juce::Colour accent, juce::Typeface::Ptr typeface);
 
     // The width that fits the caption: text width plus 22 px for the dot and the margins.
     static int getPreferredWidth (const juce::Typeface::Ptr& typeface, const juce::String& text);

@@ -9,8 +9,8 @@ constexpr float captionKerning = 0.08f;
 constexpr float iconTextGap = 3.0f;
 } // namespace
 
-StyledButton::StyledButton (const juce::String& text, juce::Colour accentColour, juce::Typeface::Ptr face)
-    : juce::Button (text), accent (accentColour), typeface (std::move (face))
+StyledButton::StyledButton (const juce::String& buttonText, juce::Colour accentColour, juce::Typeface::Ptr face)
+    : juce::Button (buttonText), accent (accentColour), typeface (std::move (face))
 {
 }
 
@@ -51,27 +51,27 @@ void StyledButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     if (getWidth() < 1)
         return;
 
-    const auto isOn = alwaysLit || getToggleState();
+    const auto on = alwaysLit || getToggleState();
     const auto bounds = getLocalBounds().toFloat();
-    paintToggleButtonBg (g, bounds, accent, isOn, highlighted);
+    paintToggleButtonBg (g, bounds, accent, on, highlighted);
 
-    const auto textColour = isOn ? accent : (highlighted ? Colours_CRV::textSecondary : Colours_CRV::textDim);
+    const auto textColour = on ? accent : (highlighted ? Colours_CRV::textSecondary : Colours_CRV::textDim);
     const auto font = makeFont (typeface, fontHeight, captionKerning);
-    const auto text = getButtonText();
+    const auto caption = getButtonText();
     g.setColour (textColour);
     g.setFont (font);
 
     if (iconScale <= 0.0f || iconBounds.getHeight() <= 0.0f)
     {
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+        g.drawText (caption, getLocalBounds(), juce::Justification::centred, false);
         return;
     }
 
     const auto drawnHeight = iconHeight > 0.0f ? iconHeight : bounds.getHeight() - 6.0f;
     const auto scale = drawnHeight / iconBounds.getHeight();
     const auto drawnWidth = scale * iconBounds.getWidth();
-    const auto textWidth = text.isEmpty() ? 0.0f : font.getStringWidthFloat (text);
-    const auto groupWidth = text.isEmpty() ? drawnWidth : drawnWidth + iconTextGap + textWidth;
+    const auto textWidth = caption.isEmpty() ? 0.0f : font.getStringWidthFloat (caption);
+    const auto groupWidth = caption.isEmpty() ? drawnWidth : drawnWidth + iconTextGap + textWidth;
 
     const auto iconX = bounds.getCentreX() - groupWidth * 0.5f;
     const auto iconY = bounds.getCentreY() - drawnHeight * 0.5f;
@@ -79,11 +79,11 @@ void StyledButton::paintButton (juce::Graphics& g, bool highlighted, bool)
                           .scaled (scale)
                           .translated (iconX, iconY));
 
-    if (text.isNotEmpty())
+    if (caption.isNotEmpty())
     {
         const juce::Rectangle<float> textArea (iconX + drawnWidth + iconTextGap, 0.0f,
                                                juce::jmax (bounds.getRight() - (iconX + drawnWidth + iconTextGap), 0.0f),
                                                bounds.getHeight());
-        g.drawText (text, textArea, juce::Justification::centredLeft, false);
+        g.drawText (caption, textArea, juce::Justification::centredLeft, false);
     }
 }

@@ -8,7 +8,7 @@
 class StyledButton : public juce::Button
 {
 public:
-    StyledButton (const juce::String& text, juce::Colour accent, juce::Typeface::Ptr typeface);
+    StyledButton (const juce::String& buttonText, juce::Colour accent, juce::Typeface::Ptr typeface);
 
     void setAccent (juce::Colour newAccent);
     juce::Colour getAccent() const noexcept { return accent; }

@@ -21,6 +21,39 @@ juce::Path dottedNoteIcon()
     return icon;
 }
 
+// A popup menu drawn by the look and feel: a highlighted, a ticked, an inactive and a
+// sub-menu item around a separator.
+class MenuSample : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override
+    {
+        auto& lf = getLookAndFeel();
+        lf.drawPopupMenuBackground (g, getWidth(), getHeight());
+
+        struct Item
+        {
+            const char* text;
+            bool separator, active, highlighted, ticked, subMenu;
+        };
+        const Item items[] = {
+            { "Quad Ping-Pong", false, true, true, false, false },
+            { "Cathedral Echoes", false, true, false, true, false },
+            { "", true, true, false, false, false },
+            { "Unavailable", false, false, false, false, false },
+            { "Rhythmic", false, true, false, false, true },
+        };
+        int y = 2;
+        for (const auto& item : items)
+        {
+            const auto h = item.separator ? 8 : 24;
+            lf.drawPopupMenuItem (g, { 1, y, getWidth() - 2, h }, item.separator, item.active, item.highlighted,
+                                  item.ticked, item.subMenu, item.text, {}, nullptr, nullptr);
+            y += h;
+        }
+    }
+};
+
 // A few of each control in the editor's style, for looking at and for pixel checks.
 class Gallery : public juce::Component
 {
@@ -83,8 +116,9 @@ public:
         algorithm.setSelectedId (1, juce::dontSendNotification);
         disabledAlgorithm.setSelectedId (2, juce::dontSendNotification);
         disabledAlgorithm.setEnabled (false);
+        addAndMakeVisible (menu);
 
-        setSize (380, 210);
+        setSize (560, 210);
     }
 
     ~Gallery() override { setLookAndFeel (nullptr); }
@@ -109,6 +143,7 @@ public:
         preset.setBounds (70, 140, 160, 24);
         algorithm.setBounds (240, 140, 120, 24);
         disabledAlgorithm.setBounds (240, 175, 120, 24);
+        menu.setBounds (380, 10, 170, 108);
     }
 
     CRVLookAndFeel& lookAndFeel;
@@ -118,6 +153,7 @@ public:
     StyledButton sync, dotted, link;
     juce::TextButton save { "Save" }, preset { "Quad Ping-Pong" };
     juce::ComboBox algorithm, disabledAlgorithm;
+    MenuSample menu;
 };
 } // namespace
 
