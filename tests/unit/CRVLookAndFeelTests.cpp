@@ -249,3 +249,38 @@ TEST (FontData, HoldsTheEightFontFiles)
     int size = -1;
     EXPECT_EQ (FontData::getNamedResource ("Missing_ttf", size), nullptr);
 }
+
+TEST_F (CRVLookAndFeelTest, PopupMenuItemSizes)
+{
+    int width = 0, height = 0;
+    lf->getIdealPopupMenuItemSize ({}, true, 20, width, height);
+    EXPECT_EQ (width, 50);
+    EXPECT_EQ (height, 8);
+
+    const juce::String text ("Quad Ping-Pong");
+    lf->getIdealPopupMenuItemSize (text, false, 20, width, height);
+    EXPECT_EQ (width, (int) std::ceil (lf->getPopupMenuFont().getStringWidthFloat (text)) + 32);
+    EXPECT_EQ (height, 24);
+    EXPECT_EQ (lf->getPopupMenuFont().getTypefacePtr(), lf->getSansRegular());
+}
+
+TEST_F (CRVLookAndFeelTest, SliderTextBoxTakesTheSliderColours)
+{
+    const juce::Colour accent = Colours_CRV::accentAmber;
+    juce::Slider slider;
+    slider.setColour (juce::Slider::thumbColourId, accent);
+    slider.setColour (juce::Slider::textBoxTextColourId, Colours_CRV::textSecondary);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+
+    std::unique_ptr<juce::Label> box (lf->createSliderTextBox (slider));
+
+    EXPECT_EQ (box->getFont().getTypefacePtr(), lf->getMonoRegular());
+    EXPECT_FLOAT_EQ (box->getFont().getHeight(), 11.0f);
+    EXPECT_EQ (box->getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (box->findColour (juce::Label::textColourId), Colours_CRV::textSecondary);
+    EXPECT_EQ (box->findColour (juce::Label::outlineColourId), juce::Colours::transparentBlack);
+    EXPECT_EQ (box->findColour (juce::Label::textWhenEditingColourId), juce::Colours::white);
+    EXPECT_EQ (box->findColour (juce::Label::backgroundWhenEditingColourId), juce::Colour (0xff0a0a14));
+    EXPECT_EQ (box->findColour (juce::Label::outlineWhenEditingColourId), accent);
+    EXPECT_EQ (box->findColour (juce::TextEditor::highlightColourId), accent.withAlpha ((juce::uint8) 0x59));
+}
