@@ -12,7 +12,16 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblo-tools xvfb xauth
     fonts-jetbrains-mono fonts-roboto-unhinted
+    nodejs
 )
+# Some Node.js builds bundle npm; Debian's separate npm package is needed only otherwise.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+# The DM Sans font files come from the npm registry, pinned by resources/fonts/package-lock.json.
+install_fonts() {
+    npm ci --prefix "$(dirname "$0")/../resources/fonts" --no-audit --no-fund --loglevel=error
+    echo "setup: font packages installed"
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,6 +32,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
     echo "setup: all packages present"
+    install_fonts
     exit 0
 fi
 
@@ -35,3 +45,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
 echo "setup: installed ${missing[*]}"
+install_fonts

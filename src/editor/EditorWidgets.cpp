@@ -1,0 +1,47 @@
+#include "editor/EditorWidgets.h"
+
+#include "editor/CRVLookAndFeel.h"
+#include "editor/Colours_CRV.h"
+
+juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, float kerning)
+{
+    if (typeface == nullptr)
+        return juce::Font (height);
+
+    return juce::Font (typeface).withHeight (height).withExtraKerningFactor (kerning);
+}
+
+void styleLabel (juce::Label& label, const juce::String& text, const CRVLookAndFeel& lookAndFeel)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (makeFont (lookAndFeel.getMonoMedium(), 10.0f, 0.12f));
+    label.setColour (juce::Label::textColourId, Colours_CRV::textDim);
+    label.setJustificationType (juce::Justification::centred);
+}
+
+void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,
+                          bool isOn, bool isHighlighted)
+{
+    constexpr float cornerRadius = 4.0f;
+
+    juce::Colour fill;
+    if (isOn)
+        fill = accent.withAlpha ((juce::uint8) (isHighlighted ? 0x24 : 0x14));
+    else
+        fill = isHighlighted ? accent.withAlpha ((juce::uint8) 0x0a) : Colours_CRV::bgRecessed;
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (bounds, cornerRadius);
+
+    juce::Colour border;
+    if (isOn)
+        border = accent.withAlpha (isHighlighted ? 0.85f : 0.6f);
+    else
+        border = isHighlighted ? accent.withAlpha (0.3f) : Colours_CRV::borderSubtle;
+
+    const juce::Rectangle<float> outline (bounds.getX() + 0.5f, bounds.getY() + 0.5f,
+                                          juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
+                                          juce::jmax (bounds.getHeight() - 1.0f, 0.0f));
+    g.setColour (border);
+    g.drawRoundedRectangle (outline, cornerRadius, 1.0f);
+}
