@@ -19,7 +19,13 @@ command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 # The DM Sans font files come from the npm registry, pinned by resources/fonts/package-lock.json.
 install_fonts() {
-    npm ci --prefix "$(dirname "$0")/../resources/fonts" --no-audit --no-fund --loglevel=error
+    local fonts
+    fonts="$(dirname "$0")/../resources/fonts"
+    if [ -f "$fonts/node_modules/.package-lock.json" ] && cmp -s "$fonts/package-lock.json" "$fonts/.installed-lock"; then
+        return
+    fi
+    npm ci --prefix "$fonts" --no-audit --no-fund --loglevel=error
+    cp "$fonts/package-lock.json" "$fonts/.installed-lock"
     echo "setup: font packages installed"
 }
 
