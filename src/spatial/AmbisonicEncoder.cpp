@@ -99,54 +99,73 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
     const int numSamples = block.numSamples;
     const float step = block.rampStep();
 
-    for (int i = 0; i < numObjects; ++i)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        if (! block.active[i] || block.signals[i] == nullptr)
-            continue;
+        const int len = std::min (chunkSize, numSamples - start);
+        for (int j = 0; j < len; ++j)
+            ramp[(size_t) j] = (float) (start + j) * step;
 
-        const float* signal = block.signals[i];
-        const float dgPrev = block.distanceGainPrevious[i];
-        const float dgDelta = block.distanceGainCurrent[i] - dgPrev;
-        const auto& gPrev = previousGains[(size_t) i];
-        const auto& gCur = currentGains[(size_t) i];
-        auto& object = objects[(size_t) i];
-
-        for (int start = 0; start < numSamples; start += chunkSize)
+        for (int i = 0; i < numObjects; ++i)
         {
-            const int len = std::min (chunkSize, numSamples - start);
+            if (! block.active[i] || block.signals[i] == nullptr)
+                continue;
+
+            const float* signal = block.signals[i] + start;
+            const float dgPrev = block.distanceGainPrevious[i];
+            const float dgDelta = block.distanceGainCurrent[i] - dgPrev;
             for (int j = 0; j < len; ++j)
-            {
-                const float t = (float) (start + j) * step;
-                contribution[(size_t) j] = signal[start + j] * (dgPrev + dgDelta * t);
-            }
+                contribution[(size_t) j] = signal[j] * (dgPrev + dgDelta * ramp[(size_t) j]);
 
+            const auto& gPrev = previousGains[(size_t) i];
+            const auto& gCur = currentGains[(size_t) i];
             if (channels > 0)
-            {
-                const float g0 = gPrev[0];
-                const float d0 = gCur[0] - g0;
-                float* out = outputs[0] + start;
-                for (int j = 0; j < len; ++j)
-                    out[j] += (g0 + d0 * (float) (start + j) * step) * contribution[(size_t) j];
-            }
+                addRamped (outputs[0] + start, contribution.data(), gPrev[0], gCur[0], len);
 
+            filterOrders (objects[(size_t) i], len);
             for (int n = 1; n <= encoderOrder; ++n)
             {
-                auto& filter = object.filters[(size_t) (n - 1)];
-                for (int j = 0; j < len; ++j)
-                    filtered[(size_t) j] = filter.process (contribution[(size_t) j]);
-
                 const int last = std::min ((n + 1) * (n + 1), channels);
                 for (int k = n * n; k < last; ++k)
-                {
-                    const float g = gPrev[(size_t) k];
-                    const float d = gCur[(size_t) k] - g;
-                    float* out = outputs[k] + start;
-                    for (int j = 0; j < len; ++j)
-                        out[j] += (g + d * (float) (start + j) * step) * filtered[(size_t) j];
-                }
+                    addRamped (outputs[k] + start, filtered[(size_t) (n - 1)].data(), gPrev[(size_t) k],
+                               gCur[(size_t) k], len);
             }
         }
     }
 
     previousGains = currentGains;
+}
+
+void AmbisonicEncoder::filterOrders (ObjectState& object, int len) noexcept
+{
+    constexpr int orders = maxAmbisonicOrder;
+    float b0[orders], b1[orders], a1[orders], z[orders];
+    for (int n = 0; n < orders; ++n)
+    {
+        const auto& f = object.filters[(size_t) n];
+        b0[n] = f.coefficients.b0;
+        b1[n] = f.coefficients.b1;
+        a1[n] = f.coefficients.a1;
+        z[n] = f.state;
+    }
+
+    for (int j = 0; j < len; ++j)
+    {
+        const float x = contribution[(size_t) j];
+        for (int n = 0; n < orders; ++n)
+        {
+            const float y = b0[n] * x + z[n];
+            z[n] = b1[n] * x - a1[n] * y;
+            filtered[(size_t) n][(size_t) j] = y;
+        }
+    }
+
+    for (int n = 0; n < orders; ++n)
+        object.filters[(size_t) n].state = z[n];
+}
+
+void AmbisonicEncoder::addRamped (float* out, const float* in, float from, float to, int len) const noexcept
+{
+    const float delta = to - from;
+    for (int j = 0; j < len; ++j)
+        out[j] += (from + delta * ramp[(size_t) j]) * in[j];
 }

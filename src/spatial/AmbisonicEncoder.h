@@ -55,13 +55,6 @@ private:
     {
         NearFieldCoefficients coefficients;
         float state = 0.0f;
-
-        float process (float x) noexcept
-        {
-            const float y = coefficients.b0 * x + state;
-            state = coefficients.b1 * x - coefficients.a1 * y;
-            return y;
-        }
     };
 
     struct ObjectState
@@ -71,12 +64,20 @@ private:
         std::array<NearFieldFilter, maxAmbisonicOrder> filters {};
     };
 
+    // Runs the object's six order filters side by side over one chunk: the recursions are
+    // independent, so their latencies overlap. Unused orders keep following the signal.
+    void filterOrders (ObjectState& object, int len) noexcept;
+
+    // out[j] += (from + (to - from) x ramp[j]) x in[j]
+    void addRamped (float* out, const float* in, float from, float to, int len) const noexcept;
+
     double sampleRate = 44100.0;
     int encoderOrder = -1;
     std::array<float, maxAmbisonicOrder + 1> orderWeights {};
     std::array<ObjectState, numObjects> objects {};
     std::array<std::array<float, maxAmbisonicChannels>, numObjects> currentGains {};
     std::array<std::array<float, maxAmbisonicChannels>, numObjects> previousGains {};
+    std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
     std::array<float, chunkSize> contribution {};
-    std::array<float, chunkSize> filtered {};
+    std::array<std::array<float, chunkSize>, maxAmbisonicOrder> filtered {};
 };

@@ -23,6 +23,8 @@ void SpeakerMixer::render (const ObjectBlock& block, const Gains* previousGains,
     {
         const int len = std::min (chunkSize, numSamples - start);
         std::fill (lfeSum.begin(), lfeSum.begin() + len, 0.0f);
+        for (int j = 0; j < len; ++j)
+            ramp[(size_t) j] = (float) (start + j) * step;
 
         for (int i = 0; i < ObjectBlock::numObjects; ++i)
         {
@@ -34,7 +36,7 @@ void SpeakerMixer::render (const ObjectBlock& block, const Gains* previousGains,
             const float dgDelta = block.distanceGainCurrent[i] - dgPrev;
             for (int j = 0; j < len; ++j)
             {
-                const float c = signal[j] * (dgPrev + dgDelta * (float) (start + j) * step);
+                const float c = signal[j] * (dgPrev + dgDelta * ramp[(size_t) j]);
                 contribution[(size_t) j] = c;
                 lfeSum[(size_t) j] += c;
             }
@@ -49,7 +51,7 @@ void SpeakerMixer::render (const ObjectBlock& block, const Gains* previousGains,
                 const float d = currentGains[i][(size_t) s] - g;
                 float* out = outputs[channel] + start;
                 for (int j = 0; j < len; ++j)
-                    out[j] += (g + d * (float) (start + j) * step) * contribution[(size_t) j];
+                    out[j] += (g + d * ramp[(size_t) j]) * contribution[(size_t) j];
             }
         }
 

@@ -32,6 +32,7 @@ private:
     // Double precision: at 120 Hz the poles sit so close to z = 1 that single-precision
     // coefficients put the DC gain 0.1 % off.
     juce::dsp::IIR::Filter<double> lfeFilter;
+    std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
     std::array<float, chunkSize> contribution {};
     std::array<float, chunkSize> lfeSum {};
 };
