@@ -39,12 +39,6 @@ Vector3 speakerVector (const SpeakerPosition& s) noexcept
 }
 } // namespace
 
-bool LayoutBuilder::hasSpeakers (OutputFormat format) noexcept
-{
-    const int id = (int) format;
-    return id >= (int) OutputFormat::quadraphonic && id <= (int) OutputFormat::hollowfield131;
-}
-
 SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
 {
     switch (format)

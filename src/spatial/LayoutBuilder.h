@@ -23,6 +23,4 @@ public:
     // The format to activate for a request and the host's output channel count: the request
     // when it fits, else the largest loudspeaker format the channels can carry.
     static OutputFormat resolveOutputFormat (int requestedId, int hostChannels) noexcept;
-
-    static bool hasSpeakers (OutputFormat format) noexcept;
 };

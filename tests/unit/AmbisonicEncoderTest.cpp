@@ -262,11 +262,16 @@ TEST (AmbisonicEncoder, EncodedObjectProjectsBackToItsDirection)
 
 TEST (AmbisonicEncoder, FewerHostChannelsThanTheOrderNeeds)
 {
-    EncoderFixture f;
-    f.active[0] = true;
-    f.positions[0] = { 0.3f, 0.2f, 0.4f };
-    f.update (3);
+    EncoderFixture narrow, wide;
+    for (auto* f : { &narrow, &wide })
+    {
+        f->active[0] = true;
+        f->positions[0] = { 0.3f, 0.2f, 0.4f };
+        f->update (3);
+    }
     const std::vector<float> signal (64, 1.0f);
-    const auto out = renderObject0 (f.encoder, f.active, signal, 1.0f, 1.0f, 4); // only 4 outputs exist
-    EXPECT_EQ (out.size(), 4u);
+    const auto few = renderObject0 (narrow.encoder, narrow.active, signal, 1.0f, 1.0f, 4);
+    const auto all = renderObject0 (wide.encoder, wide.active, signal, 1.0f, 1.0f, 16);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ (few[k], all[k]);
 }

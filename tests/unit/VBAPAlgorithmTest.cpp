@@ -116,7 +116,7 @@ TEST (VBAPAlgorithm, RandomDirectionsHaveUnitPowerAndPointAtTheSource)
         const LayoutSlot slot = slotFor (format);
         const bool height = outputFormatInfo ((int) format).hasHeight;
         const int n = slot.layout.numSpeakers;
-        for (const auto& src : randomDirections (200, height ? 0.0f : 0.0f, height ? 80.0f : 0.0f))
+        for (const auto& src : randomDirections (200, 0.0f, height ? 80.0f : 0.0f))
         {
             float vbap[16], vbip[16];
             VBAPAlgorithm().computeGains (src, LayoutContext::of (slot), vbap, n);
