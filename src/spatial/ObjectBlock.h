@@ -1,0 +1,18 @@
+#pragma once
+
+// The twelve objects' signals of one block as the render branches receive them. Sample n of
+// signal i is object i's fade level times its tap output, without the distance gain; the
+// branches apply the distance gain ramped from the previous block's value to this block's.
+struct ObjectBlock
+{
+    static constexpr int numObjects = 12;
+
+    const float* const* signals = nullptr; // numObjects pointers of numSamples samples
+    const bool* active = nullptr;          // enabled or still fading out this block
+    const float* distanceGainPrevious = nullptr;
+    const float* distanceGainCurrent = nullptr;
+    int numSamples = 0;
+
+    // Factor of sample n in a per-sample ramp: n / (N - 1), 0 for a one-sample block.
+    float rampStep() const noexcept { return numSamples > 1 ? 1.0f / (float) (numSamples - 1) : 0.0f; }
+};

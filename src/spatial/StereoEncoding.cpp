@@ -1,0 +1,44 @@
+#include "spatial/StereoEncoding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float pi = 3.14159265358979323846f;
+
+// Constant-power pan: p = 0 fully left, pi/2 fully right.
+StereoEncoding::Gains panLaw (float p, float g) noexcept
+{
+    return { g * std::cos (p), g * std::sin (p) };
+}
+
+// Pan position of a clipped linear map v, 0..1 onto 0..pi/2.
+float clippedPosition (float v) noexcept
+{
+    return v < 0.0f ? 0.0f : std::min (v, 1.0f) * pi / 2.0f;
+}
+} // namespace
+
+StereoEncoding::Gains StereoEncoding::compute (int algorithmIndex, float azimuth, float g) noexcept
+{
+    const float sinT = std::sin (azimuth);
+    switch (std::clamp (algorithmIndex, firstIndex, lastIndex))
+    {
+        case 7: // equal power over the half circle
+            return panLaw ((pi / 4.0f) * (1.0f - sinT), g);
+        case 8: // virtual speakers at +-30 degrees
+            return panLaw (clippedPosition (0.5f - sinT), g);
+        case 9: // cardioids aimed at +-45 degrees
+            return { g * (0.5f + 0.5f * std::cos (azimuth - pi / 4.0f)),
+                     g * (0.5f + 0.5f * std::cos (azimuth + pi / 4.0f)) };
+        case 10: // mid sub-cardioid plus side figure-of-eight
+        {
+            const float mid = g * (0.75f + 0.25f * std::cos (azimuth));
+            const float side = g * sinT;
+            return { mid + side, mid - side };
+        }
+        default: // Blumlein: between +-45 degrees
+            return panLaw (clippedPosition (0.5f - 0.70710677f * sinT), g);
+    }
+}

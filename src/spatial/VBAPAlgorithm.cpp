@@ -1,0 +1,190 @@
+#include "spatial/VBAPAlgorithm.h"
+
+#include "spatial/Vector3.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float pi = 3.14159265358979323846f;
+constexpr float twoPi = 2.0f * pi;
+
+float wrapAzimuth (float a) noexcept
+{
+    while (a > pi)
+        a -= twoPi;
+    while (a < -pi)
+        a += twoPi;
+    return a;
+}
+
+struct SpkAz
+{
+    int index;
+    float azimuth;
+};
+
+// Pans over the first n speakers of the layout.
+void pan2D (const SpeakerLayout& layout, int n, float azimuth, float* gains) noexcept
+{
+    n = std::min (n, SpeakerLayout::maxSpeakers);
+    if (n < 1)
+        return;
+    std::fill (gains, gains + n, 0.0f);
+    if (n == 1)
+        return;
+
+    const float source = wrapAzimuth (azimuth);
+
+    SpkAz sorted[SpeakerLayout::maxSpeakers];
+    for (int s = 0; s < n; ++s)
+        sorted[s] = { s, wrapAzimuth (layout.speakers[(size_t) s].azimuth) };
+    // Insertion sort: stable, allocation-free, at most 16 entries.
+    for (int i = 1; i < n; ++i)
+    {
+        const SpkAz entry = sorted[i];
+        int j = i;
+        for (; j > 0 && sorted[j - 1].azimuth > entry.azimuth; --j)
+            sorted[j] = sorted[j - 1];
+        sorted[j] = entry;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const SpkAz& a = sorted[i];
+        const bool closing = i + 1 == n;
+        const SpkAz& b = sorted[closing ? 0 : i + 1];
+
+        const float lo = a.azimuth;
+        const float hi = closing ? b.azimuth + twoPi : b.azimuth;
+        const float s = (closing && source < lo) ? source + twoPi : source;
+        if (s < lo || s > hi)
+            continue;
+
+        const float arc = hi - lo;
+        if (arc < 1e-6f)
+        {
+            gains[a.index] = 1.0f;
+            return;
+        }
+
+        const float sinArc = std::sin (arc);
+        float hA = std::sin (hi - s) / sinArc;
+        float hB = std::sin (s - lo) / sinArc;
+        const float power = hA * hA + hB * hB;
+        if (power > 1e-12f)
+        {
+            const float norm = 1.0f / std::sqrt (power);
+            hA *= norm;
+            hB *= norm;
+        }
+        gains[a.index] = std::max (hA, 0.0f);
+        gains[b.index] = std::max (hB, 0.0f);
+        return;
+    }
+}
+} // namespace
+
+void computeVBAPGains2D (const SpeakerLayout& layout, float azimuth, float* gains) noexcept
+{
+    pan2D (layout, layout.numSpeakers, azimuth, gains);
+}
+
+int VBAPAlgorithm::nearestSpeaker (const SpeakerLayout& layout, int count, float x, float y, float z) noexcept
+{
+    int best = -1;
+    float bestDot = -2.0f;
+    for (int s = 0; s < count; ++s)
+    {
+        const Vector3 v = Vector3::fromAngles (layout.speakers[(size_t) s].azimuth, layout.speakers[(size_t) s].elevation);
+        const float d = v.x * x + v.y * y + v.z * z;
+        if (d > bestDot)
+        {
+            bestDot = d;
+            best = s;
+        }
+    }
+    return best;
+}
+
+void VBAPAlgorithm::panDirection (float azimuth, float elevation, const LayoutContext& context, float* gains,
+                                  int count) noexcept
+{
+    if (count <= 0 || context.layout == nullptr)
+        return;
+
+    std::fill (gains, gains + count, 0.0f);
+    const SpeakerLayout& layout = *context.layout;
+    count = std::min (count, layout.numSpeakers);
+    const Vector3 p = Vector3::fromAngles (azimuth, elevation);
+
+    if (context.triangles == nullptr || context.triangles->empty())
+    {
+        bool hasHeight = false;
+        for (int s = 0; s < count; ++s)
+            hasHeight = hasHeight || std::abs (layout.speakers[(size_t) s].elevation) > 0.0175f;
+
+        if (! hasHeight)
+        {
+            pan2D (layout, count, azimuth, gains);
+            return;
+        }
+
+        const int nearest = nearestSpeaker (layout, count, p.x, p.y, p.z);
+        if (nearest >= 0)
+            gains[nearest] = 1.0f;
+        return;
+    }
+
+    const VBAPTriangle* chosen = nullptr;
+    float chosenSum = 0.0f;
+    float chosenGains[3] {};
+    for (const auto& t : *context.triangles)
+    {
+        const float* m = t.inverse.data();
+        const float g0 = m[0] * p.x + m[1] * p.y + m[2] * p.z;
+        const float g1 = m[3] * p.x + m[4] * p.y + m[5] * p.z;
+        const float g2 = m[6] * p.x + m[7] * p.y + m[8] * p.z;
+        if (g0 < -1e-6f || g1 < -1e-6f || g2 < -1e-6f)
+            continue;
+
+        const float sum = g0 + g1 + g2;
+        if (chosen == nullptr || sum < chosenSum)
+        {
+            chosen = &t;
+            chosenSum = sum;
+            chosenGains[0] = g0;
+            chosenGains[1] = g1;
+            chosenGains[2] = g2;
+        }
+    }
+
+    if (chosen == nullptr)
+    {
+        const int nearest = nearestSpeaker (layout, count, p.x, p.y, p.z);
+        if (nearest >= 0)
+            gains[nearest] = 1.0f;
+        return;
+    }
+
+    float power = 0.0f;
+    for (float& g : chosenGains)
+    {
+        g = std::max (g, 0.0f);
+        power += g * g;
+    }
+    const float norm = power > 1e-12f ? 1.0f / std::sqrt (power) : 0.0f;
+    for (int r = 0; r < 3; ++r)
+    {
+        const int s = chosen->speakers[(size_t) r];
+        if (s >= 0 && s < count)
+            gains[s] = chosenGains[r] * norm;
+    }
+}
+
+void VBAPAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
+                                  int count) const
+{
+    panDirection (source.azimuth, source.elevation, context, gains, count);
+}

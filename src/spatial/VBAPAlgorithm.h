@@ -1,0 +1,24 @@
+#pragma once
+
+#include "spatial/SpatializationAlgorithm.h"
+
+// Pairwise panning between the two horizontal speakers around a source azimuth (radians).
+// Writes layout.numSpeakers gains, power-normalised; a single speaker keeps gain 0.
+void computeVBAPGains2D (const SpeakerLayout& layout, float azimuth, float* gains) noexcept;
+
+// Vector-base amplitude panning: speaker triples of layouts with height, speaker pairs of
+// horizontal layouts, the nearest speaker when no triple encloses the source.
+class VBAPAlgorithm : public SpatializationAlgorithm
+{
+public:
+    void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
+                       int count) const override;
+    juce::String getName() const override { return "VBAP"; }
+
+    // The VBAP gains of one direction, without a virtual call (shared with VBIP and MDAP).
+    static void panDirection (float azimuth, float elevation, const LayoutContext& context, float* gains,
+                              int count) noexcept;
+
+    // Index of the speaker closest to a unit vector (lowest index on ties), -1 without speakers.
+    static int nearestSpeaker (const SpeakerLayout& layout, int count, float x, float y, float z) noexcept;
+};
