@@ -46,6 +46,11 @@ int OfflineHost::outputChannels() const
     return outputFormatInfo (options.outputFormat.value_or (processor.outputFormatIndex.load())).numChannels;
 }
 
+void OfflineHost::restoreState (const juce::MemoryBlock& state)
+{
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
+
 void OfflineHost::configure()
 {
     if (options.outputFormat)
