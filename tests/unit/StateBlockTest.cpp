@@ -105,7 +105,7 @@ TEST_P (StateBlockRead, AcceptsOnlyWellFormedBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, StateBlockRead, ::testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& row) { return std::string (row.param.name); });
 
 TEST (StateBlock, NullDataIsRejected)
 {

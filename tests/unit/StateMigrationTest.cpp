@@ -181,6 +181,6 @@ TEST_P (StateMigrationTest, MigratesToTheCurrentLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, StateMigrationTest, ::testing::ValuesIn (migrationCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& row) { return std::string (row.param.name); });
 
 } // namespace
