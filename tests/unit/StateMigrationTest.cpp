@@ -170,9 +170,13 @@ TEST_P (StateMigrationTest, MigratesToTheCurrentLayout)
     const int stored = c.version.value_or (0);
     EXPECT_EQ ((int) state.getProperty ("pluginStateVersion"), stored <= 19 ? 20 : stored);
     if (stored <= 21)
+    {
         EXPECT_EQ ((int) state.getProperty ("configOutputFormat"), config.outputFormat);
+    }
     if (stored <= 22)
+    {
         EXPECT_EQ ((int) state.getProperty ("configAlgorithm"), config.algorithm);
+    }
     if (stored <= 19)
     {
         EXPECT_EQ ((int) state.getProperty ("configHrtfProfile"), config.hrtfProfile);
