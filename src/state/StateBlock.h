@@ -15,7 +15,8 @@ public:
     static void write (const juce::XmlElement& xml, juce::MemoryBlock& destData);
 
     // The document element of a block, or nullptr when the block is too short, carries
-    // another magic number or a stored length of 0 or less, does not parse, or its root is
+    // another magic number or a stored length of 0 or less, its text is not well-made UTF-8
+    // or does not parse, or its root is
     // not named rootName (compared ignoring case). A stored length beyond the block is cut
     // to the bytes present.
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootName);

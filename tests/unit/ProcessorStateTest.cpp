@@ -276,6 +276,11 @@ struct EarlyExitCase
     std::function<juce::MemoryBlock()> make;
 };
 
+void PrintTo (const EarlyExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 juce::MemoryBlock rawBlock (std::initializer_list<int> bytes, const juce::String& text = {})
 {
     juce::MemoryOutputStream out;

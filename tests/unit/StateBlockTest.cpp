@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace
@@ -52,9 +53,20 @@ struct ReadCase
     bool accepted;
 };
 
+void PrintTo (const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 juce::MemoryBlock withByte (juce::MemoryBlock block, size_t index, char value)
 {
     static_cast<char*> (block.getData())[index] = value;
+    return block;
+}
+
+juce::MemoryBlock withTrailingBytes (juce::MemoryBlock block, const char* bytes)
+{
+    block.append (bytes, std::strlen (bytes));
     return block;
 }
 
@@ -89,8 +101,11 @@ const std::vector<ReadCase> readCases {
     { "UpperCaseRoot", [] { return blockWithText ("<PARAMETERS/>"); }, true },
     { "NoDeclaration", [] { return blockWithText ("<Parameters/>"); }, true },
     { "ZeroInsideTheText", [] { return withByte (blockWithText (document), 60, 0); }, false },
-    { "InvalidUtf8InAValue", [] { return withByte (blockWithText (document), 100, (char) 0xff); }, true },
-    { "LeadByteAtTheCut", [] { return withByte (truncated (blockWithText (document, 0x1000u), 8 + 20), 27, (char) 0xf0); }, false },
+    { "InvalidUtf8InAValue", [] { return withByte (blockWithText (document), 8 + 78, (char) 0xff); }, false },
+    { "LeadByteBeforeTheEnd", [] { return withByte (blockWithText (document, 0x1000u), 8 + 96, (char) 0xf0); }, false },
+    { "LeadByteBeforeAnEarlyZero", [] { return withByte (withByte (blockWithText (document), 8 + 78, (char) 0xe2), 8 + 79, 0); }, false },
+    { "InvalidBytesAfterTheZeroDoNotCount", [] { return withTrailingBytes (blockWithText (document, 0x1000u), "\xff\xf0"); }, true },
+    { "MultiByteText", [] { return blockWithText (juce::CharPointer_UTF8 ("<Parameters oscSendIP=\"\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>")); }, true },
 };
 
 class StateBlockRead : public ::testing::TestWithParam<ReadCase>

@@ -28,6 +28,11 @@ struct MigrationCase
     std::vector<const char*> absent;
 };
 
+void PrintTo (const MigrationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 Params perObject (const char* name, float value)
 {
     Params p;
