@@ -112,6 +112,14 @@ private:
     // Stereo in; out is stereo in Ableton Live and 50 discrete channels elsewhere.
     static BusesProperties makeBuses (bool ableton);
 
+    // Host state restore, after the block is accepted and the tree migrated.
+    StateConfiguration currentConfiguration() const noexcept;
+    void applyConfiguration (const StateConfiguration& config) noexcept;
+    void restoreOscReceiveSettings (const juce::ValueTree& state);
+    void restoreOscSendSettings (const juce::ValueTree& state);
+    void switchOscSendingOnFromState();
+    void copyGlobalTapParametersToMirrors();
+
     // Block-loop stages, in the order processBlock runs them.
     void ensureScratchCapacity (int numSamples);
     void handleTransport (int numSamples);
@@ -127,14 +135,6 @@ private:
     void snapSmoothersToTargets();
     int numInputChannels (const juce::AudioBuffer<float>& buffer) const;
     int numOutputChannels (const juce::AudioBuffer<float>& buffer) const;
-
-    // Host state restore, after the block is accepted and the tree migrated.
-    StateConfiguration currentConfiguration() const noexcept;
-    void applyConfiguration (const StateConfiguration& config) noexcept;
-    void restoreOscReceiveSettings (const juce::ValueTree& state);
-    void restoreOscSendSettings (const juce::ValueTree& state);
-    void switchOscSendingOnFromState();
-    void copyGlobalTapParametersToMirrors();
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache params;
