@@ -1,6 +1,8 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParameterLayout.h"
+#include "state/StateBlock.h"
+#include "state/StateMigration.h"
 
 juce::AudioProcessor::BusesProperties CorvaneProcessor::makeBuses (bool ableton)
 {
@@ -237,15 +239,107 @@ juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
 
 void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    auto state = parameters.copyState();
+    state.setProperty ("pluginStateVersion", StateMigration::currentVersion, nullptr);
+    state.setProperty ("configAlgorithm", algorithmIndex.load(), nullptr);
+    state.setProperty ("configHrtfProfile", hrtfProfileIndex.load(), nullptr);
+    state.setProperty ("configOutputFormat", outputFormatIndex.load(), nullptr);
+    state.setProperty ("configInputFormat", inputFormatIndex.load(), nullptr);
+    state.setProperty ("oscReceiveEnabled", oscReceiveEnabled, nullptr);
+    state.setProperty ("oscReceivePort", oscReceivePort, nullptr);
+    state.setProperty ("globalDrawerOpen", globalDrawerOpen, nullptr);
+    state.setProperty ("currentPresetIndex", currentPresetIndex, nullptr);
+    state.setProperty ("oscSendEnabled", oscSendEnabled, nullptr);
+    state.setProperty ("oscSendPort", oscSendPort, nullptr);
+    state.setProperty ("oscSendIP", oscSendIP, nullptr);
+
+    if (auto xml = state.createXml())
+        StateBlock::write (*xml, destData);
 }
 
 void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    restoringState = true;
+
+    const auto xml = StateBlock::read (data, sizeInBytes, parameters.state.getType().toString());
+    if (xml == nullptr)
+    {
+        restoringState = false;
+        return;
+    }
+
+    // A root accepted in another letter case is stored under the tree's own type, so the
+    // next save writes the usual root name.
+    juce::ValueTree state (parameters.state.getType());
+    state.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+
+    auto config = currentConfiguration();
+    StateMigration::migrate (state, config);
+    applyConfiguration (config);
+
+    restoreOscReceiveSettings (state);
+    globalDrawerOpen = state.getProperty ("globalDrawerOpen", false);
+    currentPresetIndex = state.getProperty ("currentPresetIndex", 0);
+    restoreOscSendSettings (state);
+
+    StateMigration::removeNonFiniteValues (state);
+    parameters.replaceState (state);
+    copyGlobalTapParametersToMirrors();
+
+    hostDisplayDirty = false;
+    restoringState = false;
+    presetDisplayDirty = true;
+}
+
+StateConfiguration CorvaneProcessor::currentConfiguration() const noexcept
+{
+    return { algorithmIndex.load(), hrtfProfileIndex.load(), outputFormatIndex.load(), inputFormatIndex.load() };
+}
+
+void CorvaneProcessor::applyConfiguration (const StateConfiguration& config) noexcept
+{
+    algorithmIndex = config.algorithm;
+    hrtfProfileIndex = config.hrtfProfile;
+    outputFormatIndex = config.outputFormat;
+    inputFormatIndex = config.inputFormat;
+}
+
+void CorvaneProcessor::restoreOscReceiveSettings (const juce::ValueTree& state)
+{
+    if (oscReceiveRestored)
+        return;
+
+    oscReceivePort = state.getProperty ("oscReceivePort", 4002);
+    // The timer connects the receiver once the switch is on; a stored "off" leaves it as it is.
+    if ((bool) state.getProperty ("oscReceiveEnabled", false))
+        oscReceiveEnabled = true;
+    oscReceiveRestored = true;
+}
+
+void CorvaneProcessor::restoreOscSendSettings (const juce::ValueTree& state)
+{
+    if (oscSendRestored)
+        return;
+
+    oscSendPort = state.getProperty ("oscSendPort", 4003);
+    oscSendIP = state.getProperty ("oscSendIP", "127.0.0.1").toString();
+    if ((bool) state.getProperty ("oscSendEnabled", false) && ! oscSendEnabled)
+        switchOscSendingOnFromState();
+    oscSendRestored = true;
+}
+
+// Sending switched on by a restored state, with oscSendIP and oscSendPort already set;
+// the OSC sender connects here.
+void CorvaneProcessor::switchOscSendingOnFromState()
+{
+    oscSendEnabled = true;
+}
+
+void CorvaneProcessor::copyGlobalTapParametersToMirrors()
+{
+    for (size_t i = 0; i < lastAppliedGlobalTap.size(); ++i)
+        if (const auto* value = parameters.getRawParameterValue (ParamIDs::globalTapIds[i]))
+            lastAppliedGlobalTap[i] = value->load();
 }
 
 void CorvaneProcessor::timerCallback()

@@ -7,6 +7,7 @@
 #include "core/ParameterCache.h"
 #include "core/TransportTracker.h"
 #include "engine/DelayLines.h"
+#include "state/StateConfiguration.h"
 
 #include <array>
 #include <atomic>
@@ -75,6 +76,30 @@ public:
     // Non-parameter state changed; the processor timer tells the host.
     std::atomic<bool> hostDisplayDirty { false };
 
+    //==============================================================================
+    // Session settings stored in the host state beside the parameters (message thread).
+    bool oscReceiveEnabled = false;
+    int oscReceivePort = 4002;
+    bool oscSendEnabled = false;
+    int oscSendPort = 4003;
+    juce::String oscSendIP { "127.0.0.1" };
+    bool globalDrawerOpen = false;
+    int currentPresetIndex = 0;
+
+    // The stored OSC settings apply at the first restore of an instance only; later restores
+    // keep what the user has set since.
+    bool oscReceiveRestored = false;
+    bool oscSendRestored = false;
+
+    // True while setStateInformation runs: parameter changes it causes are not undo steps.
+    bool restoringState = false;
+
+    // Set when a restore completes; the editor refreshes the preset name it shows.
+    std::atomic<bool> presetDisplayDirty { false };
+
+    // Last applied values of the six global tap parameters, in ParamIDs::globalTapIds order.
+    std::array<float, 6> lastAppliedGlobalTap {};
+
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
@@ -86,6 +111,14 @@ private:
 
     // Stereo in; out is stereo in Ableton Live and 50 discrete channels elsewhere.
     static BusesProperties makeBuses (bool ableton);
+
+    // Host state restore, after the block is accepted and the tree migrated.
+    StateConfiguration currentConfiguration() const noexcept;
+    void applyConfiguration (const StateConfiguration& config) noexcept;
+    void restoreOscReceiveSettings (const juce::ValueTree& state);
+    void restoreOscSendSettings (const juce::ValueTree& state);
+    void switchOscSendingOnFromState();
+    void copyGlobalTapParametersToMirrors();
 
     // Block-loop stages, in the order processBlock runs them.
     void ensureScratchCapacity (int numSamples);

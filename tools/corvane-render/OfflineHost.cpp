@@ -4,6 +4,18 @@
 
 namespace
 {
+// The channel type of an Ambisonic channel number; JUCE 7 names ACN 0..35 (orders up to 5),
+// higher numbers become untyped channels.
+juce::AudioChannelSet::ChannelType ambisonicChannelType (int acn)
+{
+    using Set = juce::AudioChannelSet;
+    if (acn < 4)
+        return (Set::ChannelType) (Set::ambisonicACN0 + acn);
+    if (acn < 36)
+        return (Set::ChannelType) (Set::ambisonicACN4 + acn - 4);
+    return (Set::ChannelType) (Set::discreteChannel0 + acn);
+}
+
 // A named (non-discrete) layout with the given width, as a host would offer one.
 juce::AudioChannelSet channelSetFor (int channels)
 {
@@ -13,19 +25,15 @@ juce::AudioChannelSet channelSetFor (int channels)
         return juce::AudioChannelSet::create7point1point4();
     if (channels == 16)
         return juce::AudioChannelSet::create9point1point6();
-    for (int order = 1; order <= 7; ++order)
+    for (int order = 1; order <= 5; ++order)
         if ((order + 1) * (order + 1) == channels)
             return juce::AudioChannelSet::ambisonic (order);
 
-    // Otherwise the first channels of the smallest Ambisonic set that is wide enough: named
-    // channels, like a host would offer, rather than a discrete bus.
-    int order = 1;
-    while ((order + 1) * (order + 1) < channels)
-        ++order;
-    auto set = juce::AudioChannelSet::ambisonic (order);
-    while (set.size() > channels)
-        set.removeChannel (set.getTypeOfChannel (set.size() - 1));
-    return set;
+    // Otherwise label the channels with Ambisonic channel types, which every host API knows.
+    juce::Array<juce::AudioChannelSet::ChannelType> types;
+    for (int ch = 0; ch < channels; ++ch)
+        types.add (ambisonicChannelType (ch));
+    return juce::AudioChannelSet::channelSetWithChannels (types);
 }
 } // namespace
 
@@ -36,6 +44,11 @@ int OfflineHost::outputChannels() const
     if (options.channels)
         return *options.channels;
     return outputFormatInfo (options.outputFormat.value_or (processor.outputFormatIndex.load())).numChannels;
+}
+
+void OfflineHost::restoreState (const juce::MemoryBlock& state)
+{
+    processor.setStateInformation (state.getData(), (int) state.getSize());
 }
 
 void OfflineHost::configure()

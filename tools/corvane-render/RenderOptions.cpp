@@ -41,6 +41,9 @@ juce::String renderUsage()
            "       corvane-render --make-demo-input FILE\n"
            "       corvane-render --list-parameters\n"
            "options:\n"
+           "  --state FILE            restore a saved plug-in state first (--set and the\n"
+           "                          configuration options below override it)\n"
+           "  --save-state FILE       write the plug-in state after rendering\n"
            "  --set ID=VALUE          set a parameter in real units (repeatable)\n"
            "  --block-size N          samples per block (default 512)\n"
            "  --tail SECONDS          silence appended to the input (default 0)\n"
@@ -106,6 +109,10 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             else
                 throw UsageError { "--input-format must be mono or stereo, got '" + v + "'" };
         }
+        else if (arg == "--state")
+            o.statePath = value();
+        else if (arg == "--save-state")
+            o.saveStatePath = value();
         else if (arg == "--list-parameters")
             o.listParameters = true;
         else if (arg == "--make-demo-input")
@@ -119,7 +126,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
     }
 
     const bool standalone = o.listParameters || o.demoInputPath.isNotEmpty();
-    if (standalone && positional.isEmpty())
+    // A saved state describes a render, so --save-state needs INPUT and OUTPUT.
+    if (standalone && positional.isEmpty() && o.saveStatePath.isEmpty())
         return o;
     if (positional.size() != 2)
         throw UsageError { "expected INPUT and OUTPUT files" };

@@ -26,6 +26,7 @@ struct RenderOptions
     std::optional<int> inputFormat;
     bool listParameters = false;
     juce::String demoInputPath;
+    juce::String statePath, saveStatePath;
 };
 
 // Thrown on a bad command line; main turns it into one line on stderr and exit code 2.

@@ -50,6 +50,19 @@ public:
         return writer;
     }
 
+    void writeBytes (const juce::MemoryBlock& data)
+    {
+        juce::FileOutputStream stream (temp);
+        bool written = stream.openedOk() && stream.write (data.getData(), data.getSize());
+        if (written)
+        {
+            stream.flush();
+            written = stream.getStatus().wasOk();
+        }
+        if (! written)
+            throw IoError { "cannot write " + target.getFullPathName() + ": " + stream.getStatus().getErrorMessage() };
+    }
+
     void commit()
     {
         if (! temp.moveFileTo (target))
@@ -79,6 +92,24 @@ void writeDemoInput (const juce::String& path)
     }
     out.commit();
     std::cout << "wrote demo input " << resolve (path).getFullPathName() << " (6.0 s, 48000 Hz, stereo)" << std::endl;
+}
+
+juce::MemoryBlock readStateFile (const juce::String& path)
+{
+    const auto file = resolve (path);
+    juce::MemoryBlock data;
+    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        throw IoError { "cannot read state " + file.getFullPathName() };
+    return data;
+}
+
+void saveStateFile (CorvaneProcessor& processor, const juce::String& path)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    SafeOutputFile out (resolve (path));
+    out.writeBytes (state);
+    out.commit();
 }
 
 void listParameters (CorvaneProcessor& processor)
@@ -134,6 +165,8 @@ int run (const juce::StringArray& args)
         writeDemoInput (options.demoInputPath);
 
     OfflineHost host (options);
+    if (options.statePath.isNotEmpty())
+        host.restoreState (readStateFile (options.statePath));
     host.configure();
 
     if (options.listParameters)
@@ -166,6 +199,9 @@ int run (const juce::StringArray& args)
             throw IoError { "cannot write " + options.outputPath };
     }
     output.commit();
+
+    if (options.saveStatePath.isNotEmpty())
+        saveStateFile (host.getProcessor(), options.saveStatePath);
 
     const double audioSeconds = (double) result.frames / reader->sampleRate;
     std::cout << "rendered " << result.frames << " frames, " << result.channels << " channels, peaks dBFS [";

@@ -1,0 +1,328 @@
+#include "core/PluginProcessor.h"
+#include "state/StateBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace
+{
+juce::MemoryBlock save (CorvaneProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (CorvaneProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock blockFromText (const juce::String& xmlText)
+{
+    const auto xml = juce::parseXML (xmlText);
+    juce::MemoryBlock block;
+    if (xml != nullptr)
+        StateBlock::write (*xml, block);
+    return block;
+}
+
+std::map<juce::String, float> realValues (CorvaneProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+    return values;
+}
+
+float realValue (CorvaneProcessor& p, const char* id)
+{
+    return p.getParameterTree().getRawParameterValue (id)->load();
+}
+
+void setEveryParameterAwayFromItsDefault (CorvaneProcessor& p, juce::Random& rng)
+{
+    for (auto* param : p.getParameters())
+    {
+        float v = rng.nextFloat();
+        for (int attempt = 0; attempt < 8 && param->getText (v, 64) == param->getText (param->getDefaultValue(), 64); ++attempt)
+            v = rng.nextFloat();
+        param->setValueNotifyingHost (v);
+    }
+}
+
+void setEveryFieldAwayFromItsDefault (CorvaneProcessor& p)
+{
+    p.algorithmIndex = 9;
+    p.hrtfProfileIndex = 4;
+    p.outputFormatIndex = 17;
+    p.inputFormatIndex = 0;
+    p.oscReceiveEnabled = true;
+    p.oscReceivePort = 9001;
+    p.globalDrawerOpen = true;
+    p.currentPresetIndex = 42;
+    p.oscSendEnabled = true;
+    p.oscSendPort = 9002;
+    p.oscSendIP = "10.0.0.7";
+}
+
+TEST (ProcessorState, RoundTripsEveryParameterAndField)
+{
+    CorvaneProcessor source;
+    juce::Random rng (7);
+    setEveryParameterAwayFromItsDefault (source, rng);
+    setEveryFieldAwayFromItsDefault (source);
+    const auto expected = realValues (source);
+    ASSERT_EQ (expected.size(), 143u);
+
+    CorvaneProcessor target;
+    restore (target, save (source));
+
+    const auto actual = realValues (target);
+    for (const auto& [id, value] : expected)
+        EXPECT_FLOAT_EQ (actual.at (id), value) << id;
+
+    EXPECT_EQ (target.algorithmIndex, 9);
+    EXPECT_EQ (target.hrtfProfileIndex, 4);
+    EXPECT_EQ (target.outputFormatIndex, 17);
+    EXPECT_EQ (target.inputFormatIndex, 0);
+    EXPECT_TRUE (target.oscReceiveEnabled);
+    EXPECT_EQ (target.oscReceivePort, 9001);
+    EXPECT_TRUE (target.globalDrawerOpen);
+    EXPECT_EQ (target.currentPresetIndex, 42);
+    EXPECT_TRUE (target.oscSendEnabled);
+    EXPECT_EQ (target.oscSendPort, 9002);
+    EXPECT_EQ (target.oscSendIP, "10.0.0.7");
+
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ (target.lastAppliedGlobalTap[i], realValue (target, ParamIDs::globalTapIds[i])) << i;
+}
+
+TEST (ProcessorState, WritesTheRootAttributesInOrderAndAgainAfterARestore)
+{
+    CorvaneProcessor source;
+    setEveryFieldAwayFromItsDefault (source);
+    const auto first = StateBlock::read (save (source).getData(), (int) save (source).getSize(), "Parameters");
+    ASSERT_NE (first, nullptr);
+
+    const juce::StringArray expectedNames { "pluginStateVersion", "configAlgorithm", "configHrtfProfile", "configOutputFormat",
+                                            "configInputFormat", "oscReceiveEnabled", "oscReceivePort", "globalDrawerOpen",
+                                            "currentPresetIndex", "oscSendEnabled", "oscSendPort", "oscSendIP" };
+    const juce::StringArray expectedValues { "23", "9", "4", "17", "0", "1", "9001", "1", "42", "1", "9002", "10.0.0.7" };
+    ASSERT_EQ (first->getNumAttributes(), expectedNames.size());
+    for (int i = 0; i < expectedNames.size(); ++i)
+    {
+        EXPECT_EQ (first->getAttributeName (i), expectedNames[i]);
+        EXPECT_EQ (first->getAttributeValue (i), expectedValues[i]) << expectedNames[i];
+    }
+    EXPECT_EQ (first->getNumChildElements(), 143);
+
+    CorvaneProcessor target;
+    restore (target, save (source));
+    const auto block = save (target);
+    const auto second = StateBlock::read (block.getData(), (int) block.getSize(), "Parameters");
+    ASSERT_NE (second, nullptr);
+    EXPECT_TRUE (second->isEquivalentTo (first.get(), false));
+}
+
+TEST (ProcessorState, CompletedRestoreSetsTheFlags)
+{
+    CorvaneProcessor p;
+    auto* dryWet = p.getParameterTree().getParameter (ParamIDs::dryWet);
+
+    struct RestoringProbe : juce::AudioProcessorParameter::Listener
+    {
+        explicit RestoringProbe (CorvaneProcessor& owner) : processor (owner) {}
+        void parameterValueChanged (int, float) override { seen.push_back (processor.restoringState); }
+        void parameterGestureChanged (int, bool) override {}
+        CorvaneProcessor& processor;
+        std::vector<bool> seen;
+    } probe (p);
+
+    dryWet->addListener (&probe);
+    p.hostDisplayDirty = true;
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23"><PARAM id="dryWet" value="0.25"/></Parameters>)"));
+    dryWet->removeListener (&probe);
+
+    EXPECT_EQ (probe.seen, std::vector<bool> { true });
+    EXPECT_FALSE (p.restoringState);
+    EXPECT_FALSE (p.hostDisplayDirty);
+    EXPECT_TRUE (p.presetDisplayDirty);
+    EXPECT_FLOAT_EQ (realValue (p, ParamIDs::dryWet), 0.25f);
+}
+
+TEST (ProcessorState, MirrorsTakeTheRestoredGlobalTapValues)
+{
+    CorvaneProcessor p;
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23">
+        <PARAM id="globalTapAzimuth" value="-30"/><PARAM id="globalTapElevation" value="12"/>
+        <PARAM id="globalTapDistance" value="0.2"/><PARAM id="globalTapPitch" value="-5"/>
+        <PARAM id="globalTapDoppler" value="0.5"/><PARAM id="globalTapSpeed" value="1.5"/></Parameters>)"));
+
+    const std::array<float, 6> expected { -30.0f, 12.0f, 0.2f, -5.0f, 0.5f, 1.5f };
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_NEAR (realValue (p, ParamIDs::globalTapIds[i]), expected[i], 1.0e-5f) << i;
+        EXPECT_EQ (p.lastAppliedGlobalTap[i], realValue (p, ParamIDs::globalTapIds[i])) << i;
+    }
+}
+
+TEST (ProcessorState, OscSettingsApplyAtTheFirstRestoreOnly)
+{
+    CorvaneProcessor p;
+    p.oscReceivePort = 5000;
+    p.oscSendIP = "192.168.0.1";
+
+    // Missing attributes restore the defaults at the first restore.
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23"/>)"));
+    EXPECT_EQ (p.oscReceivePort, 4002);
+    EXPECT_EQ (p.oscSendIP, "127.0.0.1");
+    EXPECT_EQ (p.oscSendPort, 4003);
+    EXPECT_FALSE (p.oscReceiveEnabled);
+    EXPECT_FALSE (p.oscSendEnabled);
+    EXPECT_TRUE (p.oscReceiveRestored);
+    EXPECT_TRUE (p.oscSendRestored);
+
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceivePort="9000" oscReceiveEnabled="1"
+        oscSendPort="9100" oscSendIP="10.1.1.1" oscSendEnabled="1" globalDrawerOpen="1" currentPresetIndex="12"/>)"));
+    EXPECT_EQ (p.oscReceivePort, 4002);
+    EXPECT_FALSE (p.oscReceiveEnabled);
+    EXPECT_EQ (p.oscSendPort, 4003);
+    EXPECT_EQ (p.oscSendIP, "127.0.0.1");
+    EXPECT_FALSE (p.oscSendEnabled);
+    // The editor fields follow every restore.
+    EXPECT_TRUE (p.globalDrawerOpen);
+    EXPECT_EQ (p.currentPresetIndex, 12);
+}
+
+TEST (ProcessorState, StoredOscSwitchesOnlySwitchOn)
+{
+    CorvaneProcessor p;
+    p.oscReceiveEnabled = true;
+    p.oscSendEnabled = true;
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceiveEnabled="0" oscSendEnabled="0" oscSendPort="9100"/>)"));
+    EXPECT_TRUE (p.oscReceiveEnabled);
+    EXPECT_TRUE (p.oscSendEnabled);
+    EXPECT_EQ (p.oscSendPort, 9100);
+
+    CorvaneProcessor q;
+    restore (q, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceiveEnabled="1" oscReceivePort="9000"
+        oscSendEnabled="1" oscSendPort="9100" oscSendIP="10.1.1.1"/>)"));
+    EXPECT_TRUE (q.oscReceiveEnabled);
+    EXPECT_EQ (q.oscReceivePort, 9000);
+    EXPECT_TRUE (q.oscSendEnabled);
+    EXPECT_EQ (q.oscSendPort, 9100);
+    EXPECT_EQ (q.oscSendIP, "10.1.1.1");
+}
+
+TEST (ProcessorState, LowerCaseRootIsAcceptedAndSavedUnderTheUsualName)
+{
+    CorvaneProcessor p;
+    restore (p, blockFromText (R"(<parameters pluginStateVersion="23" configOutputFormat="12"><PARAM id="dryWet" value="0.25"/></parameters>)"));
+    EXPECT_EQ (p.outputFormatIndex, 12);
+    EXPECT_FLOAT_EQ (realValue (p, ParamIDs::dryWet), 0.25f);
+
+    const auto block = save (p);
+    const auto xml = StateBlock::read (block.getData(), (int) block.getSize(), "Parameters");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+}
+
+TEST (ProcessorState, OldStateMovesParametersIntoTheConfiguration)
+{
+    CorvaneProcessor p;
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="6"><PARAM id="outputFormat" value="0"/>
+        <PARAM id="algorithm" value="0.9"/><PARAM id="feedback" value="0.4"/></Parameters>)"));
+    EXPECT_EQ (p.outputFormatIndex, 1);
+    EXPECT_EQ (p.algorithmIndex, 7);
+    EXPECT_FLOAT_EQ (realValue (p, ParamIDs::feedback), 0.4f);
+
+    const auto saved = save (p).toString();
+    EXPECT_FALSE (saved.contains ("\"outputFormat\""));
+    EXPECT_FALSE (saved.contains ("\"algorithm\""));
+}
+
+TEST (ProcessorState, UndoSnapshotPropertiesAreIgnored)
+{
+    CorvaneProcessor p;
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" configAlgorithm="3" _configAlgorithm="8"
+        _configOutputFormat="5" _presetIndex="9" _transactionName="Move Object"/>)"));
+    EXPECT_EQ (p.algorithmIndex, 3);
+    EXPECT_EQ (p.outputFormatIndex, 0);
+    EXPECT_EQ (p.currentPresetIndex, 0);
+}
+
+TEST (ProcessorState, ValuesThatAreNotFiniteRestoreTheDefault)
+{
+    CorvaneProcessor p;
+    p.getParameterTree().getParameter (ParamIDs::dryWet)->setValueNotifyingHost (0.9f);
+    p.getParameterTree().getParameter (ParamIDs::feedback)->setValueNotifyingHost (0.9f);
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23"><PARAM id="dryWet" value="nan"/>
+        <PARAM id="feedback" value="-inf"/></Parameters>)"));
+
+    for (const auto* id : { ParamIDs::dryWet, ParamIDs::feedback })
+    {
+        auto* param = p.getParameterTree().getParameter (id);
+        EXPECT_EQ (param->getValue(), param->getDefaultValue()) << id;
+    }
+}
+
+struct EarlyExitCase
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> make;
+};
+
+void PrintTo (const EarlyExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+juce::MemoryBlock rawBlock (std::initializer_list<int> bytes, const juce::String& text = {})
+{
+    juce::MemoryOutputStream out;
+    for (int b : bytes)
+        out.writeByte ((char) b);
+    out << text;
+    return out.getMemoryBlock();
+}
+
+const std::vector<EarlyExitCase> earlyExitCases {
+    { "Empty", [] { return juce::MemoryBlock(); } },
+    { "EightBytes", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 1, 0, 0, 0 }); } },
+    { "WrongMagic", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x22, 13, 0, 0, 0 }, "<Parameters/>"); } },
+    { "StoredLengthZero", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0 }, "<Parameters/>"); } },
+    { "StoredLengthNegative", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0x80 }, "<Parameters/>"); } },
+    { "NotXml", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 13, 0, 0, 0 }, "Parameters=1;"); } },
+    { "OtherRoot", [] { return blockFromText (R"(<Preset pluginStateVersion="23" configAlgorithm="3"/>)"); } },
+};
+
+class ProcessorStateEarlyExit : public ::testing::TestWithParam<EarlyExitCase>
+{
+};
+
+TEST_P (ProcessorStateEarlyExit, ChangesNothing)
+{
+    CorvaneProcessor p;
+    juce::Random rng (3);
+    setEveryParameterAwayFromItsDefault (p, rng);
+    setEveryFieldAwayFromItsDefault (p);
+    p.hostDisplayDirty = true;
+    const auto before = save (p);
+
+    restore (p, GetParam().make());
+
+    EXPECT_EQ (save (p), before);
+    EXPECT_FALSE (p.restoringState);
+    EXPECT_TRUE (p.hostDisplayDirty);
+    EXPECT_FALSE (p.presetDisplayDirty);
+    EXPECT_FALSE (p.oscReceiveRestored);
+    EXPECT_FALSE (p.oscSendRestored);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ProcessorStateEarlyExit, ::testing::ValuesIn (earlyExitCases),
+                          [] (const auto& row) { return std::string (row.param.name); });
+} // namespace

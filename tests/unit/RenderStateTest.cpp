@@ -1,0 +1,92 @@
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+// Runs the built corvane-render in a temporary folder.
+class RenderState : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto base = juce::SystemStats::getEnvironmentVariable ("CORVANE_TEST_TMP", {});
+        const auto root = base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        ASSERT_TRUE (root.createDirectory().wasOk());
+        dir = root.getNonexistentChildFile ("render-state-", "", false);
+        ASSERT_TRUE (dir.createDirectory().wasOk());
+        ASSERT_EQ (render ({ "--make-demo-input", path ("in.wav") }), 0);
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::String path (const char* name) const { return dir.getChildFile (name).getFullPathName(); }
+
+    int render (juce::StringArray args) const
+    {
+        args.insert (0, CORVANE_RENDER_PATH);
+        juce::ChildProcess process;
+        if (! process.start (args))
+            return -1;
+        process.readAllProcessOutput();
+        if (! process.waitForProcessToFinish (120000))
+            return -2;
+        return (int) process.getExitCode();
+    }
+
+    int channelsOf (const char* name) const
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (dir.getChildFile (name).createInputStream().release(), true));
+        return reader != nullptr ? (int) reader->numChannels : 0;
+    }
+
+    juce::File dir;
+};
+
+TEST_F (RenderState, SavedStateRendersIdenticalOutput)
+{
+    ASSERT_EQ (render ({ "--output-format", "Quad", "--set", "dryWet=0.7", "--set", "outputGain=-3", path ("in.wav"),
+                         path ("first.wav"), "--save-state", path ("session.state") }),
+               0);
+    ASSERT_EQ (render ({ "--state", path ("session.state"), path ("in.wav"), path ("second.wav") }), 0);
+
+    EXPECT_EQ (channelsOf ("second.wav"), 4);
+    EXPECT_TRUE (dir.getChildFile ("first.wav").hasIdenticalContentTo (dir.getChildFile ("second.wav")));
+
+    // The saved file is the block a host stores.
+    juce::MemoryBlock block;
+    ASSERT_TRUE (dir.getChildFile ("session.state").loadFileAsData (block));
+    CorvaneProcessor p;
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.outputFormatIndex, 2);
+    EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("dryWet")->load(), 0.7f);
+}
+
+TEST_F (RenderState, OptionsOverrideTheRestoredState)
+{
+    ASSERT_EQ (render ({ "--output-format", "Quad", "--set", "dryWet=0.7", path ("in.wav"), path ("first.wav"), "--save-state",
+                         path ("a.state") }),
+               0);
+    ASSERT_EQ (render ({ "--state", path ("a.state"), "--output-format", "5.1", "--set", "dryWet=0.2", path ("in.wav"),
+                         path ("second.wav"), "--save-state", path ("b.state") }),
+               0);
+
+    EXPECT_EQ (channelsOf ("second.wav"), 6);
+    juce::MemoryBlock block;
+    ASSERT_TRUE (dir.getChildFile ("b.state").loadFileAsData (block));
+    CorvaneProcessor p;
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.outputFormatIndex, 4);
+    EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("dryWet")->load(), 0.2f);
+}
+
+TEST_F (RenderState, UnreadableStateFileIsAnIoError)
+{
+    EXPECT_EQ (render ({ "--state", path ("missing.state"), path ("in.wav"), path ("out.wav") }), 1);
+    EXPECT_FALSE (dir.getChildFile ("out.wav").exists());
+}
+} // namespace
