@@ -13,6 +13,7 @@ constexpr double antiAliasStartHz = 16000.0;
 constexpr double magnitudeFloor = 1.0e-5;      // -100 dB, keeps the cepstrum finite at notches
 constexpr int fadeOutTaps = 32;
 constexpr int reflectionSearchSteps = 1440;
+constexpr int earPatchHalfWidthDeg = 15;       // about 2.5 cm of surface on an adult head
 
 double dot (const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 operator+ (const Vec3& a, const Vec3& b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
@@ -34,7 +35,7 @@ HeadAndTorsoModel::HeadAndTorsoModel (const HeadModelProfile& p, double rate, in
         fftSize *= 2;
     fft = Fft (fftSize);
 
-    const double a = profile.headRadius;
+    const double a = profile.sphereRadius();
     const Vec3 left = unitFromAngles (90.0 + profile.earSetBackDeg, -profile.earDropDeg);
     earPositions = { left * a, Vec3 { -left.x, left.y, left.z } * a };
     torsoCentre = { 0.0, 0.0, -(a + profile.neckLength + profile.torsoRadius) };
@@ -94,9 +95,49 @@ HeadAndTorsoModel::HeadAndTorsoModel (const HeadModelProfile& p, double rate, in
         }
         maxOrder = std::max (maxOrder, series.size());
     }
+
+    // Tabulate per degree, then power-average with a Hann window across the ear patch;
+    // angles beyond 0 and 180 degrees fold back onto the sphere.
+    std::vector<std::vector<double>> pointTable;
+    for (int g = 0; g <= 180; ++g)
+        pointTable.push_back (pointSphereMagnitude (std::cos (g * degToRad)));
+
+    const int w = earPatchHalfWidthDeg;
+    for (int g = 0; g <= 180; ++g)
+    {
+        std::vector<double> power ((size_t) bins, 0.0);
+        double weightSum = 0.0;
+        for (int d = -w; d <= w; ++d)
+        {
+            int folded = std::abs (g + d);
+            if (folded > 180)
+                folded = 360 - folded;
+            const double weight = 0.5 + 0.5 * std::cos (pi * d / (w + 1.0));
+            const auto& row = pointTable[(size_t) folded];
+            for (int k = 0; k < bins; ++k)
+                power[(size_t) k] += weight * row[(size_t) k] * row[(size_t) k];
+            weightSum += weight;
+        }
+        for (auto& p : power)
+            p = std::sqrt (p / weightSum);
+        sphereTable.push_back (std::move (power));
+    }
 }
 
 std::vector<double> HeadAndTorsoModel::sphereMagnitude (double cosGamma) const
+{
+    const double gammaDeg = std::acos (std::clamp (cosGamma, -1.0, 1.0)) / degToRad;
+    const int lower = std::min ((int) gammaDeg, 179);
+    const double frac = gammaDeg - lower;
+    const auto& a = sphereTable[(size_t) lower];
+    const auto& b = sphereTable[(size_t) lower + 1];
+    std::vector<double> magnitude (a.size());
+    for (size_t k = 0; k < a.size(); ++k)
+        magnitude[k] = a[k] + frac * (b[k] - a[k]);
+    return magnitude;
+}
+
+std::vector<double> HeadAndTorsoModel::pointSphereMagnitude (double cosGamma) const
 {
     // The ear faces the source at gamma = 0, which is theta = pi from the propagation direction.
     const double c = -std::clamp (cosGamma, -1.0, 1.0);
@@ -182,7 +223,7 @@ double HeadAndTorsoModel::sphereTravelTime (double cosGamma) const
 {
     // Arrival time relative to the head centre: straight path on the lit side, creeping
     // path around the sphere on the shadowed side.
-    const double a = profile.headRadius;
+    const double a = profile.sphereRadius();
     const double c = std::clamp (cosGamma, -1.0, 1.0);
     if (c >= 0.0)
         return -a * c / speedOfSound;
@@ -193,7 +234,7 @@ std::vector<double> HeadAndTorsoModel::earResponse (const Vec3& u, int ear) cons
 {
     const double earSide = ear == 0 ? 1.0 : -1.0;
     const Vec3& earPos = earPositions[(size_t) ear];
-    const Vec3 earDir = earPos * (1.0 / profile.headRadius);
+    const Vec3 earDir = earPos * (1.0 / profile.sphereRadius());
     const double b = profile.torsoRadius;
     const size_t bins = binFrequencies.size();
 

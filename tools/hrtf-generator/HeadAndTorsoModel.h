@@ -16,7 +16,8 @@ struct Vec3
 // torso below it and a structural outer-ear model, for plane waves (far field).
 //
 // Per ear, the direct sound is the minimum-phase response whose magnitude is the product of
-// the rigid-sphere series solution, the outer-ear echo comb, the rear pinna shadow and the
+// the rigid-sphere series solution (power-averaged over the ear's extent, which removes the
+// bright spot a point receiver shows exactly opposite the source and real heads do not), the outer-ear echo comb, the rear pinna shadow and the
 // torso shadow, delayed by the ray-acoustic travel time around the sphere (which is what the
 // series solution's high-frequency group delay converges to). The torso adds one specular
 // reflection with its own delay, spreading loss, low-pass and head shadow.
@@ -35,7 +36,9 @@ private:
     using Spectrum = std::vector<std::complex<double>>;
 
     // |pressure on the sphere| / |free-field pressure at the centre| per frequency bin, for an
-    // ear at angle gamma (radians) from the direction of arrival.
+    // ear at angle gamma from the direction of arrival: the series solution for a point
+    // receiver, and the same averaged over an ear-sized patch of the surface.
+    std::vector<double> pointSphereMagnitude (double cosGamma) const;
     std::vector<double> sphereMagnitude (double cosGamma) const;
     std::vector<double> pinnaMagnitude (const Vec3& direction, double earSide) const;
     Spectrum minimumPhase (const std::vector<double>& magnitude) const;
@@ -54,4 +57,5 @@ private:
     std::vector<double> antiAlias;
     std::vector<std::vector<std::complex<double>>> sphereSeries; // per bin, per order
     size_t maxOrder = 0;
+    std::vector<std::vector<double>> sphereTable; // per degree of gamma 0..180, per bin
 };

@@ -19,7 +19,7 @@ struct PinnaEcho
 struct HeadModelProfile
 {
     std::string name;
-    double headRadius;
+    double headRadius;         // effective (Woodworth) radius: sets the interaural delay at 90 deg
     double earSetBackDeg;      // ears sit this far behind the interaural axis
     double earDropDeg;         // and this far below the horizontal plane through the centre
     double torsoRadius;
@@ -29,6 +29,11 @@ struct HeadModelProfile
     double rearShadowDb;       // high-frequency loss for sources straight behind (pinna flange)
     double rearShadowHz;
     std::vector<PinnaEcho> pinnaEchoes;
+
+    // Radius of the modelled sphere. The set-back ears are not diametrically opposite, which
+    // shortens the path between them; the sphere is enlarged so that the interaural delay of a
+    // source at 90 deg equals Woodworth's (a / c)(pi / 2 + 1) for the effective radius.
+    double sphereRadius() const;
 
     static std::vector<HeadModelProfile> all();
 };

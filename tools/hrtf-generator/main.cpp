@@ -28,7 +28,7 @@ HrirSet computeSet (const HeadModelProfile& profile)
     set.comment = "Rigid spherical head with set-back ears, spherical torso reflection and shadow, "
                   "structural pinna echoes; plane-wave responses, interaural delay in the responses";
     set.sampleRate = sampleRate;
-    set.earDistance = profile.headRadius;
+    set.earDistance = profile.sphereRadius();
     set.numTaps = numTaps;
 
     for (double el = lowestElevationDeg; el < 90.0 - 0.5 * elevationStepDeg; el += elevationStepDeg)
