@@ -241,8 +241,13 @@ TEST_P (ModelledHrtfSet, FirstPinnaNotchRisesWithElevation)
     EXPECT_GT (above, level + 500.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (HrtfData, ModelledHrtfSet, ::testing::ValuesIn (modelledSets),
-                          [] (const auto& info) { return std::string (info.param.fileName).substr (0, std::string (info.param.fileName).find ('.')); });
+std::string modelledSetName (const ::testing::TestParamInfo<ModelledSet>& testInfo)
+{
+    const std::string fileName = testInfo.param.fileName;
+    return fileName.substr (0, fileName.find ('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P (HrtfData, ModelledHrtfSet, ::testing::ValuesIn (modelledSets), modelledSetName);
 
 TEST (HrtfData, ModelledSetsDifferFromEachOther)
 {

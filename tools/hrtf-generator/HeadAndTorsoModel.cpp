@@ -21,6 +21,15 @@ Vec3 operator- (const Vec3& a, const Vec3& b) { return { a.x - b.x, a.y - b.y, a
 Vec3 operator* (const Vec3& a, double s) { return { a.x * s, a.y * s, a.z * s }; }
 double length (const Vec3& a) { return std::sqrt (dot (a, a)); }
 
+// Long enough that the folded cepstrum and the delayed responses do not wrap around.
+int transformSizeFor (int taps)
+{
+    int size = 2048;
+    while (size < 4 * taps)
+        size *= 2;
+    return size;
+}
+
 Vec3 unitFromAngles (double azimuthDeg, double elevationDeg)
 {
     const double az = azimuthDeg * degToRad, el = elevationDeg * degToRad;
@@ -29,12 +38,8 @@ Vec3 unitFromAngles (double azimuthDeg, double elevationDeg)
 } // namespace
 
 HeadAndTorsoModel::HeadAndTorsoModel (const HeadModelProfile& p, double rate, int taps)
-    : profile (p), sampleRate (rate), numTaps (taps), fftSize (2048), fft (fftSize)
+    : profile (p), sampleRate (rate), numTaps (taps), fftSize (transformSizeFor (taps)), fft (fftSize)
 {
-    while (fftSize < 4 * numTaps)
-        fftSize *= 2;
-    fft = Fft (fftSize);
-
     const double a = profile.sphereRadius();
     const Vec3 left = unitFromAngles (90.0 + profile.earSetBackDeg, -profile.earDropDeg);
     earPositions = { left * a, Vec3 { -left.x, left.y, left.z } * a };
@@ -118,8 +123,8 @@ HeadAndTorsoModel::HeadAndTorsoModel (const HeadModelProfile& p, double rate, in
                 power[(size_t) k] += weight * row[(size_t) k] * row[(size_t) k];
             weightSum += weight;
         }
-        for (auto& p : power)
-            p = std::sqrt (p / weightSum);
+        for (auto& value : power)
+            value = std::sqrt (value / weightSum);
         sphereTable.push_back (std::move (power));
     }
 }

@@ -74,6 +74,7 @@ std::string SofaFile::write (const std::string& path, const HrirSet& set)
         { "History", "Computed from a head-and-torso model" },
         { "References", "Duda and Martens 1998; Algazi, Duda et al. 2002; Brown and Duda 1998" },
         { "Origin", "Computed" },
+        // Fixed dates keep the generated files, and so the plug-in binary, reproducible.
         { "DateCreated", "2026-12-13 00:00:00" },
         { "DateModified", "2026-12-13 00:00:00" },
     };

@@ -1,11 +1,12 @@
 // Computes the modelled HRTF data sets of the plug-in's profiles and writes each as a SOFA
 // file, then reopens it with libmysofa. Usage: hrtf-generator <profile>=<file.sofa> ...
-// A file that cannot be written or that libmysofa refuses makes the program fail.
+// A file that cannot be written or that libmysofa refuses is deleted and makes the program fail.
 
 #include "HeadAndTorsoModel.h"
 #include "HeadModelProfile.h"
 #include "SofaFile.h"
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -91,6 +92,9 @@ int main (int argc, char** argv)
             jobs[j].error = SofaFile::write (jobs[j].path, set);
             if (jobs[j].error.empty())
                 jobs[j].error = SofaFile::verify (jobs[j].path, set);
+            // A refused file must not survive to look up to date to the next build.
+            if (! jobs[j].error.empty())
+                std::remove (jobs[j].path.c_str());
         }
     };
     std::thread second (work, 1);
