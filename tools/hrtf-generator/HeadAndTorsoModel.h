@@ -16,11 +16,12 @@ struct Vec3
 // torso below it and a structural outer-ear model, for plane waves (far field).
 //
 // Per ear, the direct sound is the minimum-phase response whose magnitude is the product of
-// the rigid-sphere series solution (power-averaged over the ear's extent, which removes the
-// bright spot a point receiver shows exactly opposite the source and real heads do not), the outer-ear echo comb, the rear pinna shadow and the
+// the rigid-sphere series solution, the outer-ear echo comb, the rear pinna shadow and the
 // torso shadow, delayed by the ray-acoustic travel time around the sphere (which is what the
-// series solution's high-frequency group delay converges to). The torso adds one specular
-// reflection with its own delay, spreading loss, low-pass and head shadow.
+// series solution's high-frequency group delay converges to). The sphere magnitude is
+// power-averaged over the ear's extent, which removes the bright spot a point receiver shows
+// exactly opposite the source and real heads do not. The torso adds one specular reflection
+// with its own delay, spreading loss, low-pass and head shadow.
 class HeadAndTorsoModel
 {
 public:
