@@ -1,3 +1,3 @@
-# Binary resources embedded into the library (HRTF data sets, fonts) are added here by
-# the features that own them.
+# Binary resources embedded into the library: the fonts of the editor and the HRTF data sets.
 include(FontResources)
+include(HrtfResources)
