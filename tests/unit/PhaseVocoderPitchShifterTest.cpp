@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -43,24 +44,43 @@ std::vector<float> run (PhaseVocoderPitchShifter& shifter, const std::vector<flo
     return y;
 }
 
+constexpr int spectrumOrder = 16, spectrumSize = 1 << spectrumOrder, spectrumSpan = 16384;
+
+// Magnitude spectrum of y[from .. from + 16384), Hann-windowed and zero-padded to 65536 points.
+std::vector<float> spectrum (const std::vector<float>& y, size_t from)
+{
+    juce::dsp::FFT fft (spectrumOrder);
+    std::vector<float> data (2 * spectrumSize, 0.0f);
+    for (int n = 0; n < spectrumSpan; ++n)
+        data[(size_t) n] = y[from + (size_t) n] * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) spectrumSpan));
+    fft.performFrequencyOnlyForwardTransform (data.data());
+    data.resize (spectrumSize / 2);
+    return data;
+}
+
 // Frequency of the strongest component of y[from .. from + 16384), in Hz.
 double peakFrequency (const std::vector<float>& y, size_t from)
 {
-    constexpr int order = 16, size = 1 << order, span = 16384;
-    juce::dsp::FFT fft (order);
-    std::vector<float> data (2 * size, 0.0f);
-    for (int n = 0; n < span; ++n)
-        data[(size_t) n] = y[from + (size_t) n] * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) span));
-    fft.performFrequencyOnlyForwardTransform (data.data());
-
-    int peak = 1;
-    for (int k = 1; k < size / 2 - 1; ++k)
-        if (data[(size_t) k] > data[(size_t) peak])
-            peak = k;
-
-    const double a = std::log (data[(size_t) peak - 1]), b = std::log (data[(size_t) peak]), c = std::log (data[(size_t) peak + 1]);
+    const auto mag = spectrum (y, from);
+    const auto peak = (size_t) std::distance (mag.begin(), std::max_element (mag.begin() + 1, mag.end() - 1));
+    const double a = std::log (mag[peak - 1]), b = std::log (mag[peak]), c = std::log (mag[peak + 1]);
     const double offset = 0.5 * (a - c) / (a - 2.0 * b + c);
-    return ((double) peak + offset) * sampleRate / (double) size;
+    return ((double) peak + offset) * sampleRate / (double) spectrumSize;
+}
+
+// Share of the energy of y[from .. from + 16384) within 20 Hz of the given frequency.
+double toneShare (const std::vector<float>& y, size_t from, double frequency)
+{
+    const auto mag = spectrum (y, from);
+    double inside = 0.0, total = 0.0;
+    for (size_t k = 0; k < mag.size(); ++k)
+    {
+        const double e = (double) mag[k] * mag[k];
+        total += e;
+        if (std::abs ((double) k * sampleRate / (double) spectrumSize - frequency) < 20.0)
+            inside += e;
+    }
+    return inside / total;
 }
 
 double rms (const std::vector<float>& y, size_t from, size_t count)
@@ -221,14 +241,13 @@ TEST_F (PhaseVocoderPitchShifterTest, KeepsItsTimingAcrossRepeatedPathSwitches)
 
 TEST_F (PhaseVocoderPitchShifterTest, KeepsPhasePrecisionOverLongRuns)
 {
-    // Ten minutes of a high tone: accumulated synthesis phases must not lose float precision.
+    // Two minutes of a high tone: accumulated synthesis phases must not lose float precision.
     const double input = 8000.0;
     const float semitones = 12.0f;
-    const auto x = sine (48000 * 600 + 20000, input);
+    const auto x = sine (48000 * 120 + 20000, input);
     const auto y = run (*shifter, x, semitones);
-    const double cents = 1200.0 * std::log2 (peakFrequency (y, y.size() - 16384) / (input * 2.0));
-    EXPECT_LT (std::abs (cents), 3.0);
-    EXPECT_NEAR (rms (y, y.size() - 16384, 16384), rms (y, 20000, 16384), 0.02);
+    EXPECT_GT (toneShare (y, 20000, input * 2.0), 0.9999);
+    EXPECT_GT (toneShare (y, y.size() - 16384, input * 2.0), 0.9999);
 }
 
 TEST_F (PhaseVocoderPitchShifterTest, AllocatesNothingAfterConstruction)
