@@ -21,9 +21,46 @@ constexpr float crossfadeStep = 1.0f / (float) PhaseVocoderPitchShifter::crossfa
 constexpr float silenceFloor = 1.0e-10f;
 constexpr float fluxFloor = 1.0e-3f; // share of the frame's summed magnitudes
 
+// Subtracts the nearest whole number of turns (halves away from zero). |phase| < 2^31 turns.
 float wrapPhase (float phase) noexcept
 {
-    return phase - twoPi * std::round (phase / twoPi);
+    const float turns = phase * (1.0f / twoPi);
+    return phase - twoPi * (float) (int) (turns + std::copysign (0.5f, turns));
+}
+
+// The per-bin trigonometry runs 1025 times per frame and dominates the frame's cost, so it
+// uses polynomials instead of libm: arctangent error below 2e-6 rad, sine and cosine below 4e-6.
+float fastAtan2 (float y, float x) noexcept
+{
+    const float ax = std::abs (x), ay = std::abs (y);
+    const float a = std::min (ax, ay) / std::max (std::max (ax, ay), 1.0e-30f);
+    const float s = a * a;
+    float r = a * (0.99997726f + s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
+    if (ay > ax)
+        r = halfPi - r;
+    if (x < 0.0f)
+        r = pi - r;
+    return std::copysign (r, y);
+}
+
+void fastSinCos (float phase, float& sine, float& cosine) noexcept
+{
+    // Fold into [-pi/2, pi/2], where the Taylor series converge fast enough.
+    float x = wrapPhase (phase), sign = 1.0f;
+    if (x > halfPi)
+    {
+        x = pi - x;
+        sign = -1.0f;
+    }
+    else if (x < -halfPi)
+    {
+        x = -pi - x;
+        sign = -1.0f;
+    }
+
+    const float x2 = x * x;
+    sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+    cosine = sign * (1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f + x2 * (-1.0f / 3628800.0f))))));
 }
 } // namespace
 
@@ -152,7 +189,7 @@ void PhaseVocoderPitchShifter::runFrame (float semitones) noexcept
     {
         const float re = data[2 * k], im = data[2 * k + 1];
         magnitude[(size_t) k] = std::sqrt (re * re + im * im);
-        const float phase = std::atan2 (im, re);
+        const float phase = fastAtan2 (im, re);
         // Expected advance over one hop (a quarter frame) is k·pi/2, i.e. (k mod 4)·pi/2 after wrapping.
         const float delta = wrapPhase (phase - previousAnalysisPhase[(size_t) k] - (float) (k & 3) * halfPi);
         previousAnalysisPhase[(size_t) k] = phase;
@@ -169,10 +206,11 @@ void PhaseVocoderPitchShifter::runFrame (float semitones) noexcept
     std::fill (work.begin(), work.end(), 0.0f);
     for (int k = 0; k < numBins; ++k)
     {
+        float sine, cosine;
+        fastSinCos (synthesisPhase[(size_t) k], sine, cosine);
         const float m = shiftedMagnitude[(size_t) k];
-        const float p = synthesisPhase[(size_t) k];
-        data[2 * k] = m * std::cos (p);
-        data[2 * k + 1] = m * std::sin (p);
+        data[2 * k] = m * cosine;
+        data[2 * k + 1] = m * sine;
     }
 
     fft->performRealOnlyInverseTransform (data);
