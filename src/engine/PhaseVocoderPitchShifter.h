@@ -6,8 +6,13 @@
 #include <memory>
 
 // Transposes one signal, sample by sample, with a phase vocoder: 2048-point Hann frames every
-// 512 samples (75 % overlap), spectral peaks moved to their transposed bins, the bins around
-// each peak phase-locked to it, phases reset at transients, and the frames overlap-added.
+// 512 samples (75 % overlap) are analysed, and each spectral peak's region (the bins nearer to
+// it than to any other peak) is moved rigidly to the peak's transposed bin, its bins
+// phase-locked to the peak. Moving regions rather than scaling every bin index keeps the
+// window's main-lobe shape and phase pattern, without which a transposed tone loses level or
+// cancels itself. A transient (spectral flux above twice its median over 16 frames and above
+// 0.1 % of the frame's summed magnitudes) resets the phases for that frame and the next. The
+// frames are overlap-added.
 //
 // Near zero transposition (below 0.005 semitones, back above 0.02) analysis stops and the
 // input delayed by `dryLatency` samples is played instead; each change of path is a

@@ -105,8 +105,9 @@ void PartitionedConvolver::processSlot (ConvSlot& slot, const float* in, float* 
     auto* overlap = slot.overlap.data();
     const auto* spectrum = slot.irSpectrum.data();
 
+    // The forward transform reads fftSize real samples; the rest of work is its output space.
     std::copy (in, in + n, work);
-    std::fill (work + n, work + 2 * fftSize, 0.0f);
+    std::fill (work + n, work + fftSize, 0.0f);
 
     fft->performRealOnlyForwardTransform (work, true);
 
