@@ -284,7 +284,6 @@ void PhaseVocoderPitchShifter::findPeaks() noexcept
 void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio) noexcept
 {
     shiftedMagnitude.fill (0.0f);
-    shiftedFrequency.fill (0.0f);
     sourceBin.fill (-1);
 
     for (int p = 0; p < numPeaks; ++p)
@@ -306,7 +305,6 @@ void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio) noexcept
         if (magnitude[(size_t) i] > shiftedMagnitude[(size_t) j])
         {
             shiftedMagnitude[(size_t) j] = magnitude[(size_t) i];
-            shiftedFrequency[(size_t) j] = trueFrequency[(size_t) i] * ratio;
             sourceBin[(size_t) j] = i;
         }
     }

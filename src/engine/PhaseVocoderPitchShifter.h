@@ -91,7 +91,6 @@ private:
     Bins<float> magnitude {};
     Bins<float> trueFrequency {};   // bins
     Bins<float> shiftedMagnitude {};
-    Bins<float> shiftedFrequency {}; // bins
     Bins<float> synthesisPhase {};
     Bins<int> peaks {};       // analysis peaks, ascending bins
     int numPeaks = 0;
