@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libmysofa-dev libnetcdf-dev
+    libmysofa-dev libnetcdf-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblo-tools xvfb xauth
     fonts-jetbrains-mono fonts-roboto-unhinted

@@ -1,0 +1,288 @@
+#include "AllocationCounter.h"
+
+#include "spatial/PartitionedConvolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+std::vector<float> randomSignal (int length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> v ((size_t) length);
+    for (auto& s : v)
+        s = dist (rng);
+    return v;
+}
+
+std::vector<float> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
+{
+    std::vector<float> y (x.size(), 0.0f);
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        double sum = 0.0;
+        for (size_t k = 0; k < h.size() && k <= n; ++k)
+            sum += (double) h[k] * (double) x[n - k];
+        y[n] = (float) sum;
+    }
+    return y;
+}
+
+// Feeds x through the convolver in calls of the given lengths (cycled), returning all outputs.
+std::vector<float> runInCalls (PartitionedConvolver& conv, const std::vector<float>& x, const std::vector<int>& calls)
+{
+    std::vector<float> y (x.size(), 0.0f);
+    size_t pos = 0, c = 0;
+    while (pos < x.size())
+    {
+        const int n = (int) std::min ((size_t) calls[c++ % calls.size()], x.size() - pos);
+        conv.process (x.data() + pos, y.data() + pos, n);
+        pos += (size_t) n;
+    }
+    return y;
+}
+
+float maxError (const std::vector<float>& a, const std::vector<float>& b, size_t from = 0, size_t to = SIZE_MAX)
+{
+    float e = 0.0f;
+    for (size_t i = from; i < std::min ({ a.size(), b.size(), to }); ++i)
+        e = std::max (e, std::abs (a[i] - b[i]));
+    return e;
+}
+} // namespace
+
+TEST (PartitionedConvolver, PassesThroughUntilPreparedWithAResponseLength)
+{
+    const auto x = randomSignal (300, 1);
+
+    struct Case { const char* name; int blockSize, irLength; bool prepared; bool expectInput; };
+    const Case cases[] = {
+        { "unprepared", 0, 0, false, true },
+        { "prepared with length 0", 128, 0, true, true },
+        { "prepared, no response yet", 128, 64, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PartitionedConvolver conv;
+        if (c.prepared)
+            conv.prepare (c.blockSize, c.irLength);
+
+        std::vector<float> y (x.size(), 99.0f);
+        conv.process (x.data(), y.data(), 100);
+        conv.process (x.data() + 100, y.data() + 100, 100);
+        conv.process (x.data() + 200, y.data() + 200, 100);
+        EXPECT_EQ (maxError (y, c.expectInput ? x : std::vector<float> (x.size(), 0.0f)), 0.0f);
+    }
+}
+
+TEST (PartitionedConvolver, UnitImpulseReproducesInput)
+{
+    PartitionedConvolver conv;
+    conv.prepare (256, 64);
+    std::vector<float> impulse (64, 0.0f);
+    impulse[0] = 1.0f;
+    conv.setIR (impulse.data(), 64);
+
+    const auto x = randomSignal (4096, 2);
+    EXPECT_LT (maxError (runInCalls (conv, x, { 256 }), x), 1.0e-5f);
+}
+
+TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyCallLengths)
+{
+    struct Case { int blockSize, irLength; std::vector<int> calls; bool inPlace; };
+    const Case cases[] = {
+        { 512, 256, { 512 }, false },
+        { 512, 256, { 1, 17, 512, 300, 3, 191, 64, 511 }, false },
+        { 64, 100, { 64, 13, 7, 64, 1, 50 }, false },
+        { 128, 513, { 128, 127, 2, 100 }, false },
+        { 256, 200, { 256, 31, 200 }, true },
+        { 100, 40, { 333 }, false }, // calls longer than the block size are split
+    };
+
+    unsigned seed = 10;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "block " << c.blockSize << " ir " << c.irLength << " in place " << c.inPlace);
+        PartitionedConvolver conv;
+        conv.prepare (c.blockSize, c.irLength);
+        const auto h = randomSignal (c.irLength, seed++);
+        conv.setIR (h.data(), c.irLength);
+
+        const auto x = randomSignal (6000, seed++);
+        const auto expected = directConvolution (x, h);
+
+        std::vector<float> y;
+        if (c.inPlace)
+        {
+            y = x;
+            size_t pos = 0, k = 0;
+            while (pos < y.size())
+            {
+                const int n = (int) std::min ((size_t) c.calls[k++ % c.calls.size()], y.size() - pos);
+                conv.process (y.data() + pos, y.data() + pos, n);
+                pos += (size_t) n;
+            }
+        }
+        else
+        {
+            y = runInCalls (conv, x, c.calls);
+        }
+
+        EXPECT_LT (maxError (y, expected), 2.0e-4f);
+    }
+}
+
+TEST (PartitionedConvolver, TruncatesResponsesBeyondItsCapacity)
+{
+    PartitionedConvolver conv;
+    conv.prepare (64, 60); // fftSize 128, capacity 65
+    ASSERT_EQ (conv.getResponseCapacity(), 65);
+
+    const auto h = randomSignal (200, 3);
+    conv.setIR (h.data(), 200);
+
+    const auto x = randomSignal (2000, 4);
+    const std::vector<float> truncated (h.begin(), h.begin() + 65);
+    EXPECT_LT (maxError (runInCalls (conv, x, { 64, 5 }), directConvolution (x, truncated)), 1.0e-4f);
+}
+
+class PartitionedConvolverSwap : public testing::Test
+{
+protected:
+    static constexpr int block = 128;
+    static constexpr int length = 96;
+
+    void SetUp() override
+    {
+        conv.prepare (block, length);
+        x = randomSignal (block * 16, 20);
+        for (unsigned i = 0; i < 4; ++i)
+        {
+            h[i] = randomSignal (length, 30 + i);
+            y[i] = directConvolution (x, h[i]);
+        }
+    }
+
+    // Runs block b of x and returns its output.
+    std::vector<float> runBlock (int b)
+    {
+        std::vector<float> out ((size_t) block);
+        conv.process (x.data() + b * block, out.data(), block);
+        return out;
+    }
+
+    float errorAgainst (const std::vector<float>& out, int response, int b) const
+    {
+        const std::vector<float> ref (y[response].begin() + b * block, y[response].begin() + (b + 1) * block);
+        return maxError (out, ref);
+    }
+
+    PartitionedConvolver conv;
+    std::vector<float> x, h[4], y[4];
+};
+
+TEST_F (PartitionedConvolverSwap, FirstResponseTakesEffectAtOnce)
+{
+    conv.setIR (h[0].data(), length);
+    EXPECT_FALSE (conv.isCrossfading());
+    EXPECT_LT (errorAgainst (runBlock (0), 0, 0), 1.0e-4f);
+}
+
+TEST_F (PartitionedConvolverSwap, WarmsUpThenCrossfadesWithEqualPowerGains)
+{
+    // Old response: unit impulse; new: twice a unit impulse, so out = x·(gOld + 2·gNew).
+    std::vector<float> one (length, 0.0f), two (length, 0.0f);
+    one[0] = 1.0f;
+    two[0] = 2.0f;
+    conv.setIR (one.data(), length);
+    runBlock (0);
+    conv.setIR (two.data(), length);
+
+    EXPECT_LT (maxError (runBlock (1), std::vector<float> (x.begin() + block, x.begin() + 2 * block)), 1.0e-5f);
+
+    const float halfPi = juce::MathConstants<float>::halfPi;
+    float prevOld = 1.0f, prevNew = 0.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto out = runBlock (2 + k);
+        const float target = (float) (k + 1) * 0.25f * halfPi;
+        for (int j = 0; j < block; ++j)
+        {
+            const float t = (float) (j + 1) / (float) block;
+            const float gOld = prevOld + (std::cos (target) - prevOld) * t;
+            const float gNew = prevNew + (std::sin (target) - prevNew) * t;
+            ASSERT_NEAR (out[(size_t) j], x[(size_t) ((2 + k) * block + j)] * (gOld + 2.0f * gNew), 1.0e-4f) << "block " << k << " sample " << j;
+        }
+        prevOld = std::cos (target);
+        prevNew = std::sin (target);
+    }
+
+    EXPECT_FALSE (conv.isCrossfading());
+    std::vector<float> doubled (x.begin() + 6 * block, x.begin() + 7 * block);
+    for (auto& s : doubled)
+        s *= 2.0f;
+    EXPECT_LT (maxError (runBlock (6), doubled), 1.0e-5f);
+}
+
+TEST_F (PartitionedConvolverSwap, KeepsOnlyTheNewestResponseBehindACrossfade)
+{
+    conv.setIR (h[0].data(), length);
+    runBlock (0);
+    conv.setIR (h[1].data(), length); // starts a crossfade
+    runBlock (1);                     // warm-up
+    conv.setIR (h[2].data(), length); // pending, then overwritten
+    conv.setIR (h[3].data(), length);
+    for (int b = 2; b < 6; ++b)
+        runBlock (b);
+
+    // The crossfade to h[1] has ended and the one to h[3] begins with a warm-up block.
+    EXPECT_TRUE (conv.isCrossfading());
+    EXPECT_LT (errorAgainst (runBlock (6), 1, 6), 1.0e-4f);
+    for (int b = 7; b < 11; ++b)
+        runBlock (b);
+    EXPECT_FALSE (conv.isCrossfading());
+    EXPECT_LT (errorAgainst (runBlock (11), 3, 11), 1.0e-4f);
+}
+
+TEST_F (PartitionedConvolverSwap, ClearAllSilencesUntilTheNextResponse)
+{
+    conv.setIR (h[0].data(), length);
+    runBlock (0);
+    conv.setIR (h[1].data(), length);
+    runBlock (1);
+    conv.clearAll();
+    EXPECT_FALSE (conv.isCrossfading());
+
+    for (int b = 2; b < 4; ++b)
+        EXPECT_EQ (maxError (runBlock (b), std::vector<float> (block, 0.0f)), 0.0f);
+
+    // The next response installs at once and sees only input from after the clear.
+    conv.setIR (h[2].data(), length);
+    EXPECT_FALSE (conv.isCrossfading());
+    const std::vector<float> tail (x.begin() + 4 * block, x.end());
+    const auto expected = directConvolution (tail, h[2]);
+    const auto out = runBlock (4);
+    EXPECT_LT (maxError (out, std::vector<float> (expected.begin(), expected.begin() + block)), 1.0e-4f);
+}
+
+TEST_F (PartitionedConvolverSwap, AllocatesNothingAfterPrepare)
+{
+    std::vector<float> out ((size_t) block);
+    AllocationCounter allocations;
+    conv.setIR (h[0].data(), length);
+    for (int b = 0; b < 12; ++b)
+    {
+        if (b == 2 || b == 3 || b == 4)
+            conv.setIR (h[(size_t) b - 1].data(), length);
+        conv.process (x.data() + b * block, out.data(), b % 2 == 0 ? block : 37);
+    }
+    conv.clearAll();
+    EXPECT_EQ (allocations.count(), 0u);
+}
