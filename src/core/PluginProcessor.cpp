@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParameterLayout.h"
+#include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
 
@@ -32,6 +33,10 @@ CorvaneProcessor::CorvaneProcessor()
     for (int i = 0; i < ParamIDs::numObjects; ++i)
         if (auto* azimuth = parameters.getParameter (ParamIDs::objectParam (i, ParamIDs::azimuth)))
             azimuth->setValueNotifyingHost (azimuth->convertTo0to1 (constructionAzimuths[i]));
+
+    // The current preset starts at "Quad Ping-Pong" without being applied.
+    loadAllPresets();
+    currentPresetIndex = std::max (0, presetLibrary.indexOf ("Quad Ping-Pong"));
 }
 
 CorvaneProcessor::~CorvaneProcessor()
@@ -346,6 +351,104 @@ void CorvaneProcessor::timerCallback()
 {
     if (hostDisplayDirty.exchange (false))
         updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+//==============================================================================
+void CorvaneProcessor::loadAllPresets()
+{
+    presetLibrary.loadAllPresets();
+}
+
+void CorvaneProcessor::loadPreset (int index)
+{
+    const auto* preset = presetLibrary.getPreset (index);
+    if (preset == nullptr)
+        return;
+
+    const auto plan = PresetParameters::makeLoadPlan (*preset);
+    applyPresetWrites (plan);
+
+    for (size_t i = 0; i < plan.positions.size(); ++i)
+        presetPositions[i] = { plan.positions[i].azimuth, plan.positions[i].elevation, plan.positions[i].distance };
+    softResetRequested.store (true, std::memory_order_release);
+
+    currentPresetIndex = index;
+}
+
+void CorvaneProcessor::applyPresetWrites (const PresetLoadPlan& plan)
+{
+    std::vector<juce::RangedAudioParameter*> touched;
+    touched.reserve (plan.writes.size());
+    for (const auto& write : plan.writes)
+        if (auto* p = parameters.getParameter (write.parameterID))
+        {
+            p->beginChangeGesture();
+            touched.push_back (p);
+        }
+
+    for (size_t i = 0; i < plan.writes.size(); ++i)
+    {
+        // The HRTF profile follows the global settings, before the objects.
+        if (i == (size_t) PresetLoadPlan::numGlobalWrites)
+            hrtfProfileIndex = plan.hrtfProfile;
+        if (auto* p = parameters.getParameter (plan.writes[i].parameterID))
+            p->setValueNotifyingHost (p->convertTo0to1 (plan.writes[i].value));
+    }
+
+    for (auto* p : touched)
+        p->endChangeGesture();
+}
+
+void CorvaneProcessor::saveUserPreset (const juce::String& name, const juce::String& category)
+{
+    auto record = PresetParameters::captureFromParameters (
+        [this] (const juce::String& id) { return ParameterCache::read (parameters.getRawParameterValue (id), 0.0f); },
+        algorithmIndex.load(), hrtfProfileIndex.load());
+    const auto usedCategory = category.isEmpty() ? juce::String ("User") : category;
+    record.name = name;
+    record.category = usedCategory;
+
+    if (const int index = presetLibrary.saveUserPreset (name, usedCategory, record); index >= 0)
+        currentPresetIndex = index;
+}
+
+//==============================================================================
+void CorvaneProcessor::captureUndoState (const juce::String& transactionName)
+{
+    const PluginUndoManager::Config config { algorithmIndex.load(), hrtfProfileIndex.load(), outputFormatIndex.load(),
+                                             inputFormatIndex.load(), currentPresetIndex };
+    undoManager.capture (parameters.copyState(), config, transactionName, applyingUndo || restoringState);
+}
+
+void CorvaneProcessor::performInternalUndo()
+{
+    if (auto snapshot = undoManager.undo(); snapshot.isValid())
+        applyUndoState (snapshot);
+}
+
+void CorvaneProcessor::performInternalRedo()
+{
+    if (auto snapshot = undoManager.redo(); snapshot.isValid())
+        applyUndoState (snapshot);
+}
+
+void CorvaneProcessor::applyUndoState (const juce::ValueTree& snapshot)
+{
+    if (! snapshot.isValid())
+        return;
+
+    applyingUndo = true;
+    const PluginUndoManager::Config current { algorithmIndex.load(), hrtfProfileIndex.load(), outputFormatIndex.load(),
+                                              inputFormatIndex.load(), currentPresetIndex };
+    const auto config = PluginUndoManager::readConfig (snapshot, current);
+    algorithmIndex = config.algorithm;
+    hrtfProfileIndex = config.hrtfProfile;
+    outputFormatIndex = config.outputFormat;
+    inputFormatIndex = config.inputFormat;
+    currentPresetIndex = config.presetIndex;
+    parameters.replaceState (snapshot);
+    applyingUndo = false;
+    hostDisplayDirty = true;
 }
 
 //==============================================================================

@@ -6,6 +6,9 @@
 #include "core/OutputStage.h"
 #include "core/ParameterCache.h"
 #include "core/TransportTracker.h"
+#include "state/PluginUndoManager.h"
+#include "state/PresetLibrary.h"
+#include "state/PresetParameters.h"
 #include "engine/DelayLines.h"
 #include "state/StateConfiguration.h"
 
@@ -100,6 +103,36 @@ public:
     // Last applied values of the six global tap parameters, in ParamIDs::globalTapIds order.
     std::array<float, 6> lastAppliedGlobalTap {};
 
+    //==============================================================================
+    // Presets (message thread). The list holds the factory presets, then the user presets.
+    void loadAllPresets();
+    std::vector<CategorizedPreset> getCategorizedPresets() const { return presetLibrary.getCategorizedPresets(); }
+    const std::vector<int>& getPresetMenuOrder() const noexcept { return presetLibrary.getPresetMenuOrder(); }
+    const PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }
+    juce::File getPresetDirectory() const { return presetLibrary.getPresetDirectory(); }
+
+    // Applies preset `index` of the list with host-notifying parameter changes, then fades the
+    // output out, clears the delay memory and fades back in. Out-of-range indices do nothing.
+    void loadPreset (int index);
+
+    // Saves the current settings as a user preset file and makes it the current preset.
+    void saveUserPreset (const juce::String& name, const juce::String& category);
+
+    //==============================================================================
+    // Undo and redo of whole-state snapshots, recorded by the editor (message thread).
+    void captureUndoState (const juce::String& transactionName);
+    void performInternalUndo();
+    void performInternalRedo();
+    void applyUndoState (const juce::ValueTree& snapshot);
+    const PluginUndoManager& getUndoManager() const noexcept { return undoManager; }
+
+    // True while applyUndoState runs: changes it causes are not new undo steps.
+    bool applyingUndo = false;
+
+    // Where each object starts after a preset load (radians, distance 0..1); written by a
+    // preset load before it raises softResetRequested.
+    std::array<PresetPosition, ParamIDs::numObjects> presetPositions {};
+
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
@@ -120,6 +153,9 @@ private:
     void switchOscSendingOnFromState();
     void copyGlobalTapParametersToMirrors();
 
+    // Preset loading, after the parameters are written.
+    void applyPresetWrites (const PresetLoadPlan& plan);
+
     // Block-loop stages, in the order processBlock runs them.
     void ensureScratchCapacity (int numSamples);
     void handleTransport (int numSamples);
@@ -138,6 +174,9 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache params;
+
+    PresetLibrary presetLibrary { PresetLibrary::defaultPresetDirectory() };
+    PluginUndoManager undoManager;
 
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;
