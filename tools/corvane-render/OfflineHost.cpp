@@ -4,6 +4,17 @@
 
 namespace
 {
+// JUCE 7 names Ambisonic channel types up to ACN 35 only; wider layouts use discrete types.
+juce::AudioChannelSet::ChannelType channelTypeForACN (int acn)
+{
+    using CS = juce::AudioChannelSet;
+    if (acn < 4)
+        return (CS::ChannelType) (CS::ambisonicACN0 + acn);
+    if (acn <= 35)
+        return (CS::ChannelType) (CS::ambisonicACN4 + acn - 4);
+    return (CS::ChannelType) (CS::discreteChannel0 + acn);
+}
+
 // A named (non-discrete) layout with the given width, as a host would offer one.
 juce::AudioChannelSet channelSetFor (int channels)
 {
@@ -20,7 +31,7 @@ juce::AudioChannelSet channelSetFor (int channels)
     // Otherwise label the channels with Ambisonic channel types, which every host API knows.
     juce::Array<juce::AudioChannelSet::ChannelType> types;
     for (int ch = 0; ch < channels; ++ch)
-        types.add (juce::AudioChannelSet::getAmbisonicChannelTypeForACNIndex (ch));
+        types.add (channelTypeForACN (ch));
     return juce::AudioChannelSet::channelSetWithChannels (types);
 }
 } // namespace
