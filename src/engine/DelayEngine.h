@@ -76,8 +76,12 @@ public:
     float readObjectSample (int object, float baseDelay, float blockFraction, int inputChannel) noexcept
     {
         auto& s = taps[(size_t) object];
-        const float semitones = s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
-        s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
+        // A still object (the common case) has no pitch ratio to evaluate.
+        if (s.dopplerSemitones != 0.0f || s.prevDopplerSemitones != 0.0f)
+        {
+            const float semitones = s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
+            s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
+        }
 
         const float y = readTap (s.dopplerDrift + (float) (object + 1) * baseDelay, inputChannel);
         // The object's pitch shifter takes the tap here, before the filters.

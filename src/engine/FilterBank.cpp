@@ -5,6 +5,7 @@
 FilterBank::FilterBank()
 {
     airCutoff.fill (defaultCutoffHz);
+    prepare (sampleRate);
 }
 
 void FilterBank::prepare (double newSampleRate)
@@ -12,16 +13,18 @@ void FilterBank::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     defaultCoefficients = Coefficients::makeLowPass (sampleRate, limitToNyquist (defaultCutoffHz), butterworthQ);
 
-    // Every filter gets second-order coefficients here, so no filter resizes its state on the
-    // audio thread later.
-    feedbackLowPass.coefficients = defaultCoefficients;
-    feedbackHighPass.coefficients = defaultCoefficients;
+    // Until the first design the tone filters use the default low-pass; the first block
+    // always designs, because the last designed settings are unset.
+    lowPass = defaultCoefficients;
+    highPass = defaultCoefficients;
+    lowPassValues = lowPass->getRawCoefficients();
+    highPassValues = highPass->getRawCoefficients();
+
     for (size_t i = 0; i < (size_t) numObjects; ++i)
     {
-        objectLowPass[i].coefficients = defaultCoefficients;
-        objectHighPass[i].coefficients = defaultCoefficients;
-        objectAir[i].coefficients = new Coefficients (*defaultCoefficients);
-        objectAir[i].coefficients->coefficients.ensureStorageAllocated (8);
+        air[i] = new Coefficients (*defaultCoefficients);
+        air[i]->coefficients.ensureStorageAllocated (8); // in-place redesigns never allocate
+        airCoefficientValues[i] = air[i]->getRawCoefficients();
     }
 
     airCutoff.fill (defaultCutoffHz);
@@ -31,14 +34,10 @@ void FilterBank::prepare (double newSampleRate)
 
 void FilterBank::resetState() noexcept
 {
-    feedbackLowPass.reset();
-    feedbackHighPass.reset();
-    for (size_t i = 0; i < (size_t) numObjects; ++i)
-    {
-        objectLowPass[i].reset();
-        objectHighPass[i].reset();
-        objectAir[i].reset();
-    }
+    feedbackLowPass = feedbackHighPass = {};
+    objectLowPass.fill ({});
+    objectHighPass.fill ({});
+    objectAir.fill ({});
 }
 
 void FilterBank::requestJump (const Settings& s) noexcept
@@ -92,20 +91,16 @@ float FilterBank::limitToNyquist (float hz) const noexcept
 
 void FilterBank::designLowPass()
 {
-    Coefficients::Ptr c = Coefficients::makeLowPass (sampleRate, limitToNyquist (smoothed.lowPassHz), smoothed.lowPassQ);
-    feedbackLowPass.coefficients = c;
-    for (auto& f : objectLowPass)
-        f.coefficients = c;
+    lowPass = Coefficients::makeLowPass (sampleRate, limitToNyquist (smoothed.lowPassHz), smoothed.lowPassQ);
+    lowPassValues = lowPass->getRawCoefficients();
     lastDesigned.lowPassHz = smoothed.lowPassHz;
     lastDesigned.lowPassQ = smoothed.lowPassQ;
 }
 
 void FilterBank::designHighPass()
 {
-    Coefficients::Ptr c = Coefficients::makeHighPass (sampleRate, limitToNyquist (smoothed.highPassHz), smoothed.highPassQ);
-    feedbackHighPass.coefficients = c;
-    for (auto& f : objectHighPass)
-        f.coefficients = c;
+    highPass = Coefficients::makeHighPass (sampleRate, limitToNyquist (smoothed.highPassHz), smoothed.highPassQ);
+    highPassValues = highPass->getRawCoefficients();
     lastDesigned.highPassHz = smoothed.highPassHz;
     lastDesigned.highPassQ = smoothed.highPassQ;
 }
@@ -119,22 +114,13 @@ void FilterBank::stepAirTowards (int object, float distance) noexcept
 {
     const auto i = (size_t) object;
     airCutoff[i] += 0.2f * (airTargetHz (distance) - airCutoff[i]);
-    *objectAir[i].coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        sampleRate, limitToNyquist (airCutoff[i]), butterworthQ);
+    *air[i] = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (airCutoff[i]),
+                                                                      butterworthQ);
 }
 
 void FilterBank::restoreDefaultAir (int object) noexcept
 {
     const auto& from = defaultCoefficients->coefficients;
-    auto& to = objectAir[(size_t) object].coefficients->coefficients;
+    auto& to = air[(size_t) object]->coefficients;
     std::copy (from.begin(), from.end(), to.begin());
-}
-
-bool FilterBank::objectFiltersShareCoefficients() const noexcept
-{
-    for (size_t i = 0; i < (size_t) numObjects; ++i)
-        if (objectLowPass[i].coefficients != feedbackLowPass.coefficients
-            || objectHighPass[i].coefficients != feedbackHighPass.coefficients)
-            return false;
-    return true;
 }
