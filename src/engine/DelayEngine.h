@@ -68,7 +68,7 @@ public:
     float stepFade (int object) noexcept
     {
         auto& s = taps[(size_t) object];
-        s.fade = s.fade < s.fadeTarget ? std::min (s.fade + fadeStep, 1.0f) : std::max (s.fade - fadeStep, 0.0f);
+        s.fade += std::clamp (s.fadeTarget - s.fade, -fadeStep, fadeStep);
         return s.fade;
     }
 
