@@ -152,14 +152,12 @@ private:
         const auto [k, u] = positionFor (delay);
         const int m = lines.mask();
         const int i0 = (k - 1) & m, i1 = k & m, i2 = (k + 1) & m, i3 = (k + 2) & m;
-        const float* l = lines.leftData();
-        const float* r = lines.rightData();
 
         if (inputChannel == leftOnly)
-            return catmullRom (l[i0], l[i1], l[i2], l[i3], u);
+            return catmullRom (lines.left (i0), lines.left (i1), lines.left (i2), lines.left (i3), u);
         if (inputChannel == rightOnly)
-            return catmullRom (r[i0], r[i1], r[i2], r[i3], u);
-        return 0.5f * catmullRom (l[i0] + r[i0], l[i1] + r[i1], l[i2] + r[i2], l[i3] + r[i3], u);
+            return catmullRom (lines.right (i0), lines.right (i1), lines.right (i2), lines.right (i3), u);
+        return 0.5f * catmullRom (lines.sum (i0), lines.sum (i1), lines.sum (i2), lines.sum (i3), u);
     }
 
     // Interpolated sum of both lines (not halved).
@@ -167,10 +165,7 @@ private:
     {
         const auto [k, u] = positionFor (delay);
         const int m = lines.mask();
-        const int i0 = (k - 1) & m, i1 = k & m, i2 = (k + 1) & m, i3 = (k + 2) & m;
-        const float* l = lines.leftData();
-        const float* r = lines.rightData();
-        return catmullRom (l[i0] + r[i0], l[i1] + r[i1], l[i2] + r[i2], l[i3] + r[i3], u);
+        return catmullRom (lines.sum ((k - 1) & m), lines.sum (k & m), lines.sum ((k + 1) & m), lines.sum ((k + 2) & m), u);
     }
 
     DelayLines lines;

@@ -17,7 +17,21 @@ void Wobble::prepare (double sampleRate)
     amount.setCurrentAndTargetValue (0.0f);
     phases.fill (0.0f);
     for (size_t k = 0; k < increments.size(); ++k)
+    {
         increments[k] = (float) (ratesHz[k] / sampleRate);
+        stepCos[k] = (float) std::cos (juce::MathConstants<double>::twoPi * increments[k]);
+        stepSin[k] = (float) std::sin (juce::MathConstants<double>::twoPi * increments[k]);
+    }
+    syncPhasors();
+}
+
+void Wobble::syncPhasors() noexcept
+{
+    for (size_t k = 0; k < phases.size(); ++k)
+    {
+        phasorCos[k] = std::cos (juce::MathConstants<float>::twoPi * phases[k]);
+        phasorSin[k] = std::sin (juce::MathConstants<float>::twoPi * phases[k]);
+    }
 }
 
 void Wobble::setBlockValues (float amountTarget, float morph) noexcept
@@ -25,4 +39,5 @@ void Wobble::setBlockValues (float amountTarget, float morph) noexcept
     if (amountTarget != amount.getTargetValue())
         amount.setTargetValue (amountTarget);
     weights = weightsFor (morph);
+    syncPhasors();
 }

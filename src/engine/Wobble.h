@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cmath>
 
 // Tape-style wow and flutter of the base delay: four sine oscillators whose mix the morph
 // value shifts from the slow pair to the fast pair, scaled by a smoothed amount (0..1).
@@ -36,7 +37,12 @@ public:
             phases[k] += increments[k];
             if (phases[k] >= 1.0f)
                 phases[k] -= 1.0f;
-            s += weights[k] * std::sin (juce::MathConstants<float>::twoPi * phases[k]);
+
+            // sin (2 pi phase) by rotating a phasor one increment; resynchronised every block.
+            const float c = phasorCos[k] * stepCos[k] - phasorSin[k] * stepSin[k];
+            phasorSin[k] = phasorSin[k] * stepCos[k] + phasorCos[k] * stepSin[k];
+            phasorCos[k] = c;
+            s += weights[k] * phasorSin[k];
         }
         return baseDelay + baseDelay * w * depth * s;
     }
@@ -44,8 +50,12 @@ public:
     const std::array<float, numOscillators>& getPhases() const noexcept { return phases; }
 
 private:
+    void syncPhasors() noexcept;
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amount;
     std::array<float, numOscillators> phases {};
     std::array<float, numOscillators> increments {};
+    std::array<float, numOscillators> stepCos {}, stepSin {};
+    std::array<float, numOscillators> phasorCos {}, phasorSin {};
     std::array<float, numOscillators> weights = weightsFor (0.0f);
 };

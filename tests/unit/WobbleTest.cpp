@@ -44,12 +44,20 @@ TEST (Wobble, FullAmountSwingsBaseDelayWithinPointSixPercent)
     EXPECT_GE (lo, base * 0.994f);
     EXPECT_GT (hi - lo, base * 0.006f); // the oscillators reach a good part of the range
 
-    // The first step advances each phase by rate / sampleRate.
+    // Each step advances each phase by rate / sampleRate; the modulation is the weighted sine mix.
     Wobble fresh;
     fresh.prepare (rate);
-    fresh.modulate (base, 0.5f);
-    for (size_t k = 0; k < 4; ++k)
-        EXPECT_NEAR (fresh.getPhases()[k], Wobble::ratesHz[k] / rate, 1.0e-9);
+    fresh.setBlockValues (1.0f, 30.0f);
+    const auto weights = Wobble::weightsFor (30.0f);
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const float d = fresh.modulate (base, 0.5f);
+        double mix = 0.0;
+        for (size_t k = 0; k < 4; ++k)
+            mix += weights[k] * std::sin (2.0 * 3.14159265358979 * std::fmod (Wobble::ratesHz[k] * n / rate, 1.0));
+        ASSERT_NEAR (d, base * (1.0 + 0.5 * 0.006 * mix), 2.0e-3) << n;
+    }
+    EXPECT_NEAR (fresh.getPhases()[0], std::fmod (1.5 * 1000 / rate, 1.0), 1.0e-5);
 }
 
 TEST (Wobble, AmountRampsOver50Milliseconds)
