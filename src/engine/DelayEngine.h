@@ -137,14 +137,15 @@ private:
         float u;
     };
 
+    // Integer and fractional parts kept apart: as one float, a position near the end of a
+    // 2^21-sample line would keep only a quarter-sample resolution.
     ReadPosition positionFor (float delay) const noexcept
     {
         delay = std::clamp (delay, 1.0f, maxDelay);
-        float p = (float) lines.getWriteIndex() - delay - 1.0f;
-        if (p < 0.0f)
-            p += (float) lines.size();
-        const int k = (int) p;
-        return { k, p - (float) k };
+        const int whole = (int) delay;
+        const float fraction = delay - (float) whole;
+        const int k = lines.getWriteIndex() - whole - 1;
+        return fraction > 0.0f ? ReadPosition { k - 1, 1.0f - fraction } : ReadPosition { k, 0.0f };
     }
 
     float readTap (float delay, int inputChannel) const noexcept

@@ -107,6 +107,25 @@ TEST_F (PreparedEngine, FractionalDelayInterpolatesCatmullRom)
     EXPECT_FLOAT_EQ (DelayEngine::catmullRom (1.0f, 2.0f, 3.0f, 4.0f, 0.25f), 2.25f); // exact on lines
 }
 
+TEST_F (PreparedEngine, FractionalReadsKeepTheirPrecisionLateInTheLine)
+{
+    // A ramp is reproduced exactly by the cubic; near the end of the line the fraction must
+    // still count, not be rounded to the resolution of a float index.
+    const int writes = engine.lineSize() - 100;
+    const auto value = [] (int n) { return 0.5f * (float) (n % 4096) / 4096.0f; };
+    for (int n = 0; n < writes; ++n)
+        engine.write (value (n), value (n), 1.0f, 0.0f);
+
+    const int newest = writes - 1;
+    for (float delay : { 10.3f, 20.75f, 33.1f })
+    {
+        const int whole = (int) delay;
+        const float a = 0.98f * value (newest - whole), b = 0.98f * value (newest - whole - 1);
+        const float expected = a + (b - a) * (delay - (float) whole);
+        EXPECT_NEAR (engine.readObjectSample (0, delay, 0.0f, DelayEngine::leftOnly), expected, 2.0e-7f) << delay;
+    }
+}
+
 TEST_F (PreparedEngine, EnableFadeTakes64Samples)
 {
     engine.setFadeTarget (3, true);
