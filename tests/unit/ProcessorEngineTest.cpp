@@ -132,6 +132,23 @@ TEST_F (ProcessorEngineTest, FeedbackRegeneratesFromTheLastActiveObject)
     EXPECT_LT (energy (6), energy (3));
 }
 
+TEST_F (ProcessorEngineTest, DisablingTheLastObjectCrossfadesTheFeedbackTap)
+{
+    rig.enableOnly ({ 0, 2 });
+    rig.prepare();
+    rig.run (std::vector<float> (1024, 0.0f));
+    const auto& engine = rig.processor.getDelayEngine();
+    EXPECT_FLOAT_EQ (engine.getTapCrossfade(), 1.0f);
+
+    rig.setObject (2, ParamIDs::enabled, 0.0f);
+    rig.run (std::vector<float> (512, 0.0f)); // object 3 still fading at the block start
+    EXPECT_FLOAT_EQ (engine.getTapCrossfade(), 1.0f);
+    rig.run (std::vector<float> (512, 0.0f)); // now the first object is the last active one
+    EXPECT_FLOAT_EQ (engine.getTapCrossfade(), 0.5f);
+    rig.run (std::vector<float> (512, 0.0f));
+    EXPECT_FLOAT_EQ (engine.getTapCrossfade(), 1.0f);
+}
+
 TEST_F (ProcessorEngineTest, DisabledObjectFadesOutOver64Samples)
 {
     rig.enableOnly ({ 0 });
