@@ -113,6 +113,26 @@ TEST_F (FilterBankTest, JumpSetsSmoothedSettingsAndForcesRedesign)
     expectCoefficients (bank.lowPassCoefficients(), lowPassClosedForm (800.0, 1.5));
 }
 
+TEST (FilterBankLowRates, DesignsStayBelowNyquist)
+{
+    // At 32 kHz a 20 kHz setting lies above Nyquist; the design is held just below it.
+    FilterBank bank;
+    bank.prepare (32000.0);
+    const FilterBank::Settings s { 20000.0f, 20000.0f, 0.707f, 0.707f };
+    bank.requestJump (s);
+    bank.updateDesign (s, true);
+    for (const auto* c : { &bank.lowPassCoefficients(), &bank.highPassCoefficients(), &bank.airCoefficients (0) })
+    {
+        const float a1 = c->coefficients[3], a2 = c->coefficients[4];
+        EXPECT_LT (std::abs (a2), 1.0f); // poles inside the unit circle
+        EXPECT_LT (std::abs (a1), 1.0f + a2);
+    }
+    float y = 0.0f;
+    for (int n = 0; n < 10000; ++n)
+        y = bank.processObject (0, n == 0 ? 1.0f : 0.0f);
+    EXPECT_LT (std::abs (y), 1.0e-6f);
+}
+
 TEST (FilterBankAir, CutoffTargetFallsWithDistance)
 {
     const std::pair<float, float> cases[] = {
