@@ -1,6 +1,8 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParameterLayout.h"
+#include "engine/DistanceGain.h"
+#include "spatial/BinauralProfiles.h"
 #include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
@@ -26,6 +28,7 @@ CorvaneProcessor::CorvaneProcessor()
     : juce::AudioProcessor (makeBuses (isAbletonLiveHost())),
       parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost()))
 {
+    random.setSeedRandomly();
     params.bind (parameters);
     // Known from the start, so hosts that read the latency before activating see it.
     setLatencySamples (latencySamples);
@@ -50,20 +53,32 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     currentSampleRate = sampleRate;
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
 
-    delayLines.allocate (sampleRate);
+    engine.prepare (sampleRate);
+    wobble.prepare (sampleRate);
     setLatencySamples (latencySamples);
     dryDelay.reset();
 
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
         v->assign ((size_t) preparedBlockSize, 0.0f);
+    resizeObjectScratch (preparedBlockSize);
+    stereoGainsPrev.fill ({});
+    stereoGains.fill ({});
 
     const auto resetSmoother = [sampleRate] (Smoother& s, double seconds, float value) {
         s.reset ((int) std::floor (sampleRate * seconds));
         s.setCurrentAndTargetValue (value);
     };
     resetSmoother (dryWetSmoother, 0.02, ParameterCache::read (params.dryWet, 0.5f));
+    resetSmoother (feedbackSmoother, 0.02, ParameterCache::read (params.feedback, 0.3f));
     resetSmoother (inputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
     resetSmoother (outputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
+    resetSmoother (delaySmoother, 0.1, computeBaseDelayMs (queryHostBpm()));
+    resetSmoother (tapCountSmoother, 0.05, 1.0f);
+    activeTapCount = 1;
+    airWasOn = false;
+
+    for (auto& t : trajectories)
+        t.reset();
 
     outputStage.prepare (sampleRate);
     transport.reset();
@@ -74,10 +89,21 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     startTimer (16);
 }
 
+void CorvaneProcessor::resizeObjectScratch (int numSamples)
+{
+    for (size_t i = 0; i < objectSignals.size(); ++i)
+    {
+        objectSignals[i].resize ((size_t) numSamples, 0.0f);
+        objectSignalPointers[i] = objectSignals[i].data();
+    }
+    binauralOutL.resize ((size_t) numSamples, 0.0f);
+    binauralOutR.resize ((size_t) numSamples, 0.0f);
+}
+
 void CorvaneProcessor::releaseResources()
 {
     stopTimer();
-    delayLines.release();
+    engine.release();
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR })
         *v = {};
 }
@@ -107,19 +133,28 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
 
-    if (delayLines.isEmpty() || numSamples < 1)
+    if (! engine.isPrepared() || numSamples < 1)
         return;
 
     ensureScratchCapacity (numSamples);
     handleTransport (numSamples);
     acceptSoftResetRequest();
+    engine.resetPeaks();
     readBlockParameters();
+    updateFilterDesign();
+    updateTrajectories (numSamples);
+    updateObjectGains();
+    updateDopplerAndAir (numSamples);
     captureInput (buffer, numSamples);
     runDryPath (numSamples);
     buffer.clear();
+    updateActiveTapCount();
     executeSoftResetWhenFadedOut();
     fillMixRamps (numSamples);
+    runTapCore (numSamples);
+    renderParametricBinaural (buffer, numSamples);
     applyOutputStage (buffer, numSamples);
+    engine.publishPeaks (peakLevels);
 }
 
 void CorvaneProcessor::ensureScratchCapacity (int numSamples)
@@ -130,16 +165,46 @@ void CorvaneProcessor::ensureScratchCapacity (int numSamples)
 
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
         v->resize ((size_t) numSamples, 0.0f);
+    resizeObjectScratch (numSamples);
+}
+
+std::optional<double> CorvaneProcessor::queryHostBpm() const
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                return *bpm;
+    return std::nullopt;
+}
+
+float CorvaneProcessor::computeBaseDelayMs (std::optional<double> hostBpm) const
+{
+    DelayEngine::DelaySettings s;
+    s.tempoSync = ParameterCache::read (params.tempoSync, 0.0f) > 0.5f;
+    s.noteDivision = ParameterCache::read (params.noteDivision, 4.0f);
+    s.syncMode = (int) ParameterCache::read (params.syncMode, 0.0f);
+    s.delayTimeMs = ParameterCache::read (params.delayTime, 500.0f);
+    return DelayEngine::baseDelayMs (s, hostBpm);
 }
 
 void CorvaneProcessor::handleTransport (int numSamples)
 {
+    blockHostBpm.reset();
     const auto* head = getPlayHead();
     if (head == nullptr)
         return;
 
-    if (transport.update (head->getPosition(), numSamples))
+    const auto position = head->getPosition();
+    if (position.hasValue())
+        if (const auto bpm = position->getBpm())
+            blockHostBpm = *bpm;
+
+    if (transport.update (position, numSamples))
+    {
+        engine.clearDopplerDrift();
+        delaySmoother.setCurrentAndTargetValue (computeBaseDelayMs (blockHostBpm));
         outputStage.startTransportFade();
+    }
 }
 
 void CorvaneProcessor::acceptSoftResetRequest()
@@ -150,9 +215,97 @@ void CorvaneProcessor::acceptSoftResetRequest()
 
 void CorvaneProcessor::readBlockParameters()
 {
+    const bool wobbleOn = ParameterCache::read (params.wobbleEnabled, 0.0f) > 0.5f;
+    wobble.setBlockValues (wobbleOn ? ParameterCache::read (params.wobbleAmount, 0.0f) * 0.01f : 0.0f,
+                           ParameterCache::read (params.wobbleMorph, 0.0f));
+
+    delaySmoother.setTargetValue (computeBaseDelayMs (blockHostBpm));
     dryWetSmoother.setTargetValue (ParameterCache::read (params.dryWet, 0.5f));
+    feedbackSmoother.setTargetValue (ParameterCache::read (params.feedback, 0.3f));
     inputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
     outputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
+}
+
+void CorvaneProcessor::updateFilterDesign()
+{
+    const FilterBank::Settings target { ParameterCache::read (params.filterLP, 20000.0f),
+                                        ParameterCache::read (params.filterHP, 20.0f),
+                                        ParameterCache::read (params.filterLPQ, 0.707f),
+                                        ParameterCache::read (params.filterHPQ, 0.707f) };
+    engine.filters().updateDesign (target, ParameterCache::read (params.filterEnabled, 0.0f) > 0.5f);
+    samplesPerMs = (float) (currentSampleRate * 0.001);
+}
+
+void CorvaneProcessor::updateTrajectories (int numSamples)
+{
+    const double blockSeconds = numSamples / currentSampleRate;
+
+    for (size_t i = 0; i < trajectories.size(); ++i)
+    {
+        const auto& o = params.objects[i];
+        ObjectTrajectory::Input in;
+        in.shape = (int) std::lround (ParameterCache::read (o.trajectoryShape, 0.0f));
+        in.speed = ParameterCache::read (o.trajectorySpeed, 1.0f);
+        in.forward = ParameterCache::read (o.trajectoryDirection, 0.0f) < 0.5f;
+        in.azimuth = ParameterCache::read (o.azimuth, 0.0f);
+        in.elevation = ParameterCache::read (o.elevation, 0.0f);
+        in.distance = ParameterCache::read (o.distance, 0.5f);
+        trajectories[i].update (in, blockSeconds, random);
+
+        objectPositions[i] = trajectories[i].isActive() ? trajectories[i].getEffectivePosition()
+                                                        : TrajectoryEngine::Point { in.azimuth, in.elevation, in.distance };
+    }
+}
+
+void CorvaneProcessor::updateObjectGains()
+{
+    const float ildScale = binauralProfiles[binauralProfileRow (hrtfProfileIndex.load (std::memory_order_relaxed))].ildScale;
+    highestActiveObject = -1;
+
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+    {
+        const auto idx = (size_t) i;
+        engine.setFadeTarget (i, ParameterCache::read (params.objects[idx].enabled, 0.0f) > 0.5f);
+        if (! engine.isAudible (i))
+            continue;
+
+        const auto& p = objectPositions[idx];
+        auto& tap = engine.tap (i);
+        tap.distanceGainPrev = tap.distanceGain;
+        tap.distanceGain = distanceGain (p.distance);
+
+        const SourcePosition source { juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance };
+        stereoGainsPrev[idx] = stereoGains[idx];
+        DirectBinauralAlgorithm::binauralGains (source, ildScale, stereoGains[idx].left, stereoGains[idx].right);
+        highestActiveObject = i;
+    }
+}
+
+void CorvaneProcessor::updateDopplerAndAir (int numSamples)
+{
+    const double blockSeconds = numSamples / currentSampleRate;
+    const bool airOn = ParameterCache::read (params.airAbsorption, 0.0f) > 0.5f;
+    const bool airSwitched = airOn != airWasOn;
+    airWasOn = airOn;
+    auto& filters = engine.filters();
+    filters.setAirEnabled (airOn);
+
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+    {
+        if (! engine.isAudible (i))
+        {
+            engine.parkDoppler (i);
+            filters.restoreDefaultAir (i);
+            continue;
+        }
+
+        const auto& p = objectPositions[(size_t) i];
+        engine.updateDoppler (i, juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance,
+                              ParameterCache::read (params.objects[(size_t) i].dopplerAmount, 0.0f), blockSeconds);
+
+        if (airOn && (airSwitched || engine.tap (i).moved))
+            filters.stepAirTowards (i, p.distance);
+    }
 }
 
 int CorvaneProcessor::numInputChannels (const juce::AudioBuffer<float>& buffer) const
@@ -199,6 +352,15 @@ void CorvaneProcessor::runDryPath (int numSamples)
     dryDelay.process (rawInputL.data(), rawInputR.data(), dryOutL.data(), dryOutR.data(), numSamples);
 }
 
+void CorvaneProcessor::updateActiveTapCount()
+{
+    const int count = highestActiveObject + 1 > 0 ? highestActiveObject + 1 : 1;
+    if (count != activeTapCount)
+        engine.startTapCrossfade ((float) activeTapCount);
+    activeTapCount = count;
+    tapCountSmoother.setCurrentAndTargetValue ((float) count);
+}
+
 void CorvaneProcessor::executeSoftResetWhenFadedOut()
 {
     if (! outputStage.isFadedOut())
@@ -210,15 +372,19 @@ void CorvaneProcessor::executeSoftResetWhenFadedOut()
 
 void CorvaneProcessor::clearSignalStateForSoftReset()
 {
-    delayLines.clear();
+    engine.clearForSoftReset (presetPositions);
+    engine.snapFadesToTargets();
+    engine.completeTapCrossfade();
     snapSmoothersToTargets();
     softResetRequested.store (false, std::memory_order_release);
 }
 
 void CorvaneProcessor::snapSmoothersToTargets()
 {
-    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother })
+    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother, &feedbackSmoother, &delaySmoother,
+                     &tapCountSmoother })
         s->setCurrentAndTargetValue (s->getTargetValue());
+    wobble.snapAmountToTarget();
 }
 
 void CorvaneProcessor::fillMixRamps (int numSamples)
@@ -228,6 +394,59 @@ void CorvaneProcessor::fillMixRamps (int numSamples)
         dryWetValues[(size_t) n] = dryWetSmoother.getNextValue();
         outputGainValues[(size_t) n] = outputGainSmoother.getNextValue();
     }
+}
+
+void CorvaneProcessor::runTapCore (int numSamples)
+{
+    constexpr int numObjects = ParamIDs::numObjects;
+    std::array<const std::atomic<float>*, numObjects> inputChannels {};
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+        inputChannels[i] = params.objects[i].inputChannel;
+    objectActive.fill (false);
+
+    const float invN = 1.0f / (float) numSamples;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float delayMs = delaySmoother.getNextValue();
+        const float w = wobble.nextAmount();
+        float baseDelay = samplesPerMs * delayMs;
+        if (w > 0.0f)
+            baseDelay = wobble.modulate (baseDelay, w);
+
+        const float tapCount = tapCountSmoother.getNextValue();
+        const float inputGain = inputGainSmoother.getNextValue();
+        const float feedback = feedbackSmoother.getNextValue();
+
+        engine.write (inputL[(size_t) n], inputR[(size_t) n], inputGain, feedback);
+
+        const float t = (float) n * invN;
+        for (int i = 0; i < numObjects; ++i)
+        {
+            const float fade = engine.stepFade (i);
+            const int channel = (int) ParameterCache::read (inputChannels[(size_t) i], 0.0f);
+            const float y = engine.readObjectSample (i, baseDelay, t, channel);
+            objectSignals[(size_t) i][(size_t) n] = fade * y;
+            objectActive[(size_t) i] = objectActive[(size_t) i] || fade > 0.0f;
+        }
+
+        engine.processFeedbackSample (tapCount, baseDelay, feedback);
+    }
+}
+
+void CorvaneProcessor::renderParametricBinaural (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // The parametric gains already include each object's distance gain.
+    std::fill_n (binauralOutL.begin(), numSamples, 0.0f);
+    std::fill_n (binauralOutR.begin(), numSamples, 0.0f);
+    StereoGainMixer::mix (objectSignalPointers.data(), objectActive.data(), stereoGainsPrev.data(), stereoGains.data(),
+                          ParamIDs::numObjects, binauralOutL.data(), binauralOutR.data(), numSamples);
+
+    const int channels = numOutputChannels (buffer);
+    if (channels > 0)
+        buffer.copyFrom (0, 0, binauralOutL.data(), numSamples);
+    if (channels > 1)
+        buffer.copyFrom (1, 0, binauralOutR.data(), numSamples);
 }
 
 void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -368,9 +587,16 @@ void CorvaneProcessor::loadPreset (int index)
     const auto plan = PresetParameters::makeLoadPlan (*preset);
     applyPresetWrites (plan);
 
+    // Trajectories restart from the preset's positions.
+    for (size_t i = 0; i < preset->taps.size(); ++i)
+        trajectories[i].rebase (preset->taps[i].azimuthDeg, preset->taps[i].elevationDeg, preset->taps[i].distance);
+
     for (size_t i = 0; i < plan.positions.size(); ++i)
         presetPositions[i] = { plan.positions[i].azimuth, plan.positions[i].elevation, plan.positions[i].distance };
     softResetRequested.store (true, std::memory_order_release);
+
+    // The filters jump to the preset instead of gliding there.
+    engine.filters().requestJump ({ preset->filterLP, preset->filterHP, preset->filterLPQ, preset->filterHPQ });
 
     currentPresetIndex = index;
 }

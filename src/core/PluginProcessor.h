@@ -6,14 +6,20 @@
 #include "core/OutputStage.h"
 #include "core/ParameterCache.h"
 #include "core/TransportTracker.h"
+#include "engine/DelayEngine.h"
+#include "engine/DelayLines.h"
+#include "engine/ObjectTrajectory.h"
+#include "engine/Wobble.h"
+#include "spatial/DirectBinauralAlgorithm.h"
+#include "spatial/StereoGainMixer.h"
 #include "state/PluginUndoManager.h"
 #include "state/PresetLibrary.h"
 #include "state/PresetParameters.h"
-#include "engine/DelayLines.h"
 #include "state/StateConfiguration.h"
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 // The audio processor: owns every piece of audio state, the parameter tree and the
@@ -129,13 +135,20 @@ public:
     // True while applyUndoState runs: changes it causes are not new undo steps.
     bool applyingUndo = false;
 
-    // Where each object starts after a preset load (radians, distance 0..1); written by a
-    // preset load before it raises softResetRequested.
-    std::array<PresetPosition, ParamIDs::numObjects> presetPositions {};
-
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
+    const DelayEngine& getDelayEngine() const noexcept { return engine; }
+
+    // Per-object trajectory state, advanced by the audio thread and read by the editor.
+    std::array<ObjectTrajectory, ParamIDs::numObjects> trajectories;
+
+    // Largest |tap output| of each object in the last block, for the editor's meters.
+    std::array<std::atomic<float>, ParamIDs::numObjects> peakLevels {};
+
+    // Doppler reference positions (radians, distance 0..1) a soft reset moves the objects to;
+    // written by a preset load before it raises softResetRequested.
+    std::array<DelayEngine::Position, ParamIDs::numObjects> presetPositions {};
 
     static float decibelsToGain (float dB) noexcept { return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f); }
 
@@ -161,13 +174,23 @@ private:
     void handleTransport (int numSamples);
     void acceptSoftResetRequest();
     void readBlockParameters();
+    void updateFilterDesign();
+    void updateTrajectories (int numSamples);
+    void updateObjectGains();
+    void updateDopplerAndAir (int numSamples);
     void captureInput (const juce::AudioBuffer<float>& buffer, int numSamples);
     void runDryPath (int numSamples);
+    void updateActiveTapCount();
     void executeSoftResetWhenFadedOut();
     void fillMixRamps (int numSamples);
+    void runTapCore (int numSamples);
+    void renderParametricBinaural (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples);
 
     void clearSignalStateForSoftReset();
+    std::optional<double> queryHostBpm() const;
+    float computeBaseDelayMs (std::optional<double> hostBpm) const;
+    void resizeObjectScratch (int numSamples);
     void snapSmoothersToTargets();
     int numInputChannels (const juce::AudioBuffer<float>& buffer) const;
     int numOutputChannels (const juce::AudioBuffer<float>& buffer) const;
@@ -181,15 +204,36 @@ private:
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;
 
-    DelayLines delayLines;
+    DelayEngine engine;
+    Wobble wobble;
     DryDelay dryDelay;
     TransportTracker transport;
     OutputStage outputStage;
+    DirectBinauralAlgorithm directBinaural;
+    juce::Random random;
 
-    Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother;
+    Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
+    Smoother delaySmoother;     // base delay, ms
+    Smoother tapCountSmoother;  // active tap count driving the feedback tap
+    std::optional<double> blockHostBpm;
+    float samplesPerMs = 44.1f;
+    bool airWasOn = false;
+    int activeTapCount = 1;
+    int highestActiveObject = -1;
+
+    // Per object, this block: effective position (degrees, degrees, 0..1) and panning gains.
+    std::array<TrajectoryEngine::Point, ParamIDs::numObjects> objectPositions {};
+    std::array<StereoGains, ParamIDs::numObjects> stereoGainsPrev {}, stereoGains {};
 
     // Block scratch, sized in prepareToPlay and grown if a host sends a longer block.
     std::vector<float> inputL, inputR, rawInputL, rawInputR, dryOutL, dryOutR, dryWetValues, outputGainValues;
+    std::vector<float> binauralOutL, binauralOutR;
+
+    // Tap outputs after the enable fade, before distance gain and panning; the render branches
+    // read them. objectActive: the fade was above 0 somewhere in the block.
+    std::array<std::vector<float>, ParamIDs::numObjects> objectSignals;
+    std::array<const float*, ParamIDs::numObjects> objectSignalPointers {};
+    std::array<bool, ParamIDs::numObjects> objectActive {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneProcessor)
 };
