@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
+
 namespace juce
 {
 // JUCE's own message pump step (defined in juce_events); declared here so tests can deliver
@@ -30,6 +32,32 @@ inline void dispatchPendingMessages()
     for (int i = 0; i < 100 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
+}
+
+// A bare virtual display runs no window manager, so atoms JUCE takes from one (WM_PROTOCOLS
+// and the like) are missing, and setting them on a new window raises a BadAtom error that
+// Xlib's default handler turns into an exit. Tests that open desktop windows install a
+// handler that ignores X protocol errors, as JUCE does itself in stand-alone applications.
+inline void ignoreXProtocolErrors()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    static const bool installed = []
+    {
+        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY);
+        if (x11 == nullptr)
+            return false;
+
+        auto* setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler"));
+        if (setErrorHandler == nullptr)
+            return false;
+
+        setErrorHandler ([] (void*, void*) { return 0; });
+        return true;
+    }();
+
+    juce::ignoreUnused (installed);
 }
 
 // Renders a component at twice its size into a PNG next to the test executable.
