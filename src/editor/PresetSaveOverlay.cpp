@@ -55,8 +55,9 @@ void PresetSaveOverlay::show (juce::Rectangle<int> editorScreenBounds, const juc
     setSize (overlayWidth, overlayHeight);
     setCentrePosition (editorScreenBounds.getCentre());
 
-    addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowHasDropShadow);
+    // Always-on-top is set first so the window is created with it rather than recreated.
     setAlwaysOnTop (true);
+    addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowHasDropShadow);
     setVisible (true);
     toFront (true);
     enterModalState (true);
