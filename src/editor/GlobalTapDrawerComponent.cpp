@@ -79,10 +79,10 @@ GlobalTapDrawerComponent::GlobalTapDrawerComponent()
 
     for (int tap = 0; tap < numTaps; ++tap)
     {
-        const auto& spec = tapKnobs[tap];
+        const auto& row = tapKnobs[tap];
         auto& knob = getKnob (tap);
-        setupKnob (knob, knobPanel.getLabel (tap), spec.name, spec.minimum, spec.maximum, spec.step, tap);
-        knob.setTextValueSuffix (juce::String (juce::CharPointer_UTF8 (spec.suffix)));
+        setupKnob (knob, knobPanel.getLabel (tap), row.name, row.minimum, row.maximum, row.step, tap);
+        knob.setTextValueSuffix (juce::String (juce::CharPointer_UTF8 (row.suffix)));
     }
 
     // Azimuth turns a full circle with 0 at the top; reversed so that positive (left of the
