@@ -17,6 +17,8 @@ OscController::OscController (juce::AudioProcessorValueTreeState& treeToUse, Osc
     }
     for (auto& pending : pendingGlobalTaps)
         pending.store (0.0f);
+
+    receiver.onMessage = [this] (const juce::OSCMessage& message) { oscMessageReceived (message); };
 }
 
 OscController::~OscController()
@@ -101,24 +103,12 @@ void OscController::broadcastTick()
 
 void OscController::connectReceiver()
 {
-    receiveSocket = std::make_unique<juce::DatagramSocket> (false);
-    receiveSocket->setEnablePortReuse (false);
-
-    receiverConnected = receiveSocket->bindToPort (receivePort) && receiver.connectToSocket (*receiveSocket);
-    if (receiverConnected)
-        receiver.addListener (this);
-    else
-        receiveSocket.reset();
+    receiverConnected = receiver.connect (receivePort);
 }
 
 void OscController::disconnectReceiver()
 {
-    receiver.removeListener (this);
-    // Closing the socket first wakes the receiver's thread at once instead of at its next poll.
-    if (receiveSocket != nullptr)
-        receiveSocket->shutdown();
     receiver.disconnect();
-    receiveSocket.reset();
     receiverConnected = false;
 }
 

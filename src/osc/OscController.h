@@ -3,19 +3,19 @@
 #include "core/ParameterIds.h"
 #include "osc/OscBroadcaster.h"
 #include "osc/OscProcessorHooks.h"
+#include "osc/OscUdpReceiver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_osc/juce_osc.h>
 
 #include <array>
 #include <atomic>
-#include <memory>
 
 // OSC remote control of the plug-in, owned by the processor: the receiver and what incoming
 // messages do to the parameter tree, the per-object OSC hold flags, the global-tap hand-over
 // to the editor, and the broadcaster. Everything runs on the message thread except the
 // lock-free reads isHeld (audio thread) and the global-tap hand-over (editor timer).
-class OscController : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
+class OscController
 {
 public:
     static constexpr int defaultReceivePort = 4002;
@@ -23,7 +23,7 @@ public:
     static constexpr int numGlobalTaps = 6;
 
     OscController (juce::AudioProcessorValueTreeState& tree, OscProcessorHooks hooks);
-    ~OscController() override;
+    ~OscController();
 
     //==============================================================================
     // Receiving. The switch takes effect at the next updateReceiver (the processor timer).
@@ -65,9 +65,9 @@ public:
     float getPendingGlobalTap (int tap) const noexcept;
 
     //==============================================================================
-    // Decodes one message; unknown or malformed messages change nothing.
-    void oscMessageReceived (const juce::OSCMessage& message) override;
-    void oscBundleReceived (const juce::OSCBundle&) override {}
+    // Decodes one message; unknown or malformed messages change nothing. The receiver calls
+    // it on the message thread; bundles never get here.
+    void oscMessageReceived (const juce::OSCMessage& message);
 
     // Sets a parameter from a value in its own units, limited to its range, notifying the host.
     // Unknown IDs and non-finite values do nothing.
@@ -102,9 +102,7 @@ private:
     juce::AudioProcessorValueTreeState& tree;
     const OscProcessorHooks hooks;
 
-    // Bound without address reuse, so a port another receiver holds is refused.
-    std::unique_ptr<juce::DatagramSocket> receiveSocket;
-    juce::OSCReceiver receiver;
+    OscUdpReceiver receiver;
     bool receiveEnabled = false;
     bool receiveWasEnabled = false;
     bool receiverConnected = false;
