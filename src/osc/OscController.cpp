@@ -21,11 +21,6 @@ OscController::OscController (juce::AudioProcessorValueTreeState& treeToUse, Osc
     receiver.onMessage = [this] (const juce::OSCMessage& message) { oscMessageReceived (message); };
 }
 
-OscController::~OscController()
-{
-    disconnectReceiver();
-}
-
 //==============================================================================
 void OscController::setReceiveEnabled (bool shouldBeEnabled)
 {
@@ -46,11 +41,9 @@ bool OscController::setReceivePort (int port)
     markHostDisplayDirty();
 
     // Only once the timer has acted on the switch; otherwise its next tick binds the new port.
+    // Connecting releases the old port first.
     if (receiveEnabled && receiveWasEnabled)
-    {
-        disconnectReceiver();
-        connectReceiver();
-    }
+        receiver.connect (receivePort);
     return true;
 }
 
@@ -77,11 +70,11 @@ void OscController::updateReceiver()
 {
     if (receiveEnabled && ! receiveWasEnabled)
     {
-        connectReceiver();
+        receiver.connect (receivePort);
     }
     else if (! receiveEnabled && receiveWasEnabled)
     {
-        disconnectReceiver();
+        receiver.disconnect();
         for (auto& object : objects)
             object.held.store (false);
     }
@@ -99,17 +92,6 @@ void OscController::updateReceiver()
 void OscController::broadcastTick()
 {
     broadcaster.tick();
-}
-
-void OscController::connectReceiver()
-{
-    receiverConnected = receiver.connect (receivePort);
-}
-
-void OscController::disconnectReceiver()
-{
-    receiver.disconnect();
-    receiverConnected = false;
 }
 
 //==============================================================================

@@ -13,8 +13,10 @@
 
 // OSC remote control of the plug-in, owned by the processor: the receiver and what incoming
 // messages do to the parameter tree, the per-object OSC hold flags, the global-tap hand-over
-// to the editor, and the broadcaster. Everything runs on the message thread except the
-// lock-free reads isHeld (audio thread) and the global-tap hand-over (editor timer).
+// to the editor, and the broadcaster. Everything runs on the message thread except isHeld,
+// which the audio thread reads without locking. Settings are validated here, so no caller can
+// store a port or address the sockets would reject; every accepted change of a stored setting
+// raises the host display flag through the hooks.
 class OscController
 {
 public:
@@ -23,13 +25,12 @@ public:
     static constexpr int numGlobalTaps = 6;
 
     OscController (juce::AudioProcessorValueTreeState& tree, OscProcessorHooks hooks);
-    ~OscController();
 
     //==============================================================================
     // Receiving. The switch takes effect at the next updateReceiver (the processor timer).
     void setReceiveEnabled (bool shouldBeEnabled);
     bool isReceiveEnabled() const noexcept { return receiveEnabled; }
-    bool isReceiverConnected() const noexcept { return receiverConnected; }
+    bool isReceiverConnected() const noexcept { return receiver.isConnected(); }
 
     // Refused (false, nothing changes) outside 1024..65535. A new port is bound at once while
     // receiving is on, also after a failed bind on the old one.
@@ -80,8 +81,6 @@ public:
     // Copies global tap parameter `tap` (0..5) into its pending value and raises the flag.
     void syncGlobalTapOffsetAtomic (int tap, float value);
 
-    OscBroadcaster& getBroadcaster() noexcept { return broadcaster; }
-
 private:
     struct ObjectInput
     {
@@ -93,8 +92,6 @@ private:
         double heldSinceMs = 0.0;
     };
 
-    void connectReceiver();
-    void disconnectReceiver();
     double now() const;
     void markHostDisplayDirty() const;
     OscPosition currentPosition (const ObjectInput& object) const noexcept;
@@ -105,7 +102,6 @@ private:
     OscUdpReceiver receiver;
     bool receiveEnabled = false;
     bool receiveWasEnabled = false;
-    bool receiverConnected = false;
     int receivePort = defaultReceivePort;
 
     std::array<ObjectInput, ParamIDs::numObjects> objects;

@@ -8,7 +8,7 @@
 
 namespace
 {
-struct BroadcastFixture : ::testing::Test
+struct OscBroadcasterTest : ::testing::Test
 {
     PresetTestProcessor processor;
     std::array<bool, ParamIDs::numObjects> trajectoryActive {};
@@ -53,7 +53,7 @@ const char* const globalOrder[] = {
 };
 } // namespace
 
-TEST_F (BroadcastFixture, FirstBroadcastSendsEverythingThatDiffersFromTheStartValues)
+TEST_F (OscBroadcasterTest, FirstBroadcastSendsEverythingThatDiffersFromTheStartValues)
 {
     const auto sent = take();
 
@@ -75,7 +75,7 @@ TEST_F (BroadcastFixture, FirstBroadcastSendsEverythingThatDiffersFromTheStartVa
     EXPECT_TRUE (take().isEmpty());
 }
 
-TEST_F (BroadcastFixture, PositionThresholdsAccumulateSmallMoves)
+TEST_F (OscBroadcasterTest, PositionThresholdsAccumulateSmallMoves)
 {
     take();
     trajectoryActive[0] = true;
@@ -120,7 +120,7 @@ TEST_F (BroadcastFixture, PositionThresholdsAccumulateSmallMoves)
     EXPECT_EQ (take(), juce::StringArray ("/adm/obj/1/aed 0 0 0.5"));
 }
 
-TEST_F (BroadcastFixture, DisabledObjectSendsParametersButNoPosition)
+TEST_F (OscBroadcasterTest, DisabledObjectSendsParametersButNoPosition)
 {
     take();
     processor.set ("object5_azimuth", 30.0f);
@@ -135,7 +135,7 @@ TEST_F (BroadcastFixture, DisabledObjectSendsParametersButNoPosition)
     EXPECT_EQ (take().joinIntoString (", "), "/crv/obj/5/enabled 0, /crv/obj/5/pitch 7");
 }
 
-TEST_F (BroadcastFixture, ObjectParametersAndGlobalsFollowTheirOrder)
+TEST_F (OscBroadcasterTest, ObjectParametersAndGlobalsFollowTheirOrder)
 {
     take();
     processor.set (ParamIDs::globalTapSpeed, 1.5f);
@@ -149,7 +149,7 @@ TEST_F (BroadcastFixture, ObjectParametersAndGlobalsFollowTheirOrder)
                "/crv/global/delaytime 120, /crv/global/syncmode 1, /crv/global/tapspeed 1.5");
 }
 
-TEST_F (BroadcastFixture, RequestedOutputFormatIsSentOnceAsAFloat)
+TEST_F (OscBroadcasterTest, RequestedOutputFormatIsSentOnceAsAFloat)
 {
     take();
     requestedFormat = 7;
@@ -157,7 +157,7 @@ TEST_F (BroadcastFixture, RequestedOutputFormatIsSentOnceAsAFloat)
     EXPECT_TRUE (take().isEmpty());
 }
 
-TEST_F (BroadcastFixture, SettingsAreValidatedAndAnAddressChangeIsReported)
+TEST_F (OscBroadcasterTest, SettingsAreValidatedAndAnAddressChangeIsReported)
 {
     EXPECT_FALSE (broadcaster.setPort (80));
     EXPECT_FALSE (broadcaster.setIP ("300.1.1.1"));
@@ -175,7 +175,7 @@ TEST_F (BroadcastFixture, SettingsAreValidatedAndAnAddressChangeIsReported)
     EXPECT_FALSE (broadcaster.isConnected());
 }
 
-TEST_F (BroadcastFixture, LibloSeesABroadcastEverySecondTick)
+TEST_F (OscBroadcasterTest, LibloSeesABroadcastEverySecondTick)
 {
     const int port = osctest::freeUdpPort();
     osctest::OscDump dump (port);

@@ -16,7 +16,7 @@ namespace
 using ParamIDs::objectParam;
 
 // A controller on the real parameter tree with every processor hook under test control.
-struct OscFixture : ::testing::Test
+struct OscControllerTest : ::testing::Test
 {
     PresetTestProcessor processor;
     double clockMs = 1000.0;
@@ -84,7 +84,7 @@ void placeObjects (PresetTestProcessor& p)
 }
 } // namespace
 
-TEST_F (OscFixture, MessagesFromLibloChangeExactlyTheirParameters)
+TEST_F (OscControllerTest, MessagesFromLibloChangeExactlyTheirParameters)
 {
     const WireCase cases[] = {
         { "float azimuth", { "/adm/obj/3/azim", "f", "45" }, { { "object3_azimuth", 45 } } },
@@ -153,7 +153,7 @@ TEST_F (OscFixture, MessagesFromLibloChangeExactlyTheirParameters)
     }
 }
 
-TEST_F (OscFixture, CartesianAxesAccumulatePerObject)
+TEST_F (OscControllerTest, CartesianAxesAccumulatePerObject)
 {
     const int port = startReceiving();
     ASSERT_TRUE (osctest::oscsend (port, { "/adm/obj/1/x", "f", "0.5" }));
@@ -171,7 +171,7 @@ TEST_F (OscFixture, CartesianAxesAccumulatePerObject)
     EXPECT_NEAR (get ("object2_distance"), 0.3f, 1e-4f);
 }
 
-TEST_F (OscFixture, GlobalTapOverOscIsHandedToTheEditorOnce)
+TEST_F (OscControllerTest, GlobalTapOverOscIsHandedToTheEditorOnce)
 {
     const int port = startReceiving();
     EXPECT_FALSE (controller.isGlobalTapPending());
@@ -194,7 +194,7 @@ TEST_F (OscFixture, GlobalTapOverOscIsHandedToTheEditorOnce)
     EXPECT_FALSE (controller.isGlobalTapPending());
 }
 
-TEST_F (OscFixture, PositionHoldsTheObjectUntil500MsAfterTheLastMessage)
+TEST_F (OscControllerTest, PositionHoldsTheObjectUntil500MsAfterTheLastMessage)
 {
     controller.setReceiveEnabled (true);
     controller.updateReceiver();
@@ -235,7 +235,7 @@ TEST_F (OscFixture, PositionHoldsTheObjectUntil500MsAfterTheLastMessage)
     EXPECT_FALSE (controller.isHeld (12));
 }
 
-TEST_F (OscFixture, ConnectionFollowsTheSwitchAtTheTimerTick)
+TEST_F (OscControllerTest, ConnectionFollowsTheSwitchAtTheTimerTick)
 {
     const int port = osctest::freeUdpPort();
     ASSERT_TRUE (controller.setReceivePort (port));
@@ -256,7 +256,7 @@ TEST_F (OscFixture, ConnectionFollowsTheSwitchAtTheTimerTick)
     EXPECT_NE (get ("object1_azimuth"), 77.0f);
 }
 
-TEST_F (OscFixture, PortInUseFailsCleanlyAndIsRetriedOnlyOnAPortChange)
+TEST_F (OscControllerTest, PortInUseFailsCleanlyAndIsRetriedOnlyOnAPortChange)
 {
     const int port = startReceiving();
 
@@ -289,7 +289,7 @@ TEST_F (OscFixture, PortInUseFailsCleanlyAndIsRetriedOnlyOnAPortChange)
     EXPECT_TRUE (controller.isReceiverConnected());
 }
 
-TEST_F (OscFixture, PortChangeWhileConnectedMovesTheReceiver)
+TEST_F (OscControllerTest, PortChangeWhileConnectedMovesTheReceiver)
 {
     const int oldPort = startReceiving();
     const int newPort = osctest::freeUdpPort();
@@ -301,7 +301,7 @@ TEST_F (OscFixture, PortChangeWhileConnectedMovesTheReceiver)
     flush (newPort);
 }
 
-TEST_F (OscFixture, SettingsRefuseInvalidValues)
+TEST_F (OscControllerTest, SettingsRefuseInvalidValues)
 {
     dirtyCount = 0;
     for (int port : { 0, 1023, 65536, -4002 })
@@ -330,7 +330,7 @@ TEST_F (OscFixture, SettingsRefuseInvalidValues)
     EXPECT_FALSE (controller.isSenderConnected());  // sending is off: nothing connects
 }
 
-TEST_F (OscFixture, BundlesAndGarbageDatagramsChangeNothing)
+TEST_F (OscControllerTest, BundlesAndGarbageDatagramsChangeNothing)
 {
     const int port = startReceiving();
     placeObjects (processor);
@@ -396,7 +396,7 @@ TEST_F (OscFixture, BundlesAndGarbageDatagramsChangeNothing)
     EXPECT_TRUE (controller.isReceiverConnected());
 }
 
-TEST_F (OscFixture, DirectCallsIgnoreBadInput)
+TEST_F (OscControllerTest, DirectCallsIgnoreBadInput)
 {
     const auto before = snapshot();
     controller.handleOSCParam ("noSuchParameter", 1.0f);

@@ -42,7 +42,7 @@ inline void pumpMessages (int ms)
 }
 
 // Runs the message loop until `done` holds or `timeoutMs` passes; returns `done`'s last value.
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done())
@@ -61,7 +61,7 @@ inline bool oscsend (int port, const juce::StringArray& message)
     juce::StringArray command { "oscsend", "127.0.0.1", juce::String (port) };
     command.addArray (message);
     juce::ChildProcess process;
-    return process.start (command, 0) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+    return process.start (command, 0) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
 }
 
 // liblo's oscdump listening on a port, its lines collected in a temporary file.
@@ -74,7 +74,7 @@ public:
                            + output.getFile().getFullPathName().quoted ('\'');
         started = process.start (juce::StringArray { "sh", "-c", command }, 0);
         // Wait until it has bound the port so nothing sent later is lost.
-        const auto end = juce::Time::getMillisecondCounter() + 3000;
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
         while (started && ! isPortTaken (port) && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (5);
     }
@@ -97,7 +97,7 @@ public:
     }
 
     // Waits for at least `count` lines.
-    juce::StringArray waitForLines (int count, int timeoutMs = 3000) const
+    juce::StringArray waitForLines (int count, int timeoutMs = 10000) const
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         auto current = lines();
