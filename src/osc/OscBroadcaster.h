@@ -21,6 +21,7 @@ public:
     static constexpr float positionDistanceThreshold = 0.001f;
     static constexpr float parameterThreshold = 0.001f;
 
+    // The hooks are held by reference and must outlive the broadcaster.
     OscBroadcaster (juce::AudioProcessorValueTreeState& tree, const OscProcessorHooks& hooks);
 
     // Switches sending on (connecting to the current address and port) or off (closing the socket).
