@@ -26,7 +26,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout CorvaneProcessor::createPara
 
 CorvaneProcessor::CorvaneProcessor()
     : juce::AudioProcessor (makeBuses (isAbletonLiveHost())),
-      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost()))
+      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost())),
+      osc (parameters, makeOscHooks())
 {
     random.setSeedRandomly();
     params.bind (parameters);
@@ -250,6 +251,7 @@ void CorvaneProcessor::updateTrajectories (int numSamples)
         in.azimuth = ParameterCache::read (o.azimuth, 0.0f);
         in.elevation = ParameterCache::read (o.elevation, 0.0f);
         in.distance = ParameterCache::read (o.distance, 0.5f);
+        in.oscHeld = osc.isHeld ((int) i);
         trajectories[i].update (in, blockSeconds, random);
 
         objectPositions[i] = trajectories[i].isActive() ? trajectories[i].getEffectivePosition()
@@ -469,13 +471,13 @@ void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("configHrtfProfile", hrtfProfileIndex.load(), nullptr);
     state.setProperty ("configOutputFormat", outputFormatIndex.load(), nullptr);
     state.setProperty ("configInputFormat", inputFormatIndex.load(), nullptr);
-    state.setProperty ("oscReceiveEnabled", oscReceiveEnabled, nullptr);
-    state.setProperty ("oscReceivePort", oscReceivePort, nullptr);
+    state.setProperty ("oscReceiveEnabled", osc.isReceiveEnabled(), nullptr);
+    state.setProperty ("oscReceivePort", osc.getReceivePort(), nullptr);
     state.setProperty ("globalDrawerOpen", globalDrawerOpen, nullptr);
     state.setProperty ("currentPresetIndex", currentPresetIndex, nullptr);
-    state.setProperty ("oscSendEnabled", oscSendEnabled, nullptr);
-    state.setProperty ("oscSendPort", oscSendPort, nullptr);
-    state.setProperty ("oscSendIP", oscSendIP, nullptr);
+    state.setProperty ("oscSendEnabled", osc.isSendEnabled(), nullptr);
+    state.setProperty ("oscSendPort", osc.getSendPort(), nullptr);
+    state.setProperty ("oscSendIP", osc.getSendIP(), nullptr);
 
     if (auto xml = state.createXml())
         StateBlock::write (*xml, destData);
@@ -533,10 +535,11 @@ void CorvaneProcessor::restoreOscReceiveSettings (const juce::ValueTree& state)
     if (oscReceiveRestored)
         return;
 
-    oscReceivePort = state.getProperty ("oscReceivePort", 4002);
-    // The timer connects the receiver once the switch is on; a stored "off" leaves it as it is.
+    // Invalid stored ports are refused and the current one kept. The timer connects the
+    // receiver once the switch is on; a stored "off" leaves it as it is.
+    osc.setReceivePort (state.getProperty ("oscReceivePort", 4002));
     if ((bool) state.getProperty ("oscReceiveEnabled", false))
-        oscReceiveEnabled = true;
+        osc.setReceiveEnabled (true);
     oscReceiveRestored = true;
 }
 
@@ -545,18 +548,11 @@ void CorvaneProcessor::restoreOscSendSettings (const juce::ValueTree& state)
     if (oscSendRestored)
         return;
 
-    oscSendPort = state.getProperty ("oscSendPort", 4003);
-    oscSendIP = state.getProperty ("oscSendIP", "127.0.0.1").toString();
-    if ((bool) state.getProperty ("oscSendEnabled", false) && ! oscSendEnabled)
-        switchOscSendingOnFromState();
+    osc.setSendPort (state.getProperty ("oscSendPort", 4003));
+    osc.setOscSendIP (state.getProperty ("oscSendIP", "127.0.0.1").toString());
+    if ((bool) state.getProperty ("oscSendEnabled", false) && ! osc.isSendEnabled())
+        osc.setSendEnabled (true); // connects to the restored address and port
     oscSendRestored = true;
-}
-
-// Sending switched on by a restored state, with oscSendIP and oscSendPort already set;
-// the OSC sender connects here.
-void CorvaneProcessor::switchOscSendingOnFromState()
-{
-    oscSendEnabled = true;
 }
 
 void CorvaneProcessor::copyGlobalTapParametersToMirrors()
@@ -568,8 +564,25 @@ void CorvaneProcessor::copyGlobalTapParametersToMirrors()
 
 void CorvaneProcessor::timerCallback()
 {
+    osc.updateReceiver();
+    osc.broadcastTick();
+
     if (hostDisplayDirty.exchange (false))
         updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+//==============================================================================
+OscProcessorHooks CorvaneProcessor::makeOscHooks()
+{
+    OscProcessorHooks hooks;
+    hooks.isTrajectoryActive = [this] (int i) { return trajectories[(size_t) i].isActive(); };
+    hooks.trajectoryPosition = [this] (int i) {
+        const auto p = trajectories[(size_t) i].getEffectivePosition();
+        return OscPosition { p.azimuth, p.elevation, p.distance };
+    };
+    hooks.requestedOutputFormat = [this] { return outputFormatIndex.load(); };
+    hooks.markHostDisplayDirty = [this] { hostDisplayDirty.store (true); };
+    return hooks;
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "engine/DelayLines.h"
 #include "engine/ObjectTrajectory.h"
 #include "engine/Wobble.h"
+#include "osc/OscController.h"
 #include "spatial/DirectBinauralAlgorithm.h"
 #include "spatial/StereoGainMixer.h"
 #include "state/PluginUndoManager.h"
@@ -86,12 +87,12 @@ public:
     std::atomic<bool> hostDisplayDirty { false };
 
     //==============================================================================
+    // OSC remote control: receiving, sending and their settings (message thread).
+    OscController& getOsc() noexcept { return osc; }
+    const OscController& getOsc() const noexcept { return osc; }
+
+    //==============================================================================
     // Session settings stored in the host state beside the parameters (message thread).
-    bool oscReceiveEnabled = false;
-    int oscReceivePort = 4002;
-    bool oscSendEnabled = false;
-    int oscSendPort = 4003;
-    juce::String oscSendIP { "127.0.0.1" };
     bool globalDrawerOpen = false;
     int currentPresetIndex = 0;
 
@@ -163,8 +164,8 @@ private:
     void applyConfiguration (const StateConfiguration& config) noexcept;
     void restoreOscReceiveSettings (const juce::ValueTree& state);
     void restoreOscSendSettings (const juce::ValueTree& state);
-    void switchOscSendingOnFromState();
     void copyGlobalTapParametersToMirrors();
+    OscProcessorHooks makeOscHooks();
 
     // Preset loading, after the parameters are written.
     void applyPresetWrites (const PresetLoadPlan& plan);
@@ -197,6 +198,7 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache params;
+    OscController osc;
 
     PresetLibrary presetLibrary { PresetLibrary::defaultPresetDirectory() };
     PluginUndoManager undoManager;

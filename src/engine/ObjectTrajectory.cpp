@@ -16,7 +16,7 @@ void ObjectTrajectory::update (const Input& in, double blockSeconds, juce::Rando
         return;
     }
 
-    if (oscHold.load (relaxed))
+    if (in.oscHeld)
         return;
 
     if (in.shape != lastShape.load (relaxed))
@@ -99,12 +99,6 @@ void ObjectTrajectory::reset() noexcept
     active.store (false, relaxed);
     phase.store (0.0f, relaxed);
     lastShape.store (0, relaxed);
-}
-
-void ObjectTrajectory::setOscHold (bool hold, double timeStampMs) noexcept
-{
-    oscHoldTimeStampMs.store (timeStampMs, relaxed);
-    oscHold.store (hold, relaxed);
 }
 
 TrajectoryEngine::Point ObjectTrajectory::getEffectivePosition() const noexcept

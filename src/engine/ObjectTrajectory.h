@@ -20,6 +20,7 @@ public:
         float azimuth = 0.0f; // manual position: degrees, degrees, 0..1
         float elevation = 0.0f;
         float distance = 0.5f;
+        bool oscHeld = false; // OSC positions pause the trajectory until they stop
     };
 
     // Advances the trajectory by one block of blockSeconds. Random motion draws its
@@ -32,9 +33,6 @@ public:
     // Back to the initial state: inactive, phase 0, no shape.
     void reset() noexcept;
 
-    // OSC positions pause the trajectory until they stop.
-    void setOscHold (bool hold, double timeStampMs) noexcept;
-
     bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
     TrajectoryEngine::Point getEffectivePosition() const noexcept;
     TrajectoryEngine::Point getCentre() const noexcept;
@@ -42,8 +40,6 @@ public:
     int getLastShape() const noexcept { return lastShape.load (std::memory_order_relaxed); }
     float getRandomPhase() const noexcept { return randomPhase.load (std::memory_order_relaxed); }
     bool isRandomInitialised() const noexcept { return randomInitialised.load (std::memory_order_relaxed); }
-    bool isOscHeld() const noexcept { return oscHold.load (std::memory_order_relaxed); }
-    double getOscHoldTimeStampMs() const noexcept { return oscHoldTimeStampMs.load (std::memory_order_relaxed); }
 
 private:
     struct RandomCoefficients
@@ -65,7 +61,5 @@ private:
     std::atomic<int> lastShape { 0 };
     std::atomic<float> randomPhase { 0.0f };
     std::atomic<bool> randomInitialised { false };
-    std::atomic<bool> oscHold { false };
-    std::atomic<double> oscHoldTimeStampMs { 0.0 };
     RandomCoefficients coefficients;
 };

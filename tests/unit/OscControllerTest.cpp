@@ -319,8 +319,8 @@ TEST_F (OscControllerTest, SettingsRefuseInvalidValues)
 
     EXPECT_TRUE (controller.setOscSendIP ("127.0.0.1"));  // same address: nothing to tell the host
     EXPECT_EQ (dirtyCount, 0);
-    EXPECT_TRUE (controller.setOscSendIP ("10.0.0.2"));
-    EXPECT_EQ (controller.getSendIP(), "10.0.0.2");
+    EXPECT_TRUE (controller.setOscSendIP ("127.0.0.2"));
+    EXPECT_EQ (controller.getSendIP(), "127.0.0.2");
     EXPECT_EQ (dirtyCount, 1);
 
     EXPECT_TRUE (controller.setSendPort (9000));

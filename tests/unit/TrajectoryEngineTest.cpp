@@ -106,9 +106,11 @@ struct ObjectTrajectoryTest : ::testing::Test
     ObjectTrajectory trajectory;
     juce::Random random { 42 };
 
-    void advance (int shape, double seconds, float speed = 1.0f, bool forward = true, float azimuth = 0.0f)
+    void advance (int shape, double seconds, float speed = 1.0f, bool forward = true, float azimuth = 0.0f,
+                  bool oscHeld = false)
     {
         ObjectTrajectory::Input in;
+        in.oscHeld = oscHeld;
         in.shape = shape;
         in.speed = speed;
         in.forward = forward;
@@ -151,14 +153,10 @@ TEST_F (ObjectTrajectoryTest, OscHoldFreezesTheState)
 {
     advance (T::orbit, 0.1);
     const auto held = trajectory.getEffectivePosition();
-    trajectory.setOscHold (true, 1000.0);
-    advance (T::orbit, 0.2);
+    advance (T::orbit, 0.2, 1.0f, true, 0.0f, true);
     EXPECT_FLOAT_EQ (trajectory.getPhase(), 0.1f);
     EXPECT_FLOAT_EQ (trajectory.getEffectivePosition().azimuth, held.azimuth);
-    EXPECT_TRUE (trajectory.isOscHeld());
-    EXPECT_DOUBLE_EQ (trajectory.getOscHoldTimeStampMs(), 1000.0);
 
-    trajectory.setOscHold (false, 1500.0);
     advance (T::orbit, 0.2);
     EXPECT_NEAR (trajectory.getPhase(), 0.3f, 1.0e-6f);
 }
