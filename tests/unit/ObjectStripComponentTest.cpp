@@ -405,6 +405,37 @@ TEST (ObjectStrip, OnlyKnobDragsLongerThanTwentyMillisecondsAreUndoSteps)
     }
 }
 
+TEST (ObjectStrip, UserEditsTellTheHostUnlessAStateIsBeingApplied)
+{
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            nonParameterChanges += details.nonParameterStateChanged ? 1 : 0;
+        }
+        int nonParameterChanges = 0;
+    };
+
+    StripFixture f;
+    HostListener host;
+    f.processor.addListener (&host);
+
+    f.click (f.strip.getInputChannelButton());
+    f.pressAndRelease (f.strip.getPitchKnob(), 40.0);
+    f.strip.getTrajectoryCombo().setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (host.nonParameterChanges, 3);
+
+    // Edits made while a host state is applied are part of that state, not user edits.
+    f.processor.restoringState = true;
+    f.click (f.strip.getInputChannelButton());
+    f.processor.restoringState = false;
+    EXPECT_EQ (host.nonParameterChanges, 3);
+    EXPECT_EQ (f.undoNames().size(), 4u);
+
+    f.processor.removeListener (&host);
+}
+
 TEST (ObjectStrip, WritesSnapshot)
 {
     // The editor paints the strip's panel; the strip itself draws only its controls and captions.
