@@ -28,8 +28,9 @@ public:
     static constexpr double minimumDragMs = 20.0;
     static constexpr float disabledAlpha = 0.3f;
 
-    // Ends of the layout in strip coordinates (px): object controls end where the object
-    // buttons of the row above do, the SPEED column ends at the right margin.
+    // Layout extents in strip coordinates (px): ON, the knob columns and the trajectory
+    // column share the width up to the last object button of the row above (x 506), whose
+    // right edge (548) is where the SPEED column ends.
     static constexpr int controlsRight = 506;
     static constexpr int speedRight = 548;
 
