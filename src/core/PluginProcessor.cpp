@@ -1,6 +1,9 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParameterLayout.h"
+#include "engine/DistanceGain.h"
+#include "spatial/BinauralProfiles.h"
+#include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
 
@@ -23,8 +26,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout CorvaneProcessor::createPara
 
 CorvaneProcessor::CorvaneProcessor()
     : juce::AudioProcessor (makeBuses (isAbletonLiveHost())),
-      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost()))
+      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost())),
+      osc (parameters, makeOscHooks())
 {
+    random.setSeedRandomly();
     params.bind (parameters);
     // Known from the start, so hosts that read the latency before activating see it.
     setLatencySamples (latencySamples);
@@ -32,6 +37,10 @@ CorvaneProcessor::CorvaneProcessor()
     for (int i = 0; i < ParamIDs::numObjects; ++i)
         if (auto* azimuth = parameters.getParameter (ParamIDs::objectParam (i, ParamIDs::azimuth)))
             azimuth->setValueNotifyingHost (azimuth->convertTo0to1 (constructionAzimuths[i]));
+
+    // The current preset starts at "Quad Ping-Pong" without being applied.
+    loadAllPresets();
+    currentPresetIndex = std::max (0, presetLibrary.indexOf ("Quad Ping-Pong"));
 }
 
 CorvaneProcessor::~CorvaneProcessor()
@@ -45,20 +54,32 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     currentSampleRate = sampleRate;
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
 
-    delayLines.allocate (sampleRate);
+    engine.prepare (sampleRate);
+    wobble.prepare (sampleRate);
     setLatencySamples (latencySamples);
     dryDelay.reset();
 
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
         v->assign ((size_t) preparedBlockSize, 0.0f);
+    resizeObjectScratch (preparedBlockSize);
+    stereoGainsPrev.fill ({});
+    stereoGains.fill ({});
 
     const auto resetSmoother = [sampleRate] (Smoother& s, double seconds, float value) {
         s.reset ((int) std::floor (sampleRate * seconds));
         s.setCurrentAndTargetValue (value);
     };
     resetSmoother (dryWetSmoother, 0.02, ParameterCache::read (params.dryWet, 0.5f));
+    resetSmoother (feedbackSmoother, 0.02, ParameterCache::read (params.feedback, 0.3f));
     resetSmoother (inputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
     resetSmoother (outputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
+    resetSmoother (delaySmoother, 0.1, computeBaseDelayMs (queryHostBpm()));
+    resetSmoother (tapCountSmoother, 0.05, 1.0f);
+    activeTapCount = 1;
+    airWasOn = false;
+
+    for (auto& t : trajectories)
+        t.reset();
 
     outputStage.prepare (sampleRate);
     transport.reset();
@@ -69,10 +90,21 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     startTimer (16);
 }
 
+void CorvaneProcessor::resizeObjectScratch (int numSamples)
+{
+    for (size_t i = 0; i < objectSignals.size(); ++i)
+    {
+        objectSignals[i].resize ((size_t) numSamples, 0.0f);
+        objectSignalPointers[i] = objectSignals[i].data();
+    }
+    binauralOutL.resize ((size_t) numSamples, 0.0f);
+    binauralOutR.resize ((size_t) numSamples, 0.0f);
+}
+
 void CorvaneProcessor::releaseResources()
 {
     stopTimer();
-    delayLines.release();
+    engine.release();
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR })
         *v = {};
 }
@@ -102,19 +134,28 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
 
-    if (delayLines.isEmpty() || numSamples < 1)
+    if (! engine.isPrepared() || numSamples < 1)
         return;
 
     ensureScratchCapacity (numSamples);
     handleTransport (numSamples);
     acceptSoftResetRequest();
+    engine.resetPeaks();
     readBlockParameters();
+    updateFilterDesign();
+    updateTrajectories (numSamples);
+    updateObjectGains();
+    updateDopplerAndAir (numSamples);
     captureInput (buffer, numSamples);
     runDryPath (numSamples);
     buffer.clear();
+    updateActiveTapCount();
     executeSoftResetWhenFadedOut();
     fillMixRamps (numSamples);
+    runTapCore (numSamples);
+    renderParametricBinaural (buffer, numSamples);
     applyOutputStage (buffer, numSamples);
+    engine.publishPeaks (peakLevels);
 }
 
 void CorvaneProcessor::ensureScratchCapacity (int numSamples)
@@ -125,16 +166,46 @@ void CorvaneProcessor::ensureScratchCapacity (int numSamples)
 
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
         v->resize ((size_t) numSamples, 0.0f);
+    resizeObjectScratch (numSamples);
+}
+
+std::optional<double> CorvaneProcessor::queryHostBpm() const
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                return *bpm;
+    return std::nullopt;
+}
+
+float CorvaneProcessor::computeBaseDelayMs (std::optional<double> hostBpm) const
+{
+    DelayEngine::DelaySettings s;
+    s.tempoSync = ParameterCache::read (params.tempoSync, 0.0f) > 0.5f;
+    s.noteDivision = ParameterCache::read (params.noteDivision, 4.0f);
+    s.syncMode = (int) ParameterCache::read (params.syncMode, 0.0f);
+    s.delayTimeMs = ParameterCache::read (params.delayTime, 500.0f);
+    return DelayEngine::baseDelayMs (s, hostBpm);
 }
 
 void CorvaneProcessor::handleTransport (int numSamples)
 {
+    blockHostBpm.reset();
     const auto* head = getPlayHead();
     if (head == nullptr)
         return;
 
-    if (transport.update (head->getPosition(), numSamples))
+    const auto position = head->getPosition();
+    if (position.hasValue())
+        if (const auto bpm = position->getBpm())
+            blockHostBpm = *bpm;
+
+    if (transport.update (position, numSamples))
+    {
+        engine.clearDopplerDrift();
+        delaySmoother.setCurrentAndTargetValue (computeBaseDelayMs (blockHostBpm));
         outputStage.startTransportFade();
+    }
 }
 
 void CorvaneProcessor::acceptSoftResetRequest()
@@ -145,9 +216,98 @@ void CorvaneProcessor::acceptSoftResetRequest()
 
 void CorvaneProcessor::readBlockParameters()
 {
+    const bool wobbleOn = ParameterCache::read (params.wobbleEnabled, 0.0f) > 0.5f;
+    wobble.setBlockValues (wobbleOn ? ParameterCache::read (params.wobbleAmount, 0.0f) * 0.01f : 0.0f,
+                           ParameterCache::read (params.wobbleMorph, 0.0f));
+
+    delaySmoother.setTargetValue (computeBaseDelayMs (blockHostBpm));
     dryWetSmoother.setTargetValue (ParameterCache::read (params.dryWet, 0.5f));
+    feedbackSmoother.setTargetValue (ParameterCache::read (params.feedback, 0.3f));
     inputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
     outputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
+}
+
+void CorvaneProcessor::updateFilterDesign()
+{
+    const FilterBank::Settings target { ParameterCache::read (params.filterLP, 20000.0f),
+                                        ParameterCache::read (params.filterHP, 20.0f),
+                                        ParameterCache::read (params.filterLPQ, 0.707f),
+                                        ParameterCache::read (params.filterHPQ, 0.707f) };
+    engine.filters().updateDesign (target, ParameterCache::read (params.filterEnabled, 0.0f) > 0.5f);
+    samplesPerMs = (float) (currentSampleRate * 0.001);
+}
+
+void CorvaneProcessor::updateTrajectories (int numSamples)
+{
+    const double blockSeconds = numSamples / currentSampleRate;
+
+    for (size_t i = 0; i < trajectories.size(); ++i)
+    {
+        const auto& o = params.objects[i];
+        ObjectTrajectory::Input in;
+        in.shape = (int) std::lround (ParameterCache::read (o.trajectoryShape, 0.0f));
+        in.speed = ParameterCache::read (o.trajectorySpeed, 1.0f);
+        in.forward = ParameterCache::read (o.trajectoryDirection, 0.0f) < 0.5f;
+        in.azimuth = ParameterCache::read (o.azimuth, 0.0f);
+        in.elevation = ParameterCache::read (o.elevation, 0.0f);
+        in.distance = ParameterCache::read (o.distance, 0.5f);
+        in.oscHeld = osc.isHeld ((int) i);
+        trajectories[i].update (in, blockSeconds, random);
+
+        objectPositions[i] = trajectories[i].isActive() ? trajectories[i].getEffectivePosition()
+                                                        : TrajectoryEngine::Point { in.azimuth, in.elevation, in.distance };
+    }
+}
+
+void CorvaneProcessor::updateObjectGains()
+{
+    const float ildScale = binauralProfiles[binauralProfileRow (hrtfProfileIndex.load (std::memory_order_relaxed))].ildScale;
+    highestActiveObject = -1;
+
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+    {
+        const auto idx = (size_t) i;
+        engine.setFadeTarget (i, ParameterCache::read (params.objects[idx].enabled, 0.0f) > 0.5f);
+        if (! engine.isAudible (i))
+            continue;
+
+        const auto& p = objectPositions[idx];
+        auto& tap = engine.tap (i);
+        tap.distanceGainPrev = tap.distanceGain;
+        tap.distanceGain = distanceGain (p.distance);
+
+        const SourcePosition source { juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance };
+        stereoGainsPrev[idx] = stereoGains[idx];
+        DirectBinauralAlgorithm::binauralGains (source, ildScale, stereoGains[idx].left, stereoGains[idx].right);
+        highestActiveObject = i;
+    }
+}
+
+void CorvaneProcessor::updateDopplerAndAir (int numSamples)
+{
+    const double blockSeconds = numSamples / currentSampleRate;
+    const bool airOn = ParameterCache::read (params.airAbsorption, 0.0f) > 0.5f;
+    const bool airSwitched = airOn != airWasOn;
+    airWasOn = airOn;
+    auto& filters = engine.filters();
+    filters.setAirEnabled (airOn);
+
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+    {
+        if (! engine.isAudible (i))
+        {
+            engine.parkDoppler (i);
+            filters.restoreDefaultAir (i);
+            continue;
+        }
+
+        const auto& p = objectPositions[(size_t) i];
+        engine.updateDoppler (i, juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance,
+                              ParameterCache::read (params.objects[(size_t) i].dopplerAmount, 0.0f), blockSeconds);
+
+        if (airOn && (airSwitched || engine.tap (i).moved))
+            filters.stepAirTowards (i, p.distance);
+    }
 }
 
 int CorvaneProcessor::numInputChannels (const juce::AudioBuffer<float>& buffer) const
@@ -194,6 +354,15 @@ void CorvaneProcessor::runDryPath (int numSamples)
     dryDelay.process (rawInputL.data(), rawInputR.data(), dryOutL.data(), dryOutR.data(), numSamples);
 }
 
+void CorvaneProcessor::updateActiveTapCount()
+{
+    const int count = highestActiveObject + 1 > 0 ? highestActiveObject + 1 : 1;
+    if (count != activeTapCount)
+        engine.startTapCrossfade ((float) activeTapCount);
+    activeTapCount = count;
+    tapCountSmoother.setCurrentAndTargetValue ((float) count);
+}
+
 void CorvaneProcessor::executeSoftResetWhenFadedOut()
 {
     if (! outputStage.isFadedOut())
@@ -205,15 +374,19 @@ void CorvaneProcessor::executeSoftResetWhenFadedOut()
 
 void CorvaneProcessor::clearSignalStateForSoftReset()
 {
-    delayLines.clear();
+    engine.clearForSoftReset (presetPositions);
+    engine.snapFadesToTargets();
+    engine.completeTapCrossfade();
     snapSmoothersToTargets();
     softResetRequested.store (false, std::memory_order_release);
 }
 
 void CorvaneProcessor::snapSmoothersToTargets()
 {
-    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother })
+    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother, &feedbackSmoother, &delaySmoother,
+                     &tapCountSmoother })
         s->setCurrentAndTargetValue (s->getTargetValue());
+    wobble.snapAmountToTarget();
 }
 
 void CorvaneProcessor::fillMixRamps (int numSamples)
@@ -223,6 +396,59 @@ void CorvaneProcessor::fillMixRamps (int numSamples)
         dryWetValues[(size_t) n] = dryWetSmoother.getNextValue();
         outputGainValues[(size_t) n] = outputGainSmoother.getNextValue();
     }
+}
+
+void CorvaneProcessor::runTapCore (int numSamples)
+{
+    constexpr int numObjects = ParamIDs::numObjects;
+    std::array<const std::atomic<float>*, numObjects> inputChannels {};
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+        inputChannels[i] = params.objects[i].inputChannel;
+    objectActive.fill (false);
+
+    const float invN = 1.0f / (float) numSamples;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float delayMs = delaySmoother.getNextValue();
+        const float w = wobble.nextAmount();
+        float baseDelay = samplesPerMs * delayMs;
+        if (w > 0.0f)
+            baseDelay = wobble.modulate (baseDelay, w);
+
+        const float tapCount = tapCountSmoother.getNextValue();
+        const float inputGain = inputGainSmoother.getNextValue();
+        const float feedback = feedbackSmoother.getNextValue();
+
+        engine.write (inputL[(size_t) n], inputR[(size_t) n], inputGain, feedback);
+
+        const float t = (float) n * invN;
+        for (int i = 0; i < numObjects; ++i)
+        {
+            const float fade = engine.stepFade (i);
+            const int channel = (int) ParameterCache::read (inputChannels[(size_t) i], 0.0f);
+            const float y = engine.readObjectSample (i, baseDelay, t, channel);
+            objectSignals[(size_t) i][(size_t) n] = fade * y;
+            objectActive[(size_t) i] = objectActive[(size_t) i] || fade > 0.0f;
+        }
+
+        engine.processFeedbackSample (tapCount, baseDelay, feedback);
+    }
+}
+
+void CorvaneProcessor::renderParametricBinaural (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // The parametric gains already include each object's distance gain.
+    std::fill_n (binauralOutL.begin(), numSamples, 0.0f);
+    std::fill_n (binauralOutR.begin(), numSamples, 0.0f);
+    StereoGainMixer::mix (objectSignalPointers.data(), objectActive.data(), stereoGainsPrev.data(), stereoGains.data(),
+                          ParamIDs::numObjects, binauralOutL.data(), binauralOutR.data(), numSamples);
+
+    const int channels = numOutputChannels (buffer);
+    if (channels > 0)
+        buffer.copyFrom (0, 0, binauralOutL.data(), numSamples);
+    if (channels > 1)
+        buffer.copyFrom (1, 0, binauralOutR.data(), numSamples);
 }
 
 void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -245,13 +471,13 @@ void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("configHrtfProfile", hrtfProfileIndex.load(), nullptr);
     state.setProperty ("configOutputFormat", outputFormatIndex.load(), nullptr);
     state.setProperty ("configInputFormat", inputFormatIndex.load(), nullptr);
-    state.setProperty ("oscReceiveEnabled", oscReceiveEnabled, nullptr);
-    state.setProperty ("oscReceivePort", oscReceivePort, nullptr);
+    state.setProperty ("oscReceiveEnabled", osc.isReceiveEnabled(), nullptr);
+    state.setProperty ("oscReceivePort", osc.getReceivePort(), nullptr);
     state.setProperty ("globalDrawerOpen", globalDrawerOpen, nullptr);
     state.setProperty ("currentPresetIndex", currentPresetIndex, nullptr);
-    state.setProperty ("oscSendEnabled", oscSendEnabled, nullptr);
-    state.setProperty ("oscSendPort", oscSendPort, nullptr);
-    state.setProperty ("oscSendIP", oscSendIP, nullptr);
+    state.setProperty ("oscSendEnabled", osc.isSendEnabled(), nullptr);
+    state.setProperty ("oscSendPort", osc.getSendPort(), nullptr);
+    state.setProperty ("oscSendIP", osc.getSendIP(), nullptr);
 
     if (auto xml = state.createXml())
         StateBlock::write (*xml, destData);
@@ -309,10 +535,11 @@ void CorvaneProcessor::restoreOscReceiveSettings (const juce::ValueTree& state)
     if (oscReceiveRestored)
         return;
 
-    oscReceivePort = state.getProperty ("oscReceivePort", 4002);
-    // The timer connects the receiver once the switch is on; a stored "off" leaves it as it is.
+    // Invalid stored ports are refused and the current one kept. The timer connects the
+    // receiver once the switch is on; a stored "off" leaves it as it is.
+    osc.setReceivePort (state.getProperty ("oscReceivePort", 4002));
     if ((bool) state.getProperty ("oscReceiveEnabled", false))
-        oscReceiveEnabled = true;
+        osc.setReceiveEnabled (true);
     oscReceiveRestored = true;
 }
 
@@ -321,18 +548,11 @@ void CorvaneProcessor::restoreOscSendSettings (const juce::ValueTree& state)
     if (oscSendRestored)
         return;
 
-    oscSendPort = state.getProperty ("oscSendPort", 4003);
-    oscSendIP = state.getProperty ("oscSendIP", "127.0.0.1").toString();
-    if ((bool) state.getProperty ("oscSendEnabled", false) && ! oscSendEnabled)
-        switchOscSendingOnFromState();
+    osc.setSendPort (state.getProperty ("oscSendPort", 4003));
+    osc.setOscSendIP (state.getProperty ("oscSendIP", "127.0.0.1").toString());
+    if ((bool) state.getProperty ("oscSendEnabled", false) && ! osc.isSendEnabled())
+        osc.setSendEnabled (true); // connects to the restored address and port
     oscSendRestored = true;
-}
-
-// Sending switched on by a restored state, with oscSendIP and oscSendPort already set;
-// the OSC sender connects here.
-void CorvaneProcessor::switchOscSendingOnFromState()
-{
-    oscSendEnabled = true;
 }
 
 void CorvaneProcessor::copyGlobalTapParametersToMirrors()
@@ -344,8 +564,130 @@ void CorvaneProcessor::copyGlobalTapParametersToMirrors()
 
 void CorvaneProcessor::timerCallback()
 {
+    osc.updateReceiver();
+    osc.broadcastTick();
+
     if (hostDisplayDirty.exchange (false))
         updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+//==============================================================================
+OscProcessorHooks CorvaneProcessor::makeOscHooks()
+{
+    OscProcessorHooks hooks;
+    hooks.isTrajectoryActive = [this] (int i) { return trajectories[(size_t) i].isActive(); };
+    hooks.trajectoryPosition = [this] (int i) {
+        const auto p = trajectories[(size_t) i].getEffectivePosition();
+        return OscPosition { p.azimuth, p.elevation, p.distance };
+    };
+    hooks.requestedOutputFormat = [this] { return outputFormatIndex.load(); };
+    hooks.markHostDisplayDirty = [this] { hostDisplayDirty.store (true); };
+    return hooks;
+}
+
+//==============================================================================
+void CorvaneProcessor::loadAllPresets()
+{
+    presetLibrary.loadAllPresets();
+}
+
+void CorvaneProcessor::loadPreset (int index)
+{
+    const auto* preset = presetLibrary.getPreset (index);
+    if (preset == nullptr)
+        return;
+
+    const auto plan = PresetParameters::makeLoadPlan (*preset);
+    applyPresetWrites (plan);
+
+    // Trajectories restart from the preset's positions.
+    for (size_t i = 0; i < preset->taps.size(); ++i)
+        trajectories[i].rebase (preset->taps[i].azimuthDeg, preset->taps[i].elevationDeg, preset->taps[i].distance);
+
+    for (size_t i = 0; i < plan.positions.size(); ++i)
+        presetPositions[i] = { plan.positions[i].azimuth, plan.positions[i].elevation, plan.positions[i].distance };
+    softResetRequested.store (true, std::memory_order_release);
+
+    // The filters jump to the preset instead of gliding there.
+    engine.filters().requestJump ({ preset->filterLP, preset->filterHP, preset->filterLPQ, preset->filterHPQ });
+
+    currentPresetIndex = index;
+}
+
+void CorvaneProcessor::applyPresetWrites (const PresetLoadPlan& plan)
+{
+    std::vector<juce::RangedAudioParameter*> touched;
+    touched.reserve (plan.writes.size());
+    for (const auto& write : plan.writes)
+        if (auto* p = parameters.getParameter (write.parameterID))
+        {
+            p->beginChangeGesture();
+            touched.push_back (p);
+        }
+
+    for (size_t i = 0; i < plan.writes.size(); ++i)
+    {
+        // The HRTF profile follows the global settings, before the objects.
+        if (i == (size_t) PresetLoadPlan::numGlobalWrites)
+            hrtfProfileIndex = plan.hrtfProfile;
+        if (auto* p = parameters.getParameter (plan.writes[i].parameterID))
+            p->setValueNotifyingHost (p->convertTo0to1 (plan.writes[i].value));
+    }
+
+    for (auto* p : touched)
+        p->endChangeGesture();
+}
+
+void CorvaneProcessor::saveUserPreset (const juce::String& name, const juce::String& category)
+{
+    auto record = PresetParameters::captureFromParameters (
+        [this] (const juce::String& id) { return ParameterCache::read (parameters.getRawParameterValue (id), 0.0f); },
+        algorithmIndex.load(), hrtfProfileIndex.load());
+    const auto usedCategory = category.isEmpty() ? juce::String ("User") : category;
+    record.name = name;
+    record.category = usedCategory;
+
+    if (const int index = presetLibrary.saveUserPreset (name, usedCategory, record); index >= 0)
+        currentPresetIndex = index;
+}
+
+//==============================================================================
+void CorvaneProcessor::captureUndoState (const juce::String& transactionName)
+{
+    const PluginUndoManager::Config config { algorithmIndex.load(), hrtfProfileIndex.load(), outputFormatIndex.load(),
+                                             inputFormatIndex.load(), currentPresetIndex };
+    undoManager.capture (parameters.copyState(), config, transactionName, applyingUndo || restoringState);
+}
+
+void CorvaneProcessor::performInternalUndo()
+{
+    if (auto snapshot = undoManager.undo(); snapshot.isValid())
+        applyUndoState (snapshot);
+}
+
+void CorvaneProcessor::performInternalRedo()
+{
+    if (auto snapshot = undoManager.redo(); snapshot.isValid())
+        applyUndoState (snapshot);
+}
+
+void CorvaneProcessor::applyUndoState (const juce::ValueTree& snapshot)
+{
+    if (! snapshot.isValid())
+        return;
+
+    applyingUndo = true;
+    const PluginUndoManager::Config current { algorithmIndex.load(), hrtfProfileIndex.load(), outputFormatIndex.load(),
+                                              inputFormatIndex.load(), currentPresetIndex };
+    const auto config = PluginUndoManager::readConfig (snapshot, current);
+    algorithmIndex = config.algorithm;
+    hrtfProfileIndex = config.hrtfProfile;
+    outputFormatIndex = config.outputFormat;
+    inputFormatIndex = config.inputFormat;
+    currentPresetIndex = config.presetIndex;
+    parameters.replaceState (snapshot);
+    applyingUndo = false;
+    hostDisplayDirty = true;
 }
 
 //==============================================================================

@@ -6,11 +6,21 @@
 #include "core/OutputStage.h"
 #include "core/ParameterCache.h"
 #include "core/TransportTracker.h"
+#include "engine/DelayEngine.h"
 #include "engine/DelayLines.h"
+#include "engine/ObjectTrajectory.h"
+#include "engine/Wobble.h"
+#include "osc/OscController.h"
+#include "spatial/DirectBinauralAlgorithm.h"
+#include "spatial/StereoGainMixer.h"
+#include "state/PluginUndoManager.h"
+#include "state/PresetLibrary.h"
+#include "state/PresetParameters.h"
 #include "state/StateConfiguration.h"
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 // The audio processor: owns every piece of audio state, the parameter tree and the
@@ -77,12 +87,12 @@ public:
     std::atomic<bool> hostDisplayDirty { false };
 
     //==============================================================================
+    // OSC remote control: receiving, sending and their settings (message thread).
+    OscController& getOsc() noexcept { return osc; }
+    const OscController& getOsc() const noexcept { return osc; }
+
+    //==============================================================================
     // Session settings stored in the host state beside the parameters (message thread).
-    bool oscReceiveEnabled = false;
-    int oscReceivePort = 4002;
-    bool oscSendEnabled = false;
-    int oscSendPort = 4003;
-    juce::String oscSendIP { "127.0.0.1" };
     bool globalDrawerOpen = false;
     int currentPresetIndex = 0;
 
@@ -100,9 +110,46 @@ public:
     // Last applied values of the six global tap parameters, in ParamIDs::globalTapIds order.
     std::array<float, 6> lastAppliedGlobalTap {};
 
+    //==============================================================================
+    // Presets (message thread). The list holds the factory presets, then the user presets.
+    void loadAllPresets();
+    std::vector<CategorizedPreset> getCategorizedPresets() const { return presetLibrary.getCategorizedPresets(); }
+    const std::vector<int>& getPresetMenuOrder() const noexcept { return presetLibrary.getPresetMenuOrder(); }
+    const PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }
+    juce::File getPresetDirectory() const { return presetLibrary.getPresetDirectory(); }
+
+    // Applies preset `index` of the list with host-notifying parameter changes, then fades the
+    // output out, clears the delay memory and fades back in. Out-of-range indices do nothing.
+    void loadPreset (int index);
+
+    // Saves the current settings as a user preset file and makes it the current preset.
+    void saveUserPreset (const juce::String& name, const juce::String& category);
+
+    //==============================================================================
+    // Undo and redo of whole-state snapshots, recorded by the editor (message thread).
+    void captureUndoState (const juce::String& transactionName);
+    void performInternalUndo();
+    void performInternalRedo();
+    void applyUndoState (const juce::ValueTree& snapshot);
+    const PluginUndoManager& getUndoManager() const noexcept { return undoManager; }
+
+    // True while applyUndoState runs: changes it causes are not new undo steps.
+    bool applyingUndo = false;
+
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
+    const DelayEngine& getDelayEngine() const noexcept { return engine; }
+
+    // Per-object trajectory state, advanced by the audio thread and read by the editor.
+    std::array<ObjectTrajectory, ParamIDs::numObjects> trajectories;
+
+    // Largest |tap output| of each object in the last block, for the editor's meters.
+    std::array<std::atomic<float>, ParamIDs::numObjects> peakLevels {};
+
+    // Doppler reference positions (radians, distance 0..1) a soft reset moves the objects to;
+    // written by a preset load before it raises softResetRequested.
+    std::array<DelayEngine::Position, ParamIDs::numObjects> presetPositions {};
 
     static float decibelsToGain (float dB) noexcept { return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f); }
 
@@ -117,40 +164,78 @@ private:
     void applyConfiguration (const StateConfiguration& config) noexcept;
     void restoreOscReceiveSettings (const juce::ValueTree& state);
     void restoreOscSendSettings (const juce::ValueTree& state);
-    void switchOscSendingOnFromState();
     void copyGlobalTapParametersToMirrors();
+    OscProcessorHooks makeOscHooks();
+
+    // Preset loading, after the parameters are written.
+    void applyPresetWrites (const PresetLoadPlan& plan);
 
     // Block-loop stages, in the order processBlock runs them.
     void ensureScratchCapacity (int numSamples);
     void handleTransport (int numSamples);
     void acceptSoftResetRequest();
     void readBlockParameters();
+    void updateFilterDesign();
+    void updateTrajectories (int numSamples);
+    void updateObjectGains();
+    void updateDopplerAndAir (int numSamples);
     void captureInput (const juce::AudioBuffer<float>& buffer, int numSamples);
     void runDryPath (int numSamples);
+    void updateActiveTapCount();
     void executeSoftResetWhenFadedOut();
     void fillMixRamps (int numSamples);
+    void runTapCore (int numSamples);
+    void renderParametricBinaural (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples);
 
     void clearSignalStateForSoftReset();
+    std::optional<double> queryHostBpm() const;
+    float computeBaseDelayMs (std::optional<double> hostBpm) const;
+    void resizeObjectScratch (int numSamples);
     void snapSmoothersToTargets();
     int numInputChannels (const juce::AudioBuffer<float>& buffer) const;
     int numOutputChannels (const juce::AudioBuffer<float>& buffer) const;
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache params;
+    OscController osc;
+
+    PresetLibrary presetLibrary { PresetLibrary::defaultPresetDirectory() };
+    PluginUndoManager undoManager;
 
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;
 
-    DelayLines delayLines;
+    DelayEngine engine;
+    Wobble wobble;
     DryDelay dryDelay;
     TransportTracker transport;
     OutputStage outputStage;
+    DirectBinauralAlgorithm directBinaural;
+    juce::Random random;
 
-    Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother;
+    Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
+    Smoother delaySmoother;     // base delay, ms
+    Smoother tapCountSmoother;  // active tap count driving the feedback tap
+    std::optional<double> blockHostBpm;
+    float samplesPerMs = 44.1f;
+    bool airWasOn = false;
+    int activeTapCount = 1;
+    int highestActiveObject = -1;
+
+    // Per object, this block: effective position (degrees, degrees, 0..1) and panning gains.
+    std::array<TrajectoryEngine::Point, ParamIDs::numObjects> objectPositions {};
+    std::array<StereoGains, ParamIDs::numObjects> stereoGainsPrev {}, stereoGains {};
 
     // Block scratch, sized in prepareToPlay and grown if a host sends a longer block.
     std::vector<float> inputL, inputR, rawInputL, rawInputR, dryOutL, dryOutR, dryWetValues, outputGainValues;
+    std::vector<float> binauralOutL, binauralOutR;
+
+    // Tap outputs after the enable fade, before distance gain and panning; the render branches
+    // read them. objectActive: the fade was above 0 somewhere in the block.
+    std::array<std::vector<float>, ParamIDs::numObjects> objectSignals;
+    std::array<const float*, ParamIDs::numObjects> objectSignalPointers {};
+    std::array<bool, ParamIDs::numObjects> objectActive {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneProcessor)
 };

@@ -13,21 +13,19 @@ int DelayLines::sizeForSampleRate (double sampleRate) noexcept
 
 void DelayLines::allocate (double sampleRate)
 {
-    const auto n = (size_t) sizeForSampleRate (sampleRate);
-    left.assign (n, 0.0f);
-    right.assign (n, 0.0f);
+    length = sizeForSampleRate (sampleRate);
+    frames.assign (2 * (size_t) length, 0.0f);
     writeIndex = 0;
 }
 
 void DelayLines::release()
 {
-    left = {};
-    right = {};
+    frames = {};
+    length = 0;
     writeIndex = 0;
 }
 
 void DelayLines::clear() noexcept
 {
-    std::fill (left.begin(), left.end(), 0.0f);
-    std::fill (right.begin(), right.end(), 0.0f);
+    std::fill (frames.begin(), frames.end(), 0.0f);
 }

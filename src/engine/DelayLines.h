@@ -4,7 +4,8 @@
 #include <vector>
 
 // The shared stereo delay lines that all twelve object taps read. Their size is the smallest
-// power of two strictly greater than 24 seconds at the current sample rate.
+// power of two strictly greater than 24 seconds at the current sample rate. Left and right are
+// stored interleaved, so that one tap read touches one stretch of memory for both sides.
 class DelayLines
 {
 public:
@@ -16,23 +17,25 @@ public:
     void release();
     void clear() noexcept;
 
-    bool isEmpty() const noexcept { return left.empty(); }
-    int size() const noexcept { return (int) left.size(); }
-    int mask() const noexcept { return size() - 1; }
+    bool isEmpty() const noexcept { return frames.empty(); }
+    int size() const noexcept { return length; }
+    int mask() const noexcept { return length - 1; }
     int getWriteIndex() const noexcept { return writeIndex; }
 
-    const float* leftData() const noexcept { return left.data(); }
-    const float* rightData() const noexcept { return right.data(); }
+    float left (int index) const noexcept { return frames[2 * (size_t) index]; }
+    float right (int index) const noexcept { return frames[2 * (size_t) index + 1]; }
+    float sum (int index) const noexcept { return left (index) + right (index); }
 
     // Stores one frame at the write index and advances it.
     void write (float l, float r) noexcept
     {
-        left[(size_t) writeIndex] = l;
-        right[(size_t) writeIndex] = r;
+        frames[2 * (size_t) writeIndex] = l;
+        frames[2 * (size_t) writeIndex + 1] = r;
         writeIndex = (writeIndex + 1) & mask();
     }
 
 private:
-    std::vector<float> left, right;
+    std::vector<float> frames;
+    int length = 0;
     int writeIndex = 0;
 };

@@ -60,13 +60,13 @@ void setEveryFieldAwayFromItsDefault (CorvaneProcessor& p)
     p.hrtfProfileIndex = 4;
     p.outputFormatIndex = 17;
     p.inputFormatIndex = 0;
-    p.oscReceiveEnabled = true;
-    p.oscReceivePort = 9001;
+    p.getOsc().setReceiveEnabled (true);
+    p.getOsc().setReceivePort (9001);
     p.globalDrawerOpen = true;
     p.currentPresetIndex = 42;
-    p.oscSendEnabled = true;
-    p.oscSendPort = 9002;
-    p.oscSendIP = "10.0.0.7";
+    p.getOsc().setSendPort (9002);
+    p.getOsc().setOscSendIP ("127.0.0.7");
+    p.getOsc().setSendEnabled (true);
 }
 
 TEST (ProcessorState, RoundTripsEveryParameterAndField)
@@ -89,13 +89,13 @@ TEST (ProcessorState, RoundTripsEveryParameterAndField)
     EXPECT_EQ (target.hrtfProfileIndex, 4);
     EXPECT_EQ (target.outputFormatIndex, 17);
     EXPECT_EQ (target.inputFormatIndex, 0);
-    EXPECT_TRUE (target.oscReceiveEnabled);
-    EXPECT_EQ (target.oscReceivePort, 9001);
+    EXPECT_TRUE (target.getOsc().isReceiveEnabled());
+    EXPECT_EQ (target.getOsc().getReceivePort(), 9001);
     EXPECT_TRUE (target.globalDrawerOpen);
     EXPECT_EQ (target.currentPresetIndex, 42);
-    EXPECT_TRUE (target.oscSendEnabled);
-    EXPECT_EQ (target.oscSendPort, 9002);
-    EXPECT_EQ (target.oscSendIP, "10.0.0.7");
+    EXPECT_TRUE (target.getOsc().isSendEnabled());
+    EXPECT_EQ (target.getOsc().getSendPort(), 9002);
+    EXPECT_EQ (target.getOsc().getSendIP(), "127.0.0.7");
 
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ (target.lastAppliedGlobalTap[i], realValue (target, ParamIDs::globalTapIds[i])) << i;
@@ -111,7 +111,7 @@ TEST (ProcessorState, WritesTheRootAttributesInOrderAndAgainAfterARestore)
     const juce::StringArray expectedNames { "pluginStateVersion", "configAlgorithm", "configHrtfProfile", "configOutputFormat",
                                             "configInputFormat", "oscReceiveEnabled", "oscReceivePort", "globalDrawerOpen",
                                             "currentPresetIndex", "oscSendEnabled", "oscSendPort", "oscSendIP" };
-    const juce::StringArray expectedValues { "23", "9", "4", "17", "0", "1", "9001", "1", "42", "1", "9002", "10.0.0.7" };
+    const juce::StringArray expectedValues { "23", "9", "4", "17", "0", "1", "9001", "1", "42", "1", "9002", "127.0.0.7" };
     ASSERT_EQ (first->getNumAttributes(), expectedNames.size());
     for (int i = 0; i < expectedNames.size(); ++i)
     {
@@ -173,26 +173,26 @@ TEST (ProcessorState, MirrorsTakeTheRestoredGlobalTapValues)
 TEST (ProcessorState, OscSettingsApplyAtTheFirstRestoreOnly)
 {
     CorvaneProcessor p;
-    p.oscReceivePort = 5000;
-    p.oscSendIP = "192.168.0.1";
+    p.getOsc().setReceivePort (5000);
+    p.getOsc().setOscSendIP ("127.0.0.9");
 
     // Missing attributes restore the defaults at the first restore.
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="23"/>)"));
-    EXPECT_EQ (p.oscReceivePort, 4002);
-    EXPECT_EQ (p.oscSendIP, "127.0.0.1");
-    EXPECT_EQ (p.oscSendPort, 4003);
-    EXPECT_FALSE (p.oscReceiveEnabled);
-    EXPECT_FALSE (p.oscSendEnabled);
+    EXPECT_EQ (p.getOsc().getReceivePort(), 4002);
+    EXPECT_EQ (p.getOsc().getSendIP(), "127.0.0.1");
+    EXPECT_EQ (p.getOsc().getSendPort(), 4003);
+    EXPECT_FALSE (p.getOsc().isReceiveEnabled());
+    EXPECT_FALSE (p.getOsc().isSendEnabled());
     EXPECT_TRUE (p.oscReceiveRestored);
     EXPECT_TRUE (p.oscSendRestored);
 
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceivePort="9000" oscReceiveEnabled="1"
-        oscSendPort="9100" oscSendIP="10.1.1.1" oscSendEnabled="1" globalDrawerOpen="1" currentPresetIndex="12"/>)"));
-    EXPECT_EQ (p.oscReceivePort, 4002);
-    EXPECT_FALSE (p.oscReceiveEnabled);
-    EXPECT_EQ (p.oscSendPort, 4003);
-    EXPECT_EQ (p.oscSendIP, "127.0.0.1");
-    EXPECT_FALSE (p.oscSendEnabled);
+        oscSendPort="9100" oscSendIP="127.1.1.1" oscSendEnabled="1" globalDrawerOpen="1" currentPresetIndex="12"/>)"));
+    EXPECT_EQ (p.getOsc().getReceivePort(), 4002);
+    EXPECT_FALSE (p.getOsc().isReceiveEnabled());
+    EXPECT_EQ (p.getOsc().getSendPort(), 4003);
+    EXPECT_EQ (p.getOsc().getSendIP(), "127.0.0.1");
+    EXPECT_FALSE (p.getOsc().isSendEnabled());
     // The editor fields follow every restore.
     EXPECT_TRUE (p.globalDrawerOpen);
     EXPECT_EQ (p.currentPresetIndex, 12);
@@ -201,21 +201,27 @@ TEST (ProcessorState, OscSettingsApplyAtTheFirstRestoreOnly)
 TEST (ProcessorState, StoredOscSwitchesOnlySwitchOn)
 {
     CorvaneProcessor p;
-    p.oscReceiveEnabled = true;
-    p.oscSendEnabled = true;
+    p.getOsc().setReceiveEnabled (true);
+    p.getOsc().setSendEnabled (true);
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceiveEnabled="0" oscSendEnabled="0" oscSendPort="9100"/>)"));
-    EXPECT_TRUE (p.oscReceiveEnabled);
-    EXPECT_TRUE (p.oscSendEnabled);
-    EXPECT_EQ (p.oscSendPort, 9100);
+    EXPECT_TRUE (p.getOsc().isReceiveEnabled());
+    EXPECT_TRUE (p.getOsc().isSendEnabled());
+    EXPECT_EQ (p.getOsc().getSendPort(), 9100);
 
     CorvaneProcessor q;
     restore (q, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceiveEnabled="1" oscReceivePort="9000"
-        oscSendEnabled="1" oscSendPort="9100" oscSendIP="10.1.1.1"/>)"));
-    EXPECT_TRUE (q.oscReceiveEnabled);
-    EXPECT_EQ (q.oscReceivePort, 9000);
-    EXPECT_TRUE (q.oscSendEnabled);
-    EXPECT_EQ (q.oscSendPort, 9100);
-    EXPECT_EQ (q.oscSendIP, "10.1.1.1");
+        oscSendEnabled="1" oscSendPort="9100" oscSendIP="127.1.1.1"/>)"));
+    EXPECT_TRUE (q.getOsc().isReceiveEnabled());
+    EXPECT_EQ (q.getOsc().getReceivePort(), 9000);
+    EXPECT_TRUE (q.getOsc().isSendEnabled());
+    EXPECT_EQ (q.getOsc().getSendPort(), 9100);
+    EXPECT_EQ (q.getOsc().getSendIP(), "127.1.1.1");
+
+    // Invalid stored settings are refused; the instance keeps what it had.
+    CorvaneProcessor r;
+    restore (r, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceivePort="80" oscSendIP="1.2.3"/>)"));
+    EXPECT_EQ (r.getOsc().getReceivePort(), 4002);
+    EXPECT_EQ (r.getOsc().getSendIP(), "127.0.0.1");
 }
 
 TEST (ProcessorState, LowerCaseRootIsAcceptedAndSavedUnderTheUsualName)

@@ -36,7 +36,7 @@ std::vector<juce::MemoryBlock> seedBlocks()
     for (auto* param : source.getParameters())
         param->setValueNotifyingHost (rng.nextFloat());
     source.outputFormatIndex = 19;
-    source.oscSendIP = "10.0.0.2";
+    source.getOsc().setOscSendIP ("127.0.0.2");
     seeds.emplace_back();
     source.getStateInformation (seeds.back());
 

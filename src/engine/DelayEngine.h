@@ -1,0 +1,179 @@
+#pragma once
+
+#include "engine/DelayLines.h"
+#include "engine/FilterBank.h"
+#include "engine/ObjectTapState.h"
+#include "engine/SoftClip.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+// The shared stereo delay lines with their twelve object taps and the feedback tap: the
+// clipped write, the Catmull-Rom tap reads with Doppler drift, the enable fades, the per-block
+// Doppler model, the regenerating feedback path and the tap meters.
+class DelayEngine
+{
+public:
+    static constexpr int numObjects = 12;
+    static constexpr float fadeStep = 1.0f / 64.0f;
+    static constexpr float tapCrossfadeStep = 1.0f / 1024.0f;
+    static constexpr float fallbackTempoSyncMs = 500.0f;
+    static constexpr float speedOfSound = 343.0f;    // m/s
+    static constexpr float maxDopplerSemitones = 12.0f;
+
+    enum InputChannel { leftAndRight = 0, leftOnly = 1, rightOnly = 2 };
+
+    struct DelaySettings
+    {
+        bool tempoSync = false;
+        float noteDivision = 4.0f; // sixteenth notes; the fraction is dropped
+        int syncMode = 0;          // 0 straight, 1 dotted, 2 triplet
+        float delayTimeMs = 500.0f;
+    };
+
+    // Base delay in ms. Tempo-synced delays need the host tempo; without one they use 500 ms.
+    static float baseDelayMs (const DelaySettings& settings, std::optional<double> hostBpm) noexcept;
+
+    static float catmullRom (float xm1, float x0, float x1, float x2, float u) noexcept
+    {
+        return x0 + 0.5f * u * ((x1 - xm1) + u * ((2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2) + u * (3.0f * (x0 - x1) + x2 - xm1)));
+    }
+
+    // Semitones for a radial velocity (m/s, positive = receding) scaled by the Doppler amount.
+    static float dopplerSemitonesFor (float velocity, float amount) noexcept;
+
+    //==============================================================================
+    void prepare (double sampleRate);
+    void release();
+    bool isPrepared() const noexcept { return ! lines.isEmpty(); }
+    int lineSize() const noexcept { return lines.size(); }
+
+    // Soft reset: silent lines, no feedback memory, filter memories cleared, no Doppler motion;
+    // each object's Doppler reference moves to the given position (radians, distance 0..1).
+    struct Position { float azimuth = 0.0f, elevation = 0.0f, distance = 0.5f; };
+    void clearForSoftReset (const std::array<Position, numObjects>& referencePositions) noexcept;
+    void clearDopplerDrift() noexcept;
+
+    //==============================================================================
+    // Per sample, in this order: write, then per object stepFade and readObjectSample, then
+    // processFeedbackSample.
+    void write (float xL, float xR, float inputGain, float feedback) noexcept
+    {
+        const float f = feedbackState * feedback;
+        lines.write (softClip (0.98f * (f + inputGain * xL)), softClip (0.98f * (f + inputGain * xR)));
+    }
+
+    float stepFade (int object) noexcept
+    {
+        auto& s = taps[(size_t) object];
+        s.fade += std::clamp (s.fadeTarget - s.fade, -fadeStep, fadeStep);
+        return s.fade;
+    }
+
+    // Tap of object i at (i + 1) x baseDelay samples plus its Doppler drift; blockFraction is n / N.
+    float readObjectSample (int object, float baseDelay, float blockFraction, int inputChannel) noexcept
+    {
+        auto& s = taps[(size_t) object];
+        // A still object (the common case) has no pitch ratio to evaluate.
+        if (s.dopplerSemitones != 0.0f || s.prevDopplerSemitones != 0.0f)
+        {
+            const float semitones = s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
+            s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
+        }
+
+        const float y = readTap (s.dopplerDrift + (float) (object + 1) * baseDelay, inputChannel);
+        // The object's pitch shifter takes the tap here, before the filters.
+        const float out = filterBank.processObject (object, y);
+        s.peak = std::max (s.peak, std::abs (out));
+        return out;
+    }
+
+    void processFeedbackSample (float tapCount, float baseDelay, float feedback) noexcept
+    {
+        float y = readSum (tapCount * baseDelay) * 0.5f;
+        if (tapCrossfade < 1.0f)
+        {
+            const float old = readSum (previousTapCount * baseDelay) * 0.5f;
+            y = old + tapCrossfade * (y - old);
+            tapCrossfade = std::min (tapCrossfade + tapCrossfadeStep, 1.0f);
+        }
+        y = filterBank.processFeedback (y);
+        y += y * feedback * feedback * 0.2f;
+        feedbackState += 0.3f * (softClip (y) - feedbackState);
+    }
+
+    //==============================================================================
+    // Per block.
+    void setFadeTarget (int object, bool enabled) noexcept { taps[(size_t) object].fadeTarget = enabled ? 1.0f : 0.0f; }
+    void snapFadesToTargets() noexcept;
+    bool isAudible (int object) const noexcept;
+
+    // Doppler update of an enabled or fading object at its effective position (radians,
+    // distance 0..1) with its dopplerAmount, over a block of blockSeconds.
+    void updateDoppler (int object, float azimuth, float elevation, float distance, float amount, double blockSeconds) noexcept;
+    // A disabled, fully faded object: no Doppler target and no drift.
+    void parkDoppler (int object) noexcept;
+
+    // The feedback tap moves from the previous tap count to the new one over 1024 samples.
+    void startTapCrossfade (float previousCount) noexcept { previousTapCount = previousCount; tapCrossfade = 0.0f; }
+    void completeTapCrossfade() noexcept { tapCrossfade = 1.0f; }
+    float getTapCrossfade() const noexcept { return tapCrossfade; }
+
+    void resetPeaks() noexcept;
+    void publishPeaks (std::array<std::atomic<float>, numObjects>& peakLevels) const noexcept;
+
+    ObjectTapState& tap (int object) noexcept { return taps[(size_t) object]; }
+    const ObjectTapState& tap (int object) const noexcept { return taps[(size_t) object]; }
+    FilterBank& filters() noexcept { return filterBank; }
+    const FilterBank& filters() const noexcept { return filterBank; }
+    float getFeedbackState() const noexcept { return feedbackState; }
+
+private:
+    struct ReadPosition
+    {
+        int k;
+        float u;
+    };
+
+    // Integer and fractional parts kept apart: as one float, a position near the end of a
+    // 2^21-sample line would keep only a quarter-sample resolution.
+    ReadPosition positionFor (float delay) const noexcept
+    {
+        delay = std::clamp (delay, 1.0f, maxDelay);
+        const int whole = (int) delay;
+        const float fraction = delay - (float) whole;
+        const int k = lines.getWriteIndex() - whole - 1;
+        return fraction > 0.0f ? ReadPosition { k - 1, 1.0f - fraction } : ReadPosition { k, 0.0f };
+    }
+
+    float readTap (float delay, int inputChannel) const noexcept
+    {
+        const auto [k, u] = positionFor (delay);
+        const int m = lines.mask();
+        const int i0 = (k - 1) & m, i1 = k & m, i2 = (k + 1) & m, i3 = (k + 2) & m;
+
+        if (inputChannel == leftOnly)
+            return catmullRom (lines.left (i0), lines.left (i1), lines.left (i2), lines.left (i3), u);
+        if (inputChannel == rightOnly)
+            return catmullRom (lines.right (i0), lines.right (i1), lines.right (i2), lines.right (i3), u);
+        return 0.5f * catmullRom (lines.sum (i0), lines.sum (i1), lines.sum (i2), lines.sum (i3), u);
+    }
+
+    // Interpolated sum of both lines (not halved).
+    float readSum (float delay) const noexcept
+    {
+        const auto [k, u] = positionFor (delay);
+        const int m = lines.mask();
+        return catmullRom (lines.sum ((k - 1) & m), lines.sum (k & m), lines.sum ((k + 1) & m), lines.sum ((k + 2) & m), u);
+    }
+
+    DelayLines lines;
+    FilterBank filterBank;
+    std::array<ObjectTapState, numObjects> taps {};
+    float feedbackState = 0.0f;
+    float maxDelay = 1.0f; // line size - 2
+    float previousTapCount = 1.0f;
+    float tapCrossfade = 1.0f;
+};

@@ -1,0 +1,126 @@
+#include "engine/FilterBank.h"
+
+#include <cmath>
+
+FilterBank::FilterBank()
+{
+    airCutoff.fill (defaultCutoffHz);
+    prepare (sampleRate);
+}
+
+void FilterBank::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    defaultCoefficients = Coefficients::makeLowPass (sampleRate, limitToNyquist (defaultCutoffHz), butterworthQ);
+
+    // Until the first design the tone filters use the default low-pass; the first block
+    // always designs, because the last designed settings are unset.
+    lowPass = defaultCoefficients;
+    highPass = defaultCoefficients;
+    lowPassValues = lowPass->getRawCoefficients();
+    highPassValues = highPass->getRawCoefficients();
+
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+    {
+        air[i] = new Coefficients (*defaultCoefficients);
+        air[i]->coefficients.ensureStorageAllocated (8); // in-place redesigns never allocate
+        airCoefficientValues[i] = air[i]->getRawCoefficients();
+    }
+
+    airCutoff.fill (defaultCutoffHz);
+    lastDesigned = neverDesigned;
+    resetState();
+}
+
+void FilterBank::resetState() noexcept
+{
+    feedbackLowPass = feedbackHighPass = {};
+    objectLowPass.fill ({});
+    objectHighPass.fill ({});
+    objectAir.fill ({});
+}
+
+void FilterBank::requestJump (const Settings& s) noexcept
+{
+    pendingJump[0].store (s.lowPassHz, std::memory_order_relaxed);
+    pendingJump[1].store (s.highPassHz, std::memory_order_relaxed);
+    pendingJump[2].store (s.lowPassQ, std::memory_order_relaxed);
+    pendingJump[3].store (s.highPassQ, std::memory_order_relaxed);
+    jumpPending.store (true, std::memory_order_release);
+}
+
+void FilterBank::applyPendingJump() noexcept
+{
+    if (! jumpPending.exchange (false, std::memory_order_acquire))
+        return;
+
+    smoothed = { pendingJump[0].load (std::memory_order_relaxed), pendingJump[1].load (std::memory_order_relaxed),
+                 pendingJump[2].load (std::memory_order_relaxed), pendingJump[3].load (std::memory_order_relaxed) };
+    lastDesigned = neverDesigned;
+}
+
+void FilterBank::updateDesign (const Settings& p, bool enabled)
+{
+    applyPendingJump();
+    bypassed = ! enabled;
+
+    constexpr float step = 0.3f;
+    smoothed.lowPassHz += (p.lowPassHz - smoothed.lowPassHz) * step;
+    smoothed.highPassHz += (p.highPassHz - smoothed.highPassHz) * step;
+    smoothed.lowPassQ += (p.lowPassQ - smoothed.lowPassQ) * step;
+    smoothed.highPassQ += (p.highPassQ - smoothed.highPassQ) * step;
+
+    constexpr float frequencyThreshold = 0.01f;
+    constexpr float qThreshold = 0.0001f;
+
+    if (std::abs (smoothed.lowPassHz - lastDesigned.lowPassHz) > frequencyThreshold
+        || std::abs (smoothed.lowPassQ - lastDesigned.lowPassQ) > qThreshold)
+        designLowPass();
+
+    if (std::abs (smoothed.highPassHz - lastDesigned.highPassHz) > frequencyThreshold
+        || std::abs (smoothed.highPassQ - lastDesigned.highPassQ) > qThreshold)
+        designHighPass();
+}
+
+float FilterBank::limitToNyquist (float hz) const noexcept
+{
+    // Below 40 kHz sample rates a 20 kHz setting would sit above Nyquist, where the bilinear
+    // design turns unstable.
+    return std::min (hz, (float) (sampleRate * 0.49));
+}
+
+void FilterBank::designLowPass()
+{
+    lowPass = Coefficients::makeLowPass (sampleRate, limitToNyquist (smoothed.lowPassHz), smoothed.lowPassQ);
+    lowPassValues = lowPass->getRawCoefficients();
+    lastDesigned.lowPassHz = smoothed.lowPassHz;
+    lastDesigned.lowPassQ = smoothed.lowPassQ;
+}
+
+void FilterBank::designHighPass()
+{
+    highPass = Coefficients::makeHighPass (sampleRate, limitToNyquist (smoothed.highPassHz), smoothed.highPassQ);
+    highPassValues = highPass->getRawCoefficients();
+    lastDesigned.highPassHz = smoothed.highPassHz;
+    lastDesigned.highPassQ = smoothed.highPassQ;
+}
+
+float FilterBank::airTargetHz (float distance) noexcept
+{
+    return juce::jlimit (airMinHz, defaultCutoffHz, defaultCutoffHz * std::exp (-3.1f * distance * distance));
+}
+
+void FilterBank::stepAirTowards (int object, float distance) noexcept
+{
+    const auto i = (size_t) object;
+    airCutoff[i] += 0.2f * (airTargetHz (distance) - airCutoff[i]);
+    *air[i] = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (airCutoff[i]),
+                                                                      butterworthQ);
+}
+
+void FilterBank::restoreDefaultAir (int object) noexcept
+{
+    const auto& from = defaultCoefficients->coefficients;
+    auto& to = air[(size_t) object]->coefficients;
+    std::copy (from.begin(), from.end(), to.begin());
+}

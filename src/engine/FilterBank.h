@@ -1,0 +1,119 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+// The shared high-pass/low-pass filters of the taps and the feedback path, and the per-object
+// air-absorption low-passes. The tone filters follow their parameters through a 30 % per-block
+// smoother and are redesigned only when the smoothed settings moved; all object and feedback
+// low-passes share one coefficient object, and so do the high-passes. The second-order
+// sections run the transposed direct form II of juce::dsp::IIR::Filter inline, because the
+// 38 filters per sample are the engine's hottest loop.
+class FilterBank
+{
+public:
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    static constexpr int numObjects = 12;
+    static constexpr float butterworthQ = 0.70710678f;
+    static constexpr float defaultCutoffHz = 20000.0f;
+    static constexpr float airMinHz = 500.0f;
+
+    struct Settings
+    {
+        float lowPassHz = 20000.0f;
+        float highPassHz = 20.0f;
+        float lowPassQ = 0.707f;
+        float highPassQ = 0.707f;
+    };
+
+    FilterBank();
+
+    // Resets every filter, rebuilds the 20 kHz default low-pass and forces a redesign.
+    void prepare (double sampleRate);
+    // Clears the filter memories; coefficients stay.
+    void resetState() noexcept;
+
+    // Once per block: smooth towards the parameters and redesign what moved enough.
+    void updateDesign (const Settings& parameters, bool enabled);
+
+    // From the message thread (preset load): the smoothed settings jump to these values at the
+    // next block, and the coefficients are redesigned there.
+    void requestJump (const Settings& settings) noexcept;
+
+    void setAirEnabled (bool enabled) noexcept { airEnabled = enabled; }
+    // One 20 % step of the object's air cutoff towards its distance target, designed in place.
+    void stepAirTowards (int object, float distance) noexcept;
+    // The object's air filter back to the default 20 kHz low-pass.
+    void restoreDefaultAir (int object) noexcept;
+
+    float processObject (int object, float x) noexcept
+    {
+        const auto i = (size_t) object;
+        if (airEnabled)
+            x = objectAir[i].process (airCoefficientValues[i], x);
+        if (! bypassed)
+            x = objectHighPass[i].process (highPassValues, objectLowPass[i].process (lowPassValues, x));
+        return x;
+    }
+
+    float processFeedback (float x) noexcept
+    {
+        return bypassed ? x : feedbackHighPass.process (highPassValues, feedbackLowPass.process (lowPassValues, x));
+    }
+
+    // Air cutoff target for a distance 0..1: 20 kHz at the centre, falling to about 900 Hz at the edge.
+    static float airTargetHz (float distance) noexcept;
+
+    const Settings& getSmoothedSettings() const noexcept { return smoothed; }
+    const Settings& getLastDesignedSettings() const noexcept { return lastDesigned; }
+    bool isBypassed() const noexcept { return bypassed; }
+    bool isAirEnabled() const noexcept { return airEnabled; }
+    float getAirCutoff (int object) const noexcept { return airCutoff[(size_t) object]; }
+    const Coefficients& lowPassCoefficients() const noexcept { return *lowPass; }
+    const Coefficients& highPassCoefficients() const noexcept { return *highPass; }
+    const Coefficients& airCoefficients (int object) const noexcept { return *air[(size_t) object]; }
+
+private:
+    static constexpr Settings neverDesigned { -1.0f, -1.0f, -1.0f, -1.0f };
+
+    void applyPendingJump() noexcept;
+    float limitToNyquist (float hz) const noexcept;
+    void designLowPass();
+    void designHighPass();
+
+    // Memory of one second-order section; coefficients are b0, b1, b2, a1, a2 (a0 = 1).
+    struct Section
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+
+        float process (const float* c, float x) noexcept
+        {
+            const float y = c[0] * x + s1;
+            s1 = c[1] * x - c[3] * y + s2;
+            s2 = c[2] * x - c[4] * y;
+            return y;
+        }
+    };
+
+    Section feedbackLowPass, feedbackHighPass;
+    std::array<Section, numObjects> objectLowPass, objectHighPass, objectAir;
+
+    // The shared tone-filter designs and each object's air design, with their raw values.
+    Coefficients::Ptr lowPass, highPass, defaultCoefficients;
+    std::array<Coefficients::Ptr, numObjects> air;
+    const float* lowPassValues = nullptr;
+    const float* highPassValues = nullptr;
+    std::array<float*, numObjects> airCoefficientValues {};
+    std::array<float, numObjects> airCutoff;
+    Settings smoothed;
+    Settings lastDesigned = neverDesigned;
+    bool bypassed = true;
+    bool airEnabled = false;
+    double sampleRate = 44100.0;
+
+    std::array<std::atomic<float>, 4> pendingJump {};
+    std::atomic<bool> jumpPending { false };
+};

@@ -1,0 +1,215 @@
+#include "osc/OscMessageParser.h"
+
+#include "core/ParameterIds.h"
+
+#include <cmath>
+
+namespace OscMessageParser
+{
+namespace
+{
+constexpr float degreesPerRadian = 57.295776f;
+
+enum class Arguments
+{
+    floats,  // each required argument must be float32
+    number   // one argument: float32, int32 converted, anything else read as 0
+};
+
+struct ObjectParameterKey
+{
+    const char* subAddress;
+    const char* parameterName;
+    Arguments arguments;
+};
+
+const ObjectParameterKey objectParameterKeys[] = {
+    { "/enabled", ParamIDs::enabled, Arguments::number },
+    { "/doppler", ParamIDs::dopplerAmount, Arguments::floats },
+    { "/pitch", ParamIDs::pitchShift, Arguments::floats },
+    { "/trajectory", ParamIDs::trajectoryShape, Arguments::number },
+    { "/speed", ParamIDs::trajectorySpeed, Arguments::floats },
+    { "/direction", ParamIDs::trajectoryDirection, Arguments::number },
+    { "/input", ParamIDs::inputChannel, Arguments::number },
+};
+
+struct GlobalKey
+{
+    const char* key;
+    const char* parameterId;
+    int globalTap;
+};
+
+const GlobalKey globalKeys[] = {
+    { "/delaytime", ParamIDs::delayTime, -1 },
+    { "/temposync", ParamIDs::tempoSync, -1 },
+    { "/notedivision", ParamIDs::noteDivision, -1 },
+    { "/syncmode", ParamIDs::syncMode, -1 },
+    { "/feedback", ParamIDs::feedback, -1 },
+    { "/filterlp", ParamIDs::filterLP, -1 },
+    { "/filterhp", ParamIDs::filterHP, -1 },
+    { "/filterlpq", ParamIDs::filterLPQ, -1 },
+    { "/filterhpq", ParamIDs::filterHPQ, -1 },
+    { "/filterenabled", ParamIDs::filterEnabled, -1 },
+    { "/drywet", ParamIDs::dryWet, -1 },
+    { "/inputgain", ParamIDs::inputGain, -1 },
+    { "/outputgain", ParamIDs::outputGain, -1 },
+    { "/air", ParamIDs::airAbsorption, -1 },
+    { "/wobble", ParamIDs::wobbleEnabled, -1 },
+    { "/wobbleamount", ParamIDs::wobbleAmount, -1 },
+    { "/wobblemorph", ParamIDs::wobbleMorph, -1 },
+    { "/tapazimuth", ParamIDs::globalTapAzimuth, 0 },
+    { "/tapelevation", ParamIDs::globalTapElevation, 1 },
+    { "/tapdistance", ParamIDs::globalTapDistance, 2 },
+    { "/tappitch", ParamIDs::globalTapPitch, 3 },
+    { "/tapdoppler", ParamIDs::globalTapDoppler, 4 },
+    { "/tapspeed", ParamIDs::globalTapSpeed, 5 },
+};
+
+// The first `count` arguments, all float32 and finite.
+bool readFloats (const juce::OSCMessage& message, int count, std::array<float, 3>& out)
+{
+    if (message.size() < count)
+        return false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& argument = message[i];
+        if (! argument.isFloat32() || ! std::isfinite (argument.getFloat32()))
+            return false;
+        out[(size_t) i] = argument.getFloat32();
+    }
+    return true;
+}
+
+bool readNumber (const juce::OSCMessage& message, float& out)
+{
+    if (message.size() < 1)
+        return false;
+
+    const auto& argument = message[0];
+    if (argument.isFloat32())
+        out = argument.getFloat32();
+    else if (argument.isInt32())
+        out = (float) argument.getInt32();
+    else
+        out = 0.0f;
+
+    return std::isfinite (out);
+}
+
+bool readArguments (const juce::OSCMessage& message, Arguments arguments, std::array<float, 3>& out)
+{
+    return arguments == Arguments::floats ? readFloats (message, 1, out) : readNumber (message, out[0]);
+}
+
+// Leading decimal digits of `text` from `start`, saturated so that long digit runs stay
+// out of range instead of overflowing.
+int readObjectNumber (const juce::String& text, int start, int end)
+{
+    int n = 0;
+    for (int i = start; i < end && juce::CharacterFunctions::isDigit (text[i]); ++i)
+        n = juce::jmin (n * 10 + (text[i] - '0'), 1000);
+    return n;
+}
+
+OscCommand parseObject (const juce::OSCMessage& message, const juce::String& address, int prefixLength)
+{
+    OscCommand command;
+    const int slash = address.indexOfChar (prefixLength, '/');
+    if (slash < 0)
+        return command;
+
+    const int n = readObjectNumber (address, prefixLength, slash);
+    if (n < 1 || n > ParamIDs::numObjects)
+        return command;
+
+    const int object = n - 1;
+    const auto sub = address.substring (slash);
+
+    struct PositionKey
+    {
+        const char* subAddress;
+        OscCommand::Kind kind;
+        int count;
+        int axis;
+    };
+    static const PositionKey positionKeys[] = {
+        { "/azim", OscCommand::Kind::azimuth, 1, 0 },
+        { "/elev", OscCommand::Kind::elevation, 1, 0 },
+        { "/dist", OscCommand::Kind::distance, 1, 0 },
+        { "/aed", OscCommand::Kind::aed, 3, 0 },
+        { "/xyz", OscCommand::Kind::xyz, 3, 0 },
+        { "/x", OscCommand::Kind::cartesianAxis, 1, 0 },
+        { "/y", OscCommand::Kind::cartesianAxis, 1, 1 },
+        { "/z", OscCommand::Kind::cartesianAxis, 1, 2 },
+    };
+
+    for (const auto& key : positionKeys)
+    {
+        if (sub != key.subAddress)
+            continue;
+        if (! readFloats (message, key.count, command.values))
+            return command;
+        command.kind = key.kind;
+        command.objectIndex = object;
+        command.axis = key.axis;
+        return command;
+    }
+
+    for (const auto& key : objectParameterKeys)
+    {
+        if (sub != key.subAddress)
+            continue;
+        if (! readArguments (message, key.arguments, command.values))
+            return command;
+        command.kind = OscCommand::Kind::parameter;
+        command.objectIndex = object;
+        command.parameterId = ParamIDs::objectParam (object, key.parameterName);
+        return command;
+    }
+    return command;
+}
+
+OscCommand parseGlobal (const juce::OSCMessage& message, const juce::String& key)
+{
+    OscCommand command;
+    for (const auto& entry : globalKeys)
+    {
+        if (key != entry.key)
+            continue;
+        if (! readNumber (message, command.values[0]))
+            return command;
+        command.kind = OscCommand::Kind::parameter;
+        command.parameterId = entry.parameterId;
+        command.globalTap = entry.globalTap;
+        return command;
+    }
+    return command;
+}
+} // namespace
+
+OscCommand parse (const juce::OSCMessage& message)
+{
+    const auto address = message.getAddressPattern().toString();
+
+    static const juce::String admObject ("/adm/obj/"), crvObject ("/crv/obj/"), crvGlobal ("/crv/global/");
+
+    if (address.startsWith (admObject))
+        return parseObject (message, address, admObject.length());
+    if (address.startsWith (crvObject))
+        return parseObject (message, address, crvObject.length());
+    if (address.startsWith (crvGlobal))
+        return parseGlobal (message, address.substring (crvGlobal.length() - 1));
+    return {};
+}
+
+OscPosition cartesianToSpherical (float x, float y, float z) noexcept
+{
+    OscPosition p;
+    p.azimuth = std::atan2 (-x, y) * degreesPerRadian;
+    p.elevation = std::atan2 (z, std::sqrt (x * x + y * y)) * degreesPerRadian;
+    p.distance = std::min (std::sqrt (x * x + y * y + z * z), 1.0f);
+    return p;
+}
+} // namespace OscMessageParser

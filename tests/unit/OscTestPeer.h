@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace juce
+{
+// Dispatches one pending message-loop event; JUCE's own runDispatchLoopUntil is built on it
+// but is compiled out here because the plug-in forbids modal loops.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// Loopback helpers for OSC tests: free ports, liblo's oscsend and oscdump as the independent
+// peer, and a message-loop pump so the receiver's message-thread delivery happens.
+namespace osctest
+{
+// A UDP port the system just handed out (and released) on loopback.
+inline int freeUdpPort()
+{
+    juce::DatagramSocket socket (false);
+    socket.bindToPort (0, "127.0.0.1");
+    return socket.getBoundPort();
+}
+
+// True once something other than us has bound `port` (bind without address reuse fails).
+inline bool isPortTaken (int port)
+{
+    juce::DatagramSocket probe (false);
+    probe.setEnablePortReuse (false);
+    return ! probe.bindToPort (port);
+}
+
+// Runs the message loop for `ms` milliseconds.
+inline void pumpMessages (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// Runs the message loop until `done` holds or `timeoutMs` passes; returns `done`'s last value.
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+// Sends one message with liblo's oscsend: address, type string, values as oscsend reads them.
+inline bool oscsend (int port, const juce::StringArray& message)
+{
+    juce::StringArray command { "oscsend", "127.0.0.1", juce::String (port) };
+    command.addArray (message);
+    juce::ChildProcess process;
+    return process.start (command, 0) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+// liblo's oscdump listening on a port, its lines collected in a temporary file.
+class OscDump
+{
+public:
+    explicit OscDump (int portToUse) : port (portToUse)
+    {
+        const auto command = "exec oscdump -L " + juce::String (port) + " > "
+                           + output.getFile().getFullPathName().quoted ('\'');
+        started = process.start (juce::StringArray { "sh", "-c", command }, 0);
+        // Wait until it has bound the port so nothing sent later is lost.
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (started && ! isPortTaken (port) && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (5);
+    }
+
+    ~OscDump() { process.kill(); }
+
+    bool isRunning() const { return started && isPortTaken (port); }
+
+    // One entry per received message: "address types v1 v2 ...".
+    juce::StringArray lines() const
+    {
+        juce::StringArray result;
+        for (const auto& line : juce::StringArray::fromLines (output.getFile().loadFileAsString()))
+        {
+            const auto trimmed = line.trim();
+            if (trimmed.isNotEmpty())
+                result.add (trimmed.fromFirstOccurrenceOf (" ", false, false));
+        }
+        return result;
+    }
+
+    // Waits for at least `count` lines.
+    juce::StringArray waitForLines (int count, int timeoutMs = 10000) const
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        auto current = lines();
+        while (current.size() < count && juce::Time::getMillisecondCounter() < end)
+        {
+            juce::Thread::sleep (5);
+            current = lines();
+        }
+        return current;
+    }
+
+private:
+    int port;
+    juce::TemporaryFile output { ".txt" };
+    juce::ChildProcess process;
+    bool started = false;
+};
+} // namespace osctest
