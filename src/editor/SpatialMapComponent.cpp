@@ -466,6 +466,20 @@ void SpatialMapComponent::paintPreview (juce::Graphics& g)
     const float maxSegment = wrapJumpFraction * (float) std::min (getWidth(), getHeight());
     const int segments = t.shape == TrajectoryEngine::spiral ? count - 1 : count;
 
+    // Consecutive segments of the same colour and width are filled as one path: far from the
+    // object most of the path shares one style, and each fill has a fixed cost.
+    juce::Colour runColour;
+    float runWidth = -1.0f;
+    const auto flush = [&] {
+        if (! scratchPath.isEmpty())
+        {
+            g.setColour (runColour);
+            g.fillPath (scratchPath);
+            scratchPath.clear();
+        }
+    };
+
+    scratchPath.clear();
     scratchPath.setUsingNonZeroWinding (true);
     for (int j = 0; j < segments; ++j)
     {
@@ -480,12 +494,18 @@ void SpatialMapComponent::paintPreview (juce::Graphics& g)
             closeness = 1.0f - closeness;
         const float brightness = juce::jlimit (0.0f, 1.0f, 1.0f - 6.0f * closeness);
         const float height = (previewElevations[(size_t) j] + previewElevations[(size_t) next]) / 360.0f + 0.5f;
+        const auto segmentColour = colour.withAlpha ((0.05f + 0.55f * brightness) * (0.3f + 0.7f * height));
+        const float width = 1.0f + 4.5f * height;
 
-        scratchPath.clear();
-        scratchPath.addLineSegment ({ a, b }, 1.0f + 4.5f * height);
-        g.setColour (colour.withAlpha ((0.05f + 0.55f * brightness) * (0.3f + 0.7f * height)));
-        g.fillPath (scratchPath);
+        if (segmentColour != runColour || width != runWidth)
+        {
+            flush();
+            runColour = segmentColour;
+            runWidth = width;
+        }
+        scratchPath.addLineSegment ({ a, b }, width);
     }
+    flush();
 
     const auto centre = snapped (positionToScreen (t.centreAzimuth, t.centreDistance, (float) getWidth(), (float) getHeight()));
     g.setColour (colour.withAlpha ((juce::uint8) 0x80));
