@@ -90,7 +90,6 @@ public:
     void activateLayout (int format);
     // The OutputFormat id being rendered.
     int getActiveOutputFormat() const noexcept { return layouts.active().format; }
-    const RenderRouter& getRenderRouter() const noexcept { return router; }
 
     // Soft reset handshake: set (release) by a preset load, taken (acquire) by the block loop.
     std::atomic<bool> softResetRequested { false };
