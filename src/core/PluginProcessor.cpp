@@ -310,12 +310,9 @@ void CorvaneProcessor::updateObjectGains (const RenderRoute& route, const Layout
             case RenderRoute::Branch::ambisonic: break; // encoded for all objects below
         }
 
-        // Gains of another format mean other channels: start from this block's, unramped.
+        // Speaker gains of another layout belong to other channels: start from this block's.
         if (formatChanged)
-        {
-            stereoGainsPrev[idx] = stereoGains[idx];
             speakerGainsPrev[idx] = speakerGains[idx];
-        }
         highestActiveObject = i;
     }
 

@@ -249,7 +249,7 @@ private:
     bool airWasOn = false;
     int activeTapCount = 1;
     int highestActiveObject = -1;
-    int lastRenderedFormat = -1; // a format change starts the panning gains without a ramp
+    int lastRenderedFormat = -1; // a format change starts the speaker gains without a ramp
 
     // Per object, this block: effective position (degrees, degrees, 0..1), the same in
     // radians for the panners, distance gains and panning gains (previous block's beside).
