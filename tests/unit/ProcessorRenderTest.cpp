@@ -174,6 +174,20 @@ TEST (ProcessorRender, RoutingPerFormat)
     }
 }
 
+TEST (ProcessorRender, OutOfRangeConfigurationIsClampedWhereItIsUsed)
+{
+    // A state may carry any integer: format 1000 is read as sixth order, which 12 channels
+    // cannot carry, so 7.1.4 plays; algorithm -50 is read as Ambisonic decoding.
+    RenderRig rig (juce::AudioChannelSet::create7point1point4(), 1000, -50, { { 0, 30.0f, 0.0f } });
+    ASSERT_TRUE (rig.configured);
+    EXPECT_EQ (rig.p.getActiveOutputFormat(), 12);
+    const auto out = rig.run (impulse (firstEcho + 200, impulseAt));
+    EXPECT_GT (peak (out, 0, firstEcho - 2, 5), 0.05f);
+    for (int ch = 0; ch < 12; ++ch)
+        for (int n = 0; n < out.getNumSamples(); ++n)
+            ASSERT_TRUE (std::isfinite (out.getSample (ch, n))) << ch << " " << n;
+}
+
 TEST (ProcessorRender, NarrowBusFallsBackToBinauralUntilTheChannelsReturn)
 {
     CorvaneProcessor p;
