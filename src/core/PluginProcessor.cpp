@@ -113,7 +113,7 @@ void CorvaneProcessor::resizeObjectScratch (int numSamples)
 
 void CorvaneProcessor::activateLayout (int format)
 {
-    layouts.activate ((OutputFormat) std::clamp (format, 0, numOutputFormats - 1));
+    layoutPublisher.activate ((OutputFormat) std::clamp (format, 0, numOutputFormats - 1));
 }
 
 void CorvaneProcessor::releaseResources()
@@ -158,7 +158,7 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     engine.resetPeaks();
     readBlockParameters();
     updateFilterDesign();
-    const LayoutSlot& slot = layouts.beginRead();
+    const LayoutSlot& slot = layoutPublisher.beginRead();
     const RenderRoute route = router.route (slot.format, algorithmIndex.load (std::memory_order_relaxed));
     updateTrajectories (numSamples);
     updateObjectGains (route, slot);
@@ -171,7 +171,7 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     fillMixRamps (numSamples);
     runTapCore (numSamples);
     renderObjects (route, slot, buffer, numSamples);
-    layouts.endRead();
+    layoutPublisher.endRead();
     applyOutputStage (buffer, numSamples, route.branch == RenderRoute::Branch::ambisonic);
     engine.publishPeaks (peakLevels);
 }

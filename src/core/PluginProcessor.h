@@ -89,7 +89,7 @@ public:
     // callers pass the result of LayoutBuilder::resolveOutputFormat.
     void activateLayout (int format);
     // The OutputFormat id being rendered.
-    int getActiveOutputFormat() const noexcept { return layouts.active().format; }
+    int getActiveOutputFormat() const noexcept { return layoutPublisher.active().format; }
 
     // Soft reset handshake: set (release) by a preset load, taken (acquire) by the block loop.
     std::atomic<bool> softResetRequested { false };
@@ -236,7 +236,7 @@ private:
     OutputStage outputStage;
     DirectBinauralAlgorithm directBinaural;
     RenderRouter router;
-    LayoutPublisher layouts;
+    LayoutPublisher layoutPublisher;
     SpeakerMixer speakerMixer;
     AmbisonicEncoder ambisonicEncoder;
     juce::Random random;

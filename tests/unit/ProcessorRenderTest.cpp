@@ -168,9 +168,13 @@ TEST (ProcessorRender, RoutingPerFormat)
             EXPECT_EQ (r.algorithm->getName(), juce::String (c.algorithmName)) << c.format << " " << c.algorithm;
         }
         if (c.branch == Branch::stereo)
+        {
             EXPECT_EQ (r.stereoEncoding, c.stereoEncoding) << c.algorithm;
+        }
         if (c.branch == Branch::ambisonic)
+        {
             EXPECT_EQ (r.ambisonicOrder, c.order) << c.format;
+        }
     }
 }
 
