@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <csignal>
+
 namespace
 {
 enum class Format { vst3, lv2 };
@@ -269,6 +271,9 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3
 
 int main (int argc, char** argv)
 {
+    // Like plug-in hosts, ignore SIGPIPE: a plug-in's own copy of JUCE may still write to a
+    // message-queue socket it is closing while its module unloads.
+    std::signal (SIGPIPE, SIG_IGN);
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
