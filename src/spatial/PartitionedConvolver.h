@@ -20,8 +20,14 @@
 // to fftSize - blockSize + 1 samples; longer responses are truncated to that length, which
 // keeps the convolution linear (no wrap-around).
 //
+// Convolvers prepared alike (same block size and response length) can share one forward
+// transform of their common input: transformInput() once, then processSpectrum() on each of
+// them, so the left and right ears of one source and both slots of a crossfade cost one
+// forward FFT per call between them, plus one inverse FFT per running slot.
+//
 // prepare() runs on the message thread while the audio thread does not use this object;
-// setIR(), process() and clearAll() run on the audio thread and never allocate.
+// setIR(), process(), transformInput(), processSpectrum() and clearAll() run on the audio
+// thread and never allocate.
 class PartitionedConvolver
 {
 public:
@@ -30,9 +36,20 @@ public:
 
     // in and out may be the same buffer.
     void process (const float* in, float* out, int n) noexcept;
+
+    // Writes the transform of n <= blockSize samples, zero-padded to fftSize, into spectrum
+    // (getSpectrumSize() floats). Does nothing before a prepare().
+    void transformInput (const float* in, int n, float* spectrum) const noexcept;
+
+    // Same as process() for one call of n <= blockSize samples whose transform is spectrum
+    // (transformInput() of the same samples, by this or an alike prepared convolver); in is
+    // read only when the convolver passes its input through. in and out may be the same buffer.
+    void processSpectrum (const float* in, const float* spectrum, float* out, int n) noexcept;
+
     void clearAll() noexcept;
 
     int getFFTSize() const noexcept { return fftSize; }
+    int getSpectrumSize() const noexcept { return 2 * fftSize; }
     int getBlockSize() const noexcept { return blockSize; }
     // Longest response that is convolved without truncation.
     int getResponseCapacity() const noexcept { return fftSize > 0 ? fftSize - blockSize + 1 : 0; }
@@ -47,8 +64,9 @@ private:
     };
 
     void computeSpectrum (ConvSlot& slot, const float* ir, int length) noexcept;
-    void processSlot (ConvSlot& slot, const float* in, float* out, int n) noexcept;
-    void processChunk (const float* in, float* out, int n) noexcept;
+    bool passesThrough() const noexcept { return fftSize == 0 || irLength == 0; }
+    void processSlot (ConvSlot& slot, const float* spectrum, float* out, int n) noexcept;
+    void processChunk (const float* spectrum, float* out, int n) noexcept;
     void resetFade() noexcept;
     static bool isSilent (const std::vector<float>& spectrum) noexcept;
     static void clearSignal (ConvSlot& slot) noexcept;
@@ -71,4 +89,5 @@ private:
     bool pendingValid = false;
 
     std::vector<float> oldOut, newOut;
+    std::vector<float> inputSpectrum; // 2·fftSize floats: process()'s own input transform
 };
