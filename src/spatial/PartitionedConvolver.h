@@ -12,18 +12,18 @@
 // Every call to process() is transformed on its own: its n samples (n <= blockSize) are
 // zero-padded to fftSize, convolved, and the n outputs returned at once, while the tail is
 // carried in the overlap buffer. Output is therefore never delayed, whatever the call
-// lengths, and a call of exactly blockSize samples costs one forward and one inverse FFT per
-// slot. Shorter calls cost the same transforms for fewer samples. A "block" of the crossfade
+// lengths, and a call of exactly blockSize samples costs one forward FFT of the input, shared
+// by both slots while they crossfade, and one inverse FFT per running slot. Shorter calls cost the same transforms for fewer samples. A "block" of the crossfade
 // is one call. Longer calls are split into blockSize pieces, each counted as one block.
 //
 // fftSize is the smallest power of two >= blockSize + irLength - 1, so responses are exact up
 // to fftSize - blockSize + 1 samples; longer responses are truncated to that length, which
 // keeps the convolution linear (no wrap-around).
 //
-// Convolvers prepared alike (same block size and response length) can share one forward
-// transform of their common input: transformInput() once, then processSpectrum() on each of
-// them, so the left and right ears of one source and both slots of a crossfade cost one
-// forward FFT per call between them, plus one inverse FFT per running slot.
+// Convolvers prepared alike (same block size and response length) can share that forward
+// transform when they convolve the same input: transformInput() once, then processSpectrum()
+// on each of them, so the left and right ears of one source cost one forward FFT per call
+// between them.
 //
 // prepare() runs on the message thread while the audio thread does not use this object;
 // setIR(), process(), transformInput(), processSpectrum() and clearAll() run on the audio
