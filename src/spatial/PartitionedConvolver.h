@@ -13,8 +13,9 @@
 // zero-padded to fftSize, convolved, and the n outputs returned at once, while the tail is
 // carried in the overlap buffer. Output is therefore never delayed, whatever the call
 // lengths, and a call of exactly blockSize samples costs one forward FFT of the input, shared
-// by both slots while they crossfade, and one inverse FFT per running slot. Shorter calls cost the same transforms for fewer samples. A "block" of the crossfade
-// is one call. Longer calls are split into blockSize pieces, each counted as one block.
+// by both slots while they crossfade, and one inverse FFT per running slot. Shorter calls
+// cost the same transforms for fewer samples. A "block" of the crossfade is one call. Longer
+// calls are split into blockSize pieces, each counted as one block.
 //
 // fftSize is the smallest power of two >= blockSize + irLength - 1, so responses are exact up
 // to fftSize - blockSize + 1 samples; longer responses are truncated to that length, which
