@@ -207,6 +207,7 @@ void BinauralRenderer::prepareConvolvers()
         leftConvolver[(std::size_t) i].prepare (blockSize, filterLength);
         rightConvolver[(std::size_t) i].prepare (blockSize, filterLength);
     }
+    inputSpectrum.assign ((std::size_t) leftConvolver[0].getSpectrumSize(), 0.0f);
 }
 
 void BinauralRenderer::computeShelf()
@@ -337,11 +338,25 @@ void BinauralRenderer::applyShelf (float* data, int n, float* state) const noexc
     state[1] = s2;
 }
 
+void BinauralRenderer::convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept
+{
+    auto& convL = leftConvolver[(std::size_t) source];
+    auto& convR = rightConvolver[(std::size_t) source];
+    const int piece = std::max (1, convL.getBlockSize());
+
+    // Both ears are prepared alike, so one forward transform serves them both.
+    for (int start = 0; start < n; start += piece)
+    {
+        const int count = std::min (piece, n - start);
+        convL.transformInput (in + start, count, inputSpectrum.data());
+        convL.processSpectrum (in + start, inputSpectrum.data(), outL + start, count);
+        convR.processSpectrum (in + start, inputSpectrum.data(), outR + start, count);
+    }
+}
+
 void BinauralRenderer::renderSource (int source, const float* in, int n, float* outL, float* outR) noexcept
 {
     auto& state = sources[(std::size_t) source];
-    auto& convL = leftConvolver[(std::size_t) source];
-    auto& convR = rightConvolver[(std::size_t) source];
     const int capacity = (int) std::min (scratchL.size(), scratchR.size());
 
     // The delay moves linearly from its current to its target value across the whole call
@@ -362,8 +377,7 @@ void BinauralRenderer::renderSource (int source, const float* in, int n, float* 
         float* sl = scratchL.data();
         float* sr = scratchR.data();
 
-        convL.process (in + offset, sl, length);
-        convR.process (in + offset, sr, length);
+        convolveSource (source, in + offset, length, sl, sr);
 
         if (lowShelf)
         {

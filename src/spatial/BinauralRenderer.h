@@ -96,6 +96,7 @@ private:
     void prepareConvolvers();
     void computeShelf();
     void fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept;
+    void convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept;
     void renderSource (int source, const float* in, int n, float* outL, float* outR) noexcept;
     void applyShelf (float* data, int n, float* state) const noexcept;
     float* ring (int source, int ear) noexcept;
@@ -121,6 +122,7 @@ private:
     int blockSize = minimumScratch;
     std::vector<float> scratchL, scratchR;     // per-source convolution output, >= max(blockSize, 512)
     std::vector<float> responseL, responseR;   // fetched responses, filterLength taps
+    std::vector<float> inputSpectrum;          // one source's input transform, shared by both ears
 
     bool alignOnsets = false;
     bool lowShelf = false;

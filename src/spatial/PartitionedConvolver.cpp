@@ -27,6 +27,7 @@ void PartitionedConvolver::prepare (int newBlockSize, int newIrLength)
         slot.overlap.assign ((size_t) fftSize, 0.0f);
     }
 
+    inputSpectrum.assign ((size_t) (2 * fftSize), 0.0f);
     oldOut.assign ((size_t) blockSize, 0.0f);
     newOut.assign ((size_t) blockSize, 0.0f);
     pendingIR.assign ((size_t) getResponseCapacity(), 0.0f);
@@ -99,22 +100,27 @@ void PartitionedConvolver::setIR (const float* ir, int length) noexcept
     fadeBlock = 0;
 }
 
-void PartitionedConvolver::processSlot (ConvSlot& slot, const float* in, float* out, int n) noexcept
+void PartitionedConvolver::transformInput (const float* in, int n, float* spectrum) const noexcept
+{
+    if (fftSize == 0)
+        return;
+
+    // The forward transform reads fftSize real samples; the rest of spectrum is its output space.
+    std::copy (in, in + n, spectrum);
+    std::fill (spectrum + n, spectrum + fftSize, 0.0f);
+    fft->performRealOnlyForwardTransform (spectrum, true);
+}
+
+void PartitionedConvolver::processSlot (ConvSlot& slot, const float* spectrum, float* out, int n) noexcept
 {
     auto* work = slot.work.data();
     auto* overlap = slot.overlap.data();
-    const auto* spectrum = slot.irSpectrum.data();
-
-    // The forward transform reads fftSize real samples; the rest of work is its output space.
-    std::copy (in, in + n, work);
-    std::fill (work + n, work + fftSize, 0.0f);
-
-    fft->performRealOnlyForwardTransform (work, true);
+    const auto* response = slot.irSpectrum.data();
 
     for (int k = 0; k <= fftSize / 2; ++k)
     {
-        const float re = work[2 * k], im = work[2 * k + 1];
-        const float hr = spectrum[2 * k], hi = spectrum[2 * k + 1];
+        const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
+        const float hr = response[2 * k], hi = response[2 * k + 1];
         work[2 * k] = re * hr - im * hi;
         work[2 * k + 1] = re * hi + im * hr;
     }
@@ -131,22 +137,21 @@ void PartitionedConvolver::processSlot (ConvSlot& slot, const float* in, float* 
     std::fill (overlap + remaining, overlap + fftSize, 0.0f);
 }
 
-void PartitionedConvolver::processChunk (const float* in, float* out, int n) noexcept
+void PartitionedConvolver::processChunk (const float* spectrum, float* out, int n) noexcept
 {
     auto& active = slots[activeSlot];
     auto& incoming = slots[1 - activeSlot];
 
     if (fadeState == 0)
     {
-        processSlot (active, in, out, n);
+        processSlot (active, spectrum, out, n);
         return;
     }
 
     if (fadeState == 1)
     {
-        // The incoming slot runs first so that in == out still reads the input.
-        processSlot (incoming, in, newOut.data(), n);
-        processSlot (active, in, out, n);
+        processSlot (active, spectrum, out, n);
+        processSlot (incoming, spectrum, newOut.data(), n);
         fadeState = 2;
         fadeBlock = 0;
         fadeGainsPrev[0] = 1.0f;
@@ -154,8 +159,8 @@ void PartitionedConvolver::processChunk (const float* in, float* out, int n) noe
         return;
     }
 
-    processSlot (active, in, oldOut.data(), n);
-    processSlot (incoming, in, newOut.data(), n);
+    processSlot (active, spectrum, oldOut.data(), n);
+    processSlot (incoming, spectrum, newOut.data(), n);
 
     const int k = fadeBlock++;
     const float x = std::min ((float) (k + 1) * 0.25f, 1.0f) * juce::MathConstants<float>::halfPi;
@@ -188,7 +193,7 @@ void PartitionedConvolver::processChunk (const float* in, float* out, int n) noe
 
 void PartitionedConvolver::process (const float* in, float* out, int n) noexcept
 {
-    if (fftSize == 0 || irLength == 0)
+    if (passesThrough())
     {
         if (in != out && n > 0)
             std::copy (in, in + n, out);
@@ -198,8 +203,25 @@ void PartitionedConvolver::process (const float* in, float* out, int n) noexcept
     for (int start = 0; start < n; start += blockSize)
     {
         const int count = std::min (blockSize, n - start);
-        processChunk (in + start, out + start, count);
+        transformInput (in + start, count, inputSpectrum.data());
+        processChunk (inputSpectrum.data(), out + start, count);
     }
+}
+
+void PartitionedConvolver::processSpectrum (const float* in, const float* spectrum, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    if (passesThrough())
+    {
+        if (in != out)
+            std::copy (in, in + n, out);
+        return;
+    }
+
+    // The scratch buffers hold one block.
+    processChunk (spectrum, out, std::min (n, blockSize));
 }
 
 void PartitionedConvolver::clearAll() noexcept

@@ -12,16 +12,23 @@
 // Every call to process() is transformed on its own: its n samples (n <= blockSize) are
 // zero-padded to fftSize, convolved, and the n outputs returned at once, while the tail is
 // carried in the overlap buffer. Output is therefore never delayed, whatever the call
-// lengths, and a call of exactly blockSize samples costs one forward and one inverse FFT per
-// slot. Shorter calls cost the same transforms for fewer samples. A "block" of the crossfade
-// is one call. Longer calls are split into blockSize pieces, each counted as one block.
+// lengths, and a call of exactly blockSize samples costs one forward FFT of the input, shared
+// by both slots while they crossfade, and one inverse FFT per running slot. Shorter calls
+// cost the same transforms for fewer samples. A "block" of the crossfade is one call. Longer
+// calls are split into blockSize pieces, each counted as one block.
 //
 // fftSize is the smallest power of two >= blockSize + irLength - 1, so responses are exact up
 // to fftSize - blockSize + 1 samples; longer responses are truncated to that length, which
 // keeps the convolution linear (no wrap-around).
 //
+// Convolvers prepared alike (same block size and response length) can share that forward
+// transform when they convolve the same input: transformInput() once, then processSpectrum()
+// on each of them, so the left and right ears of one source cost one forward FFT per call
+// between them.
+//
 // prepare() runs on the message thread while the audio thread does not use this object;
-// setIR(), process() and clearAll() run on the audio thread and never allocate.
+// setIR(), process(), transformInput(), processSpectrum() and clearAll() run on the audio
+// thread and never allocate.
 class PartitionedConvolver
 {
 public:
@@ -30,9 +37,20 @@ public:
 
     // in and out may be the same buffer.
     void process (const float* in, float* out, int n) noexcept;
+
+    // Writes the transform of n <= blockSize samples, zero-padded to fftSize, into spectrum
+    // (getSpectrumSize() floats). Does nothing before a prepare().
+    void transformInput (const float* in, int n, float* spectrum) const noexcept;
+
+    // Same as process() for one call of n <= blockSize samples whose transform is spectrum
+    // (transformInput() of the same samples, by this or an alike prepared convolver); in is
+    // read only when the convolver passes its input through. in and out may be the same buffer.
+    void processSpectrum (const float* in, const float* spectrum, float* out, int n) noexcept;
+
     void clearAll() noexcept;
 
     int getFFTSize() const noexcept { return fftSize; }
+    int getSpectrumSize() const noexcept { return 2 * fftSize; }
     int getBlockSize() const noexcept { return blockSize; }
     // Longest response that is convolved without truncation.
     int getResponseCapacity() const noexcept { return fftSize > 0 ? fftSize - blockSize + 1 : 0; }
@@ -47,8 +65,9 @@ private:
     };
 
     void computeSpectrum (ConvSlot& slot, const float* ir, int length) noexcept;
-    void processSlot (ConvSlot& slot, const float* in, float* out, int n) noexcept;
-    void processChunk (const float* in, float* out, int n) noexcept;
+    bool passesThrough() const noexcept { return fftSize == 0 || irLength == 0; }
+    void processSlot (ConvSlot& slot, const float* spectrum, float* out, int n) noexcept;
+    void processChunk (const float* spectrum, float* out, int n) noexcept;
     void resetFade() noexcept;
     static bool isSilent (const std::vector<float>& spectrum) noexcept;
     static void clearSignal (ConvSlot& slot) noexcept;
@@ -71,4 +90,5 @@ private:
     bool pendingValid = false;
 
     std::vector<float> oldOut, newOut;
+    std::vector<float> inputSpectrum; // 2·fftSize floats: process()'s own input transform
 };

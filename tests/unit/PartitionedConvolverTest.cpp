@@ -286,3 +286,83 @@ TEST_F (PartitionedConvolverSwap, AllocatesNothingAfterPrepare)
     conv.clearAll();
     EXPECT_EQ (allocations.count(), 0u);
 }
+
+// Two convolvers fed one shared input transform, as the binaural renderer drives the two ears
+// of a source, give exactly what process() gives each of them, through response changes,
+// a pending response and calls of any length up to the block size.
+TEST (PartitionedConvolver, SharedInputTransformMatchesProcess)
+{
+    struct Case { int blockSize, irLength; std::vector<int> calls; };
+    const Case cases[] = {
+        { 128, 96, { 128 } },
+        { 128, 96, { 1, 37, 128, 90, 5 } },
+        { 64, 200, { 64, 13, 64, 2 } },
+    };
+
+    unsigned seed = 50;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "block " << c.blockSize << " ir " << c.irLength);
+        PartitionedConvolver shared[2], alone[2];
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            shared[ear].prepare (c.blockSize, c.irLength);
+            alone[ear].prepare (c.blockSize, c.irLength);
+        }
+        ASSERT_EQ (shared[0].getSpectrumSize(), 2 * shared[0].getFFTSize());
+
+        std::vector<std::vector<float>> responses;
+        for (int r = 0; r < 8; ++r)
+            responses.push_back (randomSignal (c.irLength, seed++));
+
+        const auto x = randomSignal (c.blockSize * 40, seed++);
+        const auto firstReference = directConvolution (x, responses[0]);
+        std::vector<float> spectrum ((size_t) shared[0].getSpectrumSize());
+        std::vector<float> outShared[2], outAlone[2];
+        for (int ear = 0; ear < 2; ++ear)
+            outShared[ear] = outAlone[ear] = std::vector<float> (x.size());
+
+        AllocationCounter allocations;
+        size_t pos = 0;
+        for (int call = 0; pos < x.size(); ++call)
+        {
+            // New responses on calls 0 (installed at once), 3 (crossfade), 5 and 6 (pending,
+            // the first overwritten) and 30 (after everything has settled).
+            const int set = call == 0 ? 0 : call == 3 ? 1 : call == 5 ? 2 : call == 6 ? 3 : call == 30 ? 4 : -1;
+            for (int ear = 0; set >= 0 && ear < 2; ++ear)
+            {
+                const auto& h = responses[(size_t) (set + 3 * ear) % responses.size()];
+                shared[ear].setIR (h.data(), c.irLength);
+                alone[ear].setIR (h.data(), c.irLength);
+            }
+
+            const int n = (int) std::min ((size_t) c.calls[(size_t) call % c.calls.size()], x.size() - pos);
+            shared[0].transformInput (x.data() + pos, n, spectrum.data());
+            for (int ear = 0; ear < 2; ++ear)
+            {
+                shared[ear].processSpectrum (x.data() + pos, spectrum.data(), outShared[ear].data() + pos, n);
+                alone[ear].process (x.data() + pos, outAlone[ear].data() + pos, n);
+            }
+            pos += (size_t) n;
+        }
+        EXPECT_EQ (allocations.count(), 0u);
+
+        for (int ear = 0; ear < 2; ++ear)
+            EXPECT_EQ (maxError (outShared[ear], outAlone[ear]), 0.0f) << "ear " << ear;
+
+        // Before the first change the left ear is the plain convolution with its first response.
+        const auto firstChange = (size_t) (c.calls[0] + c.calls[1 % c.calls.size()] + c.calls[2 % c.calls.size()]);
+        EXPECT_LT (maxError (outShared[0], firstReference, 0, firstChange), 1.0e-4f);
+    }
+}
+
+TEST (PartitionedConvolver, SharedInputTransformPassesThroughWithoutAResponseLength)
+{
+    PartitionedConvolver conv;
+    conv.prepare (64, 0);
+    const auto x = randomSignal (64, 7);
+    std::vector<float> spectrum ((size_t) conv.getSpectrumSize()), y (x.size(), 99.0f);
+    conv.transformInput (x.data(), 64, spectrum.data());
+    conv.processSpectrum (x.data(), spectrum.data(), y.data(), 64);
+    EXPECT_EQ (maxError (y, x), 0.0f);
+}
