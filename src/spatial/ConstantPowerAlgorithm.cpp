@@ -8,13 +8,7 @@
 void ConstantPowerAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context,
                                            float* gains, int count) const
 {
-    if (count <= 0)
-        return;
-    std::fill (gains, gains + count, 0.0f);
-    if (context.layout == nullptr)
-        return;
-
-    const int n = std::min ({ count, context.layout->numSpeakers, SpeakerLayout::maxSpeakers });
+    const int n = clearGains (context, gains, count);
     const Vector3 p = Vector3::fromAngles (source.azimuth, source.elevation);
     for (int s = 0; s < n; ++s)
     {

@@ -8,13 +8,7 @@
 void DBAPAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                                   int count) const
 {
-    if (count <= 0)
-        return;
-    std::fill (gains, gains + count, 0.0f);
-    if (context.layout == nullptr)
-        return;
-
-    const int n = std::min ({ count, context.layout->numSpeakers, SpeakerLayout::maxSpeakers });
+    const int n = clearGains (context, gains, count);
     const Vector3 point = Vector3::fromAngles (source.azimuth, source.elevation) * source.distance;
 
     float total = 0.0f;

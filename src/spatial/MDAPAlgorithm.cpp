@@ -29,13 +29,7 @@ float MDAPAlgorithm::spreadDegrees (int numSpeakers) noexcept
 void MDAPAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                                   int count) const
 {
-    if (count <= 0)
-        return;
-    std::fill (gains, gains + count, 0.0f);
-    if (context.layout == nullptr)
-        return;
-
-    const int n = std::min ({ count, context.layout->numSpeakers, SpeakerLayout::maxSpeakers });
+    const int n = clearGains (context, gains, count);
     if (n <= 0)
         return;
 

@@ -4,6 +4,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
+// Zeroes the `count` gains a panner must write and returns how many speakers of the layout
+// can receive a gain (0 without a layout).
+inline int clearGains (const LayoutContext& context, float* gains, int count) noexcept
+{
+    if (count <= 0)
+        return 0;
+    std::fill (gains, gains + count, 0.0f);
+    if (context.layout == nullptr)
+        return 0;
+    return std::min ({ count, context.layout->numSpeakers, SpeakerLayout::maxSpeakers });
+}
+
 // Position of one object as the panners see it (radians, distance nominally 0..1).
 struct SourcePosition
 {

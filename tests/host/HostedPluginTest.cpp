@@ -206,6 +206,82 @@ TEST_P (HostedPlugin, OpensItsEditorAt820By580)
     EXPECT_EQ (plugin->getActiveEditor(), nullptr);
 }
 
+namespace
+{
+// A VST3 host stores the plug-in's component state inside its own XML; the plug-in's block
+// ("VC2!", length, XML) opens that component state, followed by the wrapper's own data.
+struct Vst3ComponentState
+{
+    std::unique_ptr<juce::XmlElement> hostXml;
+    std::unique_ptr<juce::XmlElement> pluginXml;
+    juce::MemoryBlock wrapperTail;
+
+    explicit Vst3ComponentState (const juce::MemoryBlock& hostState)
+    {
+        hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (hostXml == nullptr)
+            return;
+        auto* component = hostXml->getChildByName ("IComponent");
+        juce::MemoryBlock bytes;
+        if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()) || bytes.getSize() < 8)
+            return;
+        const auto xmlLength = (size_t) bytes.getBitRange (32, 32);
+        pluginXml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+        const size_t blockSize = 8 + xmlLength + 1;
+        if (blockSize < bytes.getSize())
+            wrapperTail.append (static_cast<const char*> (bytes.getData()) + blockSize, bytes.getSize() - blockSize);
+    }
+
+    juce::MemoryBlock withPluginXml (const juce::XmlElement& xml) const
+    {
+        juce::MemoryBlock component;
+        juce::AudioProcessor::copyXmlToBinary (xml, component);
+        component.append (wrapperTail.getData(), wrapperTail.getSize());
+        juce::XmlElement host (*hostXml);
+        host.getChildByName ("IComponent")->deleteAllTextElements();
+        host.getChildByName ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (host, result);
+        return result;
+    }
+};
+} // namespace
+
+// Configuration values live beside the parameters in the plug-in's own state block; a host
+// round trip through another instance keeps them.
+TEST (HostedPluginConfiguration, SurvivesAVst3SaveAndRestore)
+{
+    juce::String error;
+    auto source = loadPlugin (Format::vst3, error);
+    ASSERT_NE (source, nullptr) << error;
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+    Vst3ComponentState state (saved);
+    ASSERT_NE (state.pluginXml, nullptr);
+    EXPECT_EQ (state.pluginXml->getIntAttribute ("pluginStateVersion"), 23);
+
+    auto edited = *state.pluginXml;
+    edited.setAttribute ("configAlgorithm", 4);
+    edited.setAttribute ("configHrtfProfile", 5);
+    edited.setAttribute ("configOutputFormat", 12);
+    edited.setAttribute ("configInputFormat", 0);
+    edited.setAttribute ("globalDrawerOpen", 1);
+    edited.setAttribute ("currentPresetIndex", 14);
+
+    auto target = loadPlugin (Format::vst3, error);
+    ASSERT_NE (target, nullptr) << error;
+    const auto block = state.withPluginXml (edited);
+    target->setStateInformation (block.getData(), (int) block.getSize());
+
+    juce::MemoryBlock again;
+    target->getStateInformation (again);
+    Vst3ComponentState restored (again);
+    ASSERT_NE (restored.pluginXml, nullptr);
+    for (const auto* key : { "configAlgorithm", "configHrtfProfile", "configOutputFormat", "configInputFormat",
+                             "globalDrawerOpen", "currentPresetIndex" })
+        EXPECT_EQ (restored.pluginXml->getIntAttribute (key), edited.getIntAttribute (key)) << key;
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
 
 int main (int argc, char** argv)

@@ -51,6 +51,14 @@ void OfflineHost::restoreState (const juce::MemoryBlock& state)
     processor.setStateInformation (state.getData(), (int) state.getSize());
 }
 
+void OfflineHost::loadPreset (const juce::String& name)
+{
+    const int index = processor.getPresetLibrary().indexOf (name);
+    if (index < 0)
+        throw UsageError { "--preset: no preset named '" + name + "'" };
+    processor.loadPreset (index);
+}
+
 void OfflineHost::configure()
 {
     if (options.outputFormat)

@@ -21,6 +21,9 @@ public:
     // IDs or out-of-range values.
     void configure();
 
+    // Loads the preset with this name (factory or user). Throws UsageError for an unknown name.
+    void loadPreset (const juce::String& name);
+
     // Sets up the buses for the given input width and output width; false when the
     // processor refuses the layout.
     bool setBuses (int inputChannels, int outputChannels);

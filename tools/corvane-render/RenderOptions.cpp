@@ -39,11 +39,14 @@ juce::String renderUsage()
 {
     return "usage: corvane-render [options] INPUT OUTPUT\n"
            "       corvane-render --make-demo-input FILE\n"
-           "       corvane-render --list-parameters\n"
+           "       corvane-render --list-parameters | --list-presets | --save-preset NAME\n"
            "options:\n"
            "  --state FILE            restore a saved plug-in state first (--set and the\n"
            "                          configuration options below override it)\n"
            "  --save-state FILE       write the plug-in state after rendering\n"
+           "  --preset NAME           load a factory or user preset (after --state, before --set)\n"
+           "  --save-preset NAME      save the resulting settings as a user preset\n"
+           "  --list-presets          list the presets by category\n"
            "  --set ID=VALUE          set a parameter in real units (repeatable)\n"
            "  --block-size N          samples per block (default 512)\n"
            "  --tail SECONDS          silence appended to the input (default 0)\n"
@@ -115,6 +118,16 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             o.saveStatePath = value();
         else if (arg == "--list-parameters")
             o.listParameters = true;
+        else if (arg == "--list-presets")
+            o.listPresets = true;
+        else if (arg == "--preset")
+            o.presetName = value();
+        else if (arg == "--save-preset")
+        {
+            o.savePresetName = value().trim();
+            if (o.savePresetName.isEmpty())
+                throw UsageError { "--save-preset needs a name" };
+        }
         else if (arg == "--make-demo-input")
             o.demoInputPath = value();
         else if (arg == "--help" || arg == "-h")
@@ -125,7 +138,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             positional.add (arg);
     }
 
-    const bool standalone = o.listParameters || o.demoInputPath.isNotEmpty();
+    const bool standalone = o.listParameters || o.listPresets || o.savePresetName.isNotEmpty()
+                            || o.demoInputPath.isNotEmpty();
     // A saved state describes a render, so --save-state needs INPUT and OUTPUT.
     if (standalone && positional.isEmpty() && o.saveStatePath.isEmpty())
         return o;

@@ -27,6 +27,8 @@ struct RenderOptions
     bool listParameters = false;
     juce::String demoInputPath;
     juce::String statePath, saveStatePath;
+    juce::String presetName, savePresetName;
+    bool listPresets = false;
 };
 
 // Thrown on a bad command line; main turns it into one line on stderr and exit code 2.

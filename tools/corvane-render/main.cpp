@@ -124,6 +124,23 @@ void listParameters (CorvaneProcessor& processor)
         }
 }
 
+void listPresets (const CorvaneProcessor& processor)
+{
+    for (const auto& entry : processor.getCategorizedPresets())
+        std::cout << entry.category << '\t' << entry.name << '\t' << (entry.isFactory ? "factory" : "user") << '\n';
+}
+
+void savePreset (CorvaneProcessor& processor, const juce::String& name)
+{
+    processor.saveUserPreset (name, "User");
+    // A successful save makes the new user preset the current one.
+    const auto* saved = processor.getPresetLibrary().getPreset (processor.currentPresetIndex);
+    if (saved == nullptr || saved->factory || saved->name != name)
+        throw IoError { "cannot save the preset '" + name + "' in " + processor.getPresetDirectory().getFullPathName() };
+    std::cout << "saved preset '" << name << "' in "
+              << processor.getPresetDirectory().getChildFile ("User").getFullPathName() << std::endl;
+}
+
 juce::String decibels (float peak)
 {
     return peak > 0.0f ? juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 1) : juce::String ("-inf");
@@ -167,10 +184,16 @@ int run (const juce::StringArray& args)
     OfflineHost host (options);
     if (options.statePath.isNotEmpty())
         host.restoreState (readStateFile (options.statePath));
+    if (options.presetName.isNotEmpty())
+        host.loadPreset (options.presetName);
     host.configure();
 
     if (options.listParameters)
         listParameters (host.getProcessor());
+    if (options.listPresets)
+        listPresets (host.getProcessor());
+    if (options.savePresetName.isNotEmpty())
+        savePreset (host.getProcessor(), options.savePresetName);
 
     if (options.inputPath.isEmpty())
         return 0;

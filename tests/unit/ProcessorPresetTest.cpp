@@ -1,0 +1,188 @@
+#include "ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+// Points HOME at a temporary folder for the lifetime of the fixture, so user presets never
+// touch the real home folder.
+struct TemporaryHome
+{
+    juce::TemporaryFile folder;
+    juce::String previous;
+
+    TemporaryHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        folder.getFile().createDirectory();
+        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.getFile().deleteRecursively();
+    }
+};
+
+float value (CorvaneProcessor& p, const juce::String& id)
+{
+    return p.getParameterTree().getRawParameterValue (id)->load();
+}
+
+int indexOf (CorvaneProcessor& p, const char* name)
+{
+    return p.getPresetLibrary().indexOf (name);
+}
+} // namespace
+
+struct ProcessorPresets : ::testing::Test
+{
+    TemporaryHome home;
+    ProcessorRig rig;
+    CorvaneProcessor& p = rig.processor;
+};
+
+TEST_F (ProcessorPresets, FreshInstancePointsAtQuadPingPongWithoutApplyingIt)
+{
+    EXPECT_EQ (p.currentPresetIndex, indexOf (p, "Quad Ping-Pong"));
+    EXPECT_EQ (p.getPresetLibrary().size(), 70);
+    // The parameter defaults and construction azimuths, not the preset's values.
+    EXPECT_FLOAT_EQ (value (p, "filterLP"), 5000.0f);
+    EXPECT_FALSE (p.softResetRequested.load());
+}
+
+TEST_F (ProcessorPresets, OutOfRangeIndicesChangeNothing)
+{
+    p.currentPresetIndex = 5;
+    p.loadPreset (-1);
+    p.loadPreset (p.getPresetLibrary().size());
+    EXPECT_EQ (p.currentPresetIndex, 5);
+    EXPECT_FALSE (p.softResetRequested.load());
+}
+
+TEST_F (ProcessorPresets, LoadingAppliesEveryParameterAndTheProfileButNotTheAlgorithm)
+{
+    p.algorithmIndex = 3;
+    p.hrtfProfileIndex = 4;
+    const int index = indexOf (p, "Spiral Descent");
+    p.loadPreset (index);
+
+    EXPECT_EQ (p.currentPresetIndex, index);
+    EXPECT_EQ (p.algorithmIndex.load(), 3);
+    EXPECT_EQ (p.hrtfProfileIndex.load(), 0);
+    EXPECT_FLOAT_EQ (value (p, "delayTime"), 250.0f);
+    EXPECT_NEAR (value (p, "filterLPQ"), 1.75f, 1e-5f);
+    EXPECT_FLOAT_EQ (value (p, "object6_enabled"), 1.0f);
+    EXPECT_FLOAT_EQ (value (p, "object7_enabled"), 0.0f);
+    EXPECT_FLOAT_EQ (value (p, "object2_azimuth"), -60.0f);
+    EXPECT_FLOAT_EQ (value (p, "object2_elevation"), 30.0f);
+    EXPECT_FLOAT_EQ (value (p, "object2_trajectoryShape"), 11.0f); // Spiral
+    EXPECT_FLOAT_EQ (value (p, "object2_trajectoryDirection"), 1.0f);
+    EXPECT_NEAR (value (p, "object2_trajectorySpeed"), 0.17f, 1e-5f); // 0.1688 on the 0.01 grid
+    EXPECT_FLOAT_EQ (value (p, "object1_dopplerAmount"), 1.0f);
+
+    // Trajectories restart from the preset positions; the soft reset is requested with them.
+    const auto centre = p.trajectories[1].getCentre();
+    EXPECT_FLOAT_EQ (centre.azimuth, -60.0f);
+    EXPECT_FLOAT_EQ (centre.elevation, 30.0f);
+    EXPECT_FALSE (p.trajectories[1].isActive());
+    EXPECT_NEAR (p.presetPositions[1].azimuth, -60.0f * 0.017453292f, 1e-6f);
+    EXPECT_TRUE (p.softResetRequested.load());
+}
+
+TEST_F (ProcessorPresets, OutOfRangePresetValuesAreClampedByTheParameters)
+{
+    p.loadPreset (indexOf (p, "Broken Record"));
+    EXPECT_FLOAT_EQ (value (p, "noteDivision"), 0.5f);
+    EXPECT_FLOAT_EQ (value (p, "tempoSync"), 1.0f);
+}
+
+TEST_F (ProcessorPresets, LoadFadesOutClearsTheDelayMemoryAndFadesIn)
+{
+    // An impulse enters the delay lines; its echoes come 500 ms apart. With a preset load
+    // after 200 ms nothing of it survives; without one the echoes sound.
+    const auto peakAfter = [this] (ProcessorRig& r, bool load) {
+        r.set ("dryWet", 1.0f);
+        r.prepare();
+        std::vector<float> input ((size_t) (0.2 * ProcessorRig::sampleRate), 0.0f);
+        input[10] = 1.0f;
+        r.run (input);
+        if (load)
+            r.processor.loadPreset (indexOf (r.processor, "Quad Ping-Pong"));
+        const auto [left, right] = r.run (std::vector<float> ((size_t) (3.0 * ProcessorRig::sampleRate), 0.0f));
+        float peak = 0.0f;
+        for (size_t n = 0; n < left.size(); ++n)
+            peak = std::max ({ peak, std::abs (left[n]), std::abs (right[n]) });
+        return peak;
+    };
+
+    ProcessorRig control;
+    EXPECT_GT (peakAfter (control, false), 0.01f);
+    EXPECT_LT (peakAfter (rig, true), 1e-6f);
+    EXPECT_FALSE (p.softResetRequested.load());
+    EXPECT_EQ (p.getOutputStage().getSoftResetState(), OutputStage::SoftResetState::idle);
+}
+
+TEST_F (ProcessorPresets, SavingMakesTheUserPresetCurrentAndOverwritesByName)
+{
+    rig.set ("feedback", 0.62f);
+    p.saveUserPreset ("Wide Pad", "User");
+
+    const auto file = p.getPresetDirectory().getChildFile ("User").getChildFile ("Wide Pad.crvpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.isAChildOf (home.folder.getFile()));
+    const auto* current = p.getPresetLibrary().getPreset (p.currentPresetIndex);
+    ASSERT_NE (current, nullptr);
+    EXPECT_EQ (current->name, "Wide Pad");
+    EXPECT_EQ (current->category, "User");
+    EXPECT_NEAR (current->feedback, 0.62f, 1e-6f);
+
+    p.saveUserPreset ("Wide Pad", "User");
+    int count = 0;
+    for (const auto& entry : p.getCategorizedPresets())
+        count += entry.name == "Wide Pad" ? 1 : 0;
+    EXPECT_EQ (count, 1);
+
+    // Another instance lists it after its own rebuild.
+    CorvaneProcessor other;
+    EXPECT_GE (other.getPresetLibrary().indexOf ("Wide Pad"), 70);
+}
+
+TEST_F (ProcessorPresets, UndoAndRedoRestoreParametersConfigurationAndPreset)
+{
+    p.captureUndoState ("Initial State");
+    rig.set ("feedback", 0.6f);
+    p.algorithmIndex = 3;
+    p.captureUndoState ("Adjust feedback");
+    p.loadPreset (indexOf (p, "Dub Delay"));
+    p.captureUndoState ("Load Preset");
+    ASSERT_EQ (p.getUndoManager().getHistoryIndex(), 2);
+
+    p.softResetRequested = false;
+    p.hostDisplayDirty = false;
+    p.performInternalUndo();
+    EXPECT_NEAR (value (p, "feedback"), 0.6f, 1e-6f);
+    EXPECT_EQ (p.algorithmIndex.load(), 3);
+    EXPECT_EQ (p.currentPresetIndex, indexOf (p, "Quad Ping-Pong"));
+    EXPECT_TRUE (p.hostDisplayDirty.load());
+    EXPECT_FALSE (p.softResetRequested.load()); // an undo is no preset load
+
+    p.performInternalUndo();
+    EXPECT_NEAR (value (p, "feedback"), 0.3f, 1e-6f);
+    EXPECT_EQ (p.algorithmIndex.load(), 1);
+    p.performInternalUndo(); // at the start: nothing happens
+    EXPECT_EQ (p.getUndoManager().getHistoryIndex(), 0);
+
+    p.performInternalRedo();
+    p.performInternalRedo();
+    EXPECT_EQ (p.currentPresetIndex, indexOf (p, "Dub Delay"));
+    EXPECT_NEAR (value (p, "feedback"), 0.7f, 1e-6f);
+
+    // No snapshots while a snapshot or a host state is being applied.
+    p.restoringState = true;
+    p.captureUndoState ("During restore");
+    p.restoringState = false;
+    EXPECT_EQ (p.getUndoManager().getNumSnapshots(), 3);
+}
