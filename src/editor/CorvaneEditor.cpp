@@ -2,6 +2,7 @@
 
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
+#include "editor/ObjectColours.h"
 #include "spatial/LayoutBuilder.h"
 #include "spatial/OutputFormat.h"
 
@@ -94,12 +95,6 @@ const char* const trajectorySuffixes[GlobalTapDelta::numTaps] = { ParamIDs::azim
                                                                   ParamIDs::distance,      ParamIDs::pitchShift,
                                                                   ParamIDs::dopplerAmount, ParamIDs::trajectorySpeed };
 
-const juce::Colour objectColourTable[ParamIDs::numObjects] = {
-    juce::Colour (0xffed5e5e), juce::Colour (0xffeda65e), juce::Colour (0xffacd435), juce::Colour (0xff3bce6c),
-    juce::Colour (0xff3cdda7), juce::Colour (0xff52e0e0), juce::Colour (0xff4db3e6), juce::Colour (0xff6390e9),
-    juce::Colour (0xff6767e4), juce::Colour (0xffa667e4), juce::Colour (0xffe467e4), juce::Colour (0xffe963a6),
-};
-
 // Channels the host must offer before an OUTPUT item can be chosen, by item index.
 constexpr int minimumChannelsForItem[numOutputFormats] = { 2, 2, 4, 5, 6, 7, 8, 10, 8, 8, 10, 10,
                                                            12, 14, 14, 16, 14, 4, 9, 16, 25, 36, 49 };
@@ -115,6 +110,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& processorToEdit)
       tempoSyncButton ("TIME", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
       dottedButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
       tripletButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
+      objectStrip (processorToEdit),
       receiveToggle ("RECEIVE", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
       sendToggle ("SEND", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
       airToggle ("AIR", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
@@ -180,11 +176,6 @@ void CorvaneEditor::setParameterValue (const juce::String& id, float value)
 {
     if (auto* p = parameter (id))
         p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
-juce::Colour CorvaneEditor::objectColour (int index)
-{
-    return objectColourTable[juce::jlimit (0, ParamIDs::numObjects - 1, index)];
 }
 
 juce::Slider& CorvaneEditor::getGlobalKnob (const juce::String& parameterId)
@@ -496,6 +487,9 @@ void CorvaneEditor::setupOscControls()
 
 void CorvaneEditor::setupObjectButtons()
 {
+    objectStrip.setClock ([this] { return clock(); });
+    addAndMakeVisible (objectStrip);
+
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         auto& button = objectButtons[(size_t) i];
@@ -765,6 +759,7 @@ void CorvaneEditor::showAboutBubble()
 void CorvaneEditor::selectObject (int index)
 {
     selectedObject = juce::jlimit (0, ParamIDs::numObjects - 1, index);
+    objectStrip.selectObject (selectedObject);
     for (int i = 0; i < ParamIDs::numObjects; ++i)
         objectButtons[(size_t) i].setToggleState (i == selectedObject, juce::dontSendNotification);
     updateObjectButtonColours();
@@ -775,7 +770,7 @@ void CorvaneEditor::updateObjectButtonColours()
 {
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
-        const auto colour = objectColour (i);
+        const auto colour = ObjectColours::forObject (i);
         const bool enabled = parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) > 0.5f;
         const bool selected = i == selectedObject;
 
@@ -1095,7 +1090,8 @@ void CorvaneEditor::resized()
     sendAddressLabel.setBounds (sx + wS + 4, f - 20, 90, 20);
     sendPortLabel.setBounds (sx + wS + 98, f - 20, 48, 20);
 
-    // Object strip.
+    // Object strip: the buttons over the selected object's controls.
+    objectStrip.setBounds (0, st, w - s, h - st);
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         const auto x = i < 3 ? 8 + 46 * i : 146 + 45 * (i - 3);
@@ -1365,6 +1361,9 @@ void CorvaneEditor::refreshGlobalTaps()
 void CorvaneEditor::timerCallback()
 {
     updateObjectButtonColours();
+    objectStrip.updateInputChannelVisibility();
+    objectStrip.updateTrajectoryControls();
+    objectStrip.updateEnabledState();
     refreshModulationState();
     refreshOutputFormatItems();
     refreshAlgorithmSelectors();

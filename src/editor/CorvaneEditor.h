@@ -7,6 +7,7 @@
 #include "editor/GlobalTapDrawerComponent.h"
 #include "editor/HistoryButton.h"
 #include "editor/IndicatorToggle.h"
+#include "editor/ObjectStripComponent.h"
 #include "editor/PresetSaveOverlay.h"
 #include "editor/StyledButton.h"
 
@@ -81,9 +82,6 @@ public:
     // The filter readout under the graph.
     static juce::String filterReadout (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ);
 
-    // The colour of object i (0..11).
-    static juce::Colour objectColour (int index);
-
     //==============================================================================
     // Layout values computed by resized() and used by paint().
     struct FrameLayout
@@ -126,6 +124,7 @@ public:
     HistoryButton& getUndoButton() noexcept { return *undoButton; }
     HistoryButton& getRedoButton() noexcept { return *redoButton; }
     juce::TextButton& getObjectButton (int index) { return objectButtons[(size_t) index]; }
+    ObjectStripComponent& getObjectStrip() noexcept { return objectStrip; }
     StyledButton& getLinkButton() noexcept { return *linkButton; }
     GlobalTapDrawerComponent& getDrawer() noexcept { return globalTapDrawer; }
     FilterGraphComponent& getFilterGraph() noexcept { return filterGraph; }
@@ -200,6 +199,7 @@ private:
     StyledButton tempoSyncButton, dottedButton, tripletButton;
 
     std::array<juce::TextButton, ParamIDs::numObjects> objectButtons;
+    ObjectStripComponent objectStrip;
 
     juce::Label presetLabel;
     juce::TextButton presetButton, previousPresetButton { "<" }, nextPresetButton { ">" }, savePresetButton { "Save" };

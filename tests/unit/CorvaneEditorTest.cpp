@@ -5,6 +5,7 @@
 #include "core/PluginProcessor.h"
 #include "editor/Colours_CRV.h"
 #include "editor/CorvaneEditor.h"
+#include "editor/ObjectColours.h"
 
 #include <memory>
 
@@ -127,6 +128,7 @@ TEST_F (CorvaneEditorTest, TopBarAndObjectButtonsSitAtTheirPlaces)
         EXPECT_EQ (editor->getObjectButton (i).getBounds(), juce::Rectangle<int> (xs[i], 468, i < 3 ? 43 : 42, 22));
 
     EXPECT_EQ (editor->getDrawer().getBounds(), juce::Rectangle<int> (0, 52, editor->getDrawer().getCurrentWidth(), 408));
+    EXPECT_EQ (editor->getObjectStrip().getBounds(), juce::Rectangle<int> (0, 460, 556, 120));
 }
 
 //==============================================================================
@@ -472,19 +474,20 @@ TEST_F (CorvaneEditorTest, ObjectButtonsShowSelectionAndEnabledState)
     testutils::setParameter (processor, "object7_enabled", 0.0f);
     editor->getObjectButton (6).onClick();
     EXPECT_EQ (editor->getSelectedObject(), 6);
+    EXPECT_EQ (editor->getObjectStrip().getSelectedObject(), 6);
 
     const auto fill = [this] (int i) { return editor->getObjectButton (i).findColour (juce::TextButton::buttonColourId); };
     const auto text = [this] (int i) { return editor->getObjectButton (i).findColour (juce::TextButton::textColourOffId); };
 
-    EXPECT_EQ (fill (1), CorvaneEditor::objectColour (1).withAlpha ((juce::uint8) 0x40));
-    EXPECT_EQ (text (1), CorvaneEditor::objectColour (1));
+    EXPECT_EQ (fill (1), ObjectColours::forObject (1).withAlpha ((juce::uint8) 0x40));
+    EXPECT_EQ (text (1), ObjectColours::forObject (1));
     EXPECT_EQ (fill (6), Colours_CRV::bgRecessed);
-    EXPECT_EQ (text (6), CorvaneEditor::objectColour (6));
+    EXPECT_EQ (text (6), ObjectColours::forObject (6));
     EXPECT_EQ (text (11), Colours_CRV::textDim);
 
     testutils::setParameter (processor, "object7_enabled", 1.0f);
     editor->timerCallback();
-    EXPECT_EQ (fill (6), CorvaneEditor::objectColour (6).withAlpha ((juce::uint8) 0x66));
+    EXPECT_EQ (fill (6), ObjectColours::forObject (6).withAlpha ((juce::uint8) 0x66));
     EXPECT_EQ (text (6), Colours_CRV::textPrimary);
     EXPECT_TRUE (editor->getObjectButton (6).getToggleState());
     EXPECT_FALSE (editor->getObjectButton (0).getToggleState());
