@@ -751,8 +751,15 @@ void CorvaneEditor::showAboutBubble()
     aboutBubble = std::make_unique<juce::BubbleMessageComponent> (250);
     aboutBubble->setColour (juce::BubbleComponent::backgroundColourId, Colours_CRV::bgPanel);
     aboutBubble->setColour (juce::BubbleComponent::outlineColourId, Colours_CRV::borderSubtle);
+    aboutBubble->setAllowedPlacement (juce::BubbleComponent::below);
     addChildComponent (*aboutBubble);
-    aboutBubble->showAt (linkButton.get(), text, 0, true, false);
+
+    // The bubble centres itself under its target; the target is moved right just enough to
+    // keep the whole bubble inside the editor.
+    const auto button = linkButton->getBounds();
+    aboutBubble->showAt (button, text, 0, true, false);
+    const auto centreX = juce::jmax (button.getCentreX(), aboutBubble->getWidth() / 2 + 4);
+    aboutBubble->showAt (juce::Rectangle<int> (centreX - 1, button.getY(), 2, button.getHeight()), text, 0, true, false);
 }
 
 //==============================================================================

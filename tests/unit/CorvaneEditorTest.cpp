@@ -573,6 +573,17 @@ TEST_F (CorvaneEditorTest, LinkButtonShowsTheAboutBubbleWhileNoAddressIsSet)
     ASSERT_NE (editor->getAboutBubble(), nullptr);
     EXPECT_TRUE (editor->getAboutBubble()->isVisible());
     EXPECT_EQ (editor->getAboutBubble()->getParentComponent(), editor.get());
+    EXPECT_TRUE (editor->getLocalBounds().contains (editor->getAboutBubble()->getBounds()));
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                          .getParentDirectory()
+                          .getParentDirectory()
+                          .getChildFile ("editor-about.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
 //==============================================================================
@@ -604,4 +615,42 @@ TEST_F (CorvaneEditorTest, HistoryButtonsKeepTheirArrowTextAndTooltips)
     const auto redo = HistoryButton::arrowPath (HistoryButton::Direction::redo).getBounds();
     EXPECT_NEAR (undo.getX(), 10.0f - redo.getRight(), 1.0e-4f);
     EXPECT_NEAR (undo.getY(), redo.getY(), 1.0e-4f);
+}
+
+TEST_F (CorvaneEditorTest, AlgorithmAndProfileSelectorsFollowTheOutputFormat)
+{
+    processor.hostOutputChannels = 16;
+    auto& output = editor->getOutputFormatBox();
+    auto& algorithm = editor->getAlgorithmBox();
+
+    processor.algorithmIndex = 3;
+    output.setSelectedId (2, juce::sendNotificationSync); // Stereo
+    editor->timerCallback();
+    EXPECT_EQ (processor.algorithmIndex.load(), 7);
+    EXPECT_TRUE (algorithm.isVisible());
+    EXPECT_FALSE (editor->getProfileBox().isVisible());
+    EXPECT_EQ (algorithm.getNumItems(), 5);
+    EXPECT_EQ (algorithm.getSelectedId(), 8);
+    EXPECT_EQ (algorithm.getText(), "Equal Power");
+
+    output.setSelectedId (5, juce::sendNotificationSync); // 5.1 Surround
+    editor->timerCallback();
+    EXPECT_EQ (processor.algorithmIndex.load(), 1);
+    EXPECT_EQ (algorithm.getNumItems(), 7);
+    EXPECT_EQ (algorithm.getText(), "Constant Power");
+
+    algorithm.setSelectedId (6, juce::sendNotificationSync);
+    EXPECT_EQ (processor.algorithmIndex.load(), 5);
+
+    output.setSelectedId (18, juce::sendNotificationSync); // 1st Order Ambi
+    editor->timerCallback();
+    EXPECT_FALSE (algorithm.isEnabled());
+    EXPECT_NEAR (algorithm.getAlpha(), 0.5f, 0.01f);
+    EXPECT_EQ (algorithm.getText(), "Ambisonics Encode");
+
+    output.setSelectedId (1, juce::sendNotificationSync); // Binaural
+    editor->timerCallback();
+    EXPECT_TRUE (editor->getProfileBox().isVisible());
+    EXPECT_FALSE (algorithm.isVisible());
+    EXPECT_EQ (processor.outputFormatIndex.load(), 0);
 }
