@@ -88,6 +88,7 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     if (auto* bus = getBus (false, 0))
         hostOutputChannels.store (bus->getNumberOfChannels());
 
+    binaural.prepare (sampleRate, preparedBlockSize);
     startTimer (16);
 }
 
@@ -144,6 +145,7 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     engine.resetPeaks();
     readBlockParameters();
     updateFilterDesign();
+    selectBinauralPath();
     updateTrajectories (numSamples);
     updateObjectGains();
     updateDopplerAndAir (numSamples);
@@ -154,7 +156,7 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     executeSoftResetWhenFadedOut();
     fillMixRamps (numSamples);
     runTapCore (numSamples);
-    renderParametricBinaural (buffer, numSamples);
+    renderBinaural (buffer, numSamples);
     applyOutputStage (buffer, numSamples);
     engine.publishPeaks (peakLevels);
 }
@@ -236,6 +238,11 @@ void CorvaneProcessor::updateFilterDesign()
                                         ParameterCache::read (params.filterHPQ, 0.707f) };
     engine.filters().updateDesign (target, ParameterCache::read (params.filterEnabled, 0.0f) > 0.5f);
     samplesPerMs = (float) (currentSampleRate * 0.001);
+}
+
+void CorvaneProcessor::selectBinauralPath()
+{
+    hrtfPath = binaural.beginBlock (hrtfProfileIndex.load (std::memory_order_relaxed));
 }
 
 void CorvaneProcessor::updateTrajectories (int numSamples)
@@ -378,6 +385,7 @@ void CorvaneProcessor::clearSignalStateForSoftReset()
     engine.clearForSoftReset (presetPositions);
     engine.snapFadesToTargets();
     engine.completeTapCrossfade();
+    binaural.resetActive();
     snapSmoothersToTargets();
     softResetRequested.store (false, std::memory_order_release);
 }
@@ -437,14 +445,57 @@ void CorvaneProcessor::runTapCore (int numSamples)
     }
 }
 
-void CorvaneProcessor::renderParametricBinaural (juce::AudioBuffer<float>& buffer, int numSamples)
+void CorvaneProcessor::renderBinaural (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (hrtfPath)
+        renderHrtfBinaural (numSamples);
+    else
+        renderParametricBinaural (numSamples);
+
+    writeBinauralOutputs (buffer, numSamples);
+}
+
+void CorvaneProcessor::renderHrtfBinaural (int numSamples)
+{
+    constexpr int numObjects = ParamIDs::numObjects;
+    std::array<BinauralRendererPair::Direction, numObjects> directions {};
+    std::array<bool, numObjects> enabled {};
+    const float rampStep = numSamples > 1 ? 1.0f / (float) (numSamples - 1) : 0.0f;
+
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+    {
+        const auto& tap = engine.tap ((int) i);
+        enabled[i] = tap.fadeTarget > 0.5f;
+        directions[i] = { juce::degreesToRadians (objectPositions[i].azimuth),
+                          juce::degreesToRadians (objectPositions[i].elevation) };
+
+        if (! objectActive[i])
+            continue;
+
+        // The convolvers take each object's full contribution, distance gain included,
+        // ramped from the previous block's gain to this block's.
+        float* signal = objectSignals[i].data();
+        const float start = tap.distanceGainPrev;
+        const float step = (tap.distanceGain - start) * rampStep;
+        for (int n = 0; n < numSamples; ++n)
+            signal[n] *= start + step * (float) n;
+    }
+
+    binaural.render (objectSignalPointers.data(), objectActive.data(), directions.data(), enabled.data(), numSamples,
+                     binauralOutL.data(), binauralOutR.data());
+}
+
+void CorvaneProcessor::renderParametricBinaural (int numSamples)
 {
     // The parametric gains already include each object's distance gain.
     std::fill_n (binauralOutL.begin(), numSamples, 0.0f);
     std::fill_n (binauralOutR.begin(), numSamples, 0.0f);
     StereoGainMixer::mix (objectSignalPointers.data(), objectActive.data(), stereoGainsPrev.data(), stereoGains.data(),
                           ParamIDs::numObjects, binauralOutL.data(), binauralOutR.data(), numSamples);
+}
 
+void CorvaneProcessor::writeBinauralOutputs (juce::AudioBuffer<float>& buffer, int numSamples)
+{
     const int channels = numOutputChannels (buffer);
     if (channels > 0)
         buffer.copyFrom (0, 0, binauralOutL.data(), numSamples);
@@ -565,6 +616,7 @@ void CorvaneProcessor::copyGlobalTapParametersToMirrors()
 
 void CorvaneProcessor::timerCallback()
 {
+    binaural.loadRequestedProfile();
     osc.updateReceiver();
     osc.broadcastTick();
 

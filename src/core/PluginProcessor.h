@@ -11,6 +11,7 @@
 #include "engine/ObjectTrajectory.h"
 #include "engine/Wobble.h"
 #include "osc/OscController.h"
+#include "spatial/BinauralRendererPair.h"
 #include "spatial/DirectBinauralAlgorithm.h"
 #include "spatial/StereoGainMixer.h"
 #include "state/PluginUndoManager.h"
@@ -139,6 +140,7 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
+    BinauralRendererPair& getBinauralRenderers() noexcept { return binaural; }
     const DelayEngine& getDelayEngine() const noexcept { return engine; }
 
     // Per-object trajectory state, advanced by the audio thread and read by the editor.
@@ -176,6 +178,7 @@ private:
     void acceptSoftResetRequest();
     void readBlockParameters();
     void updateFilterDesign();
+    void selectBinauralPath();
     void updateTrajectories (int numSamples);
     void updateObjectGains();
     void updateDopplerAndAir (int numSamples);
@@ -185,7 +188,10 @@ private:
     void executeSoftResetWhenFadedOut();
     void fillMixRamps (int numSamples);
     void runTapCore (int numSamples);
-    void renderParametricBinaural (juce::AudioBuffer<float>& buffer, int numSamples);
+    void renderBinaural (juce::AudioBuffer<float>& buffer, int numSamples);
+    void renderHrtfBinaural (int numSamples);
+    void renderParametricBinaural (int numSamples);
+    void writeBinauralOutputs (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples);
 
     void clearSignalStateForSoftReset();
@@ -212,6 +218,8 @@ private:
     TransportTracker transport;
     OutputStage outputStage;
     DirectBinauralAlgorithm directBinaural;
+    BinauralRendererPair binaural;
+    bool hrtfPath = false; // this block renders with the measured responses
     juce::Random random;
 
     Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;

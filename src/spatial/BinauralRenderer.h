@@ -1,0 +1,128 @@
+#pragma once
+
+#include "spatial/OnsetAlignment.h"
+#include "spatial/PartitionedConvolver.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+struct MYSOFA_EASY;
+
+// Convolves twelve objects with the head-related impulse responses of one SOFA data set and
+// mixes them to two ears, with interaural delay lines and, for the "Studio Ref" set, a
+// +12 dB low shelf at 200 Hz.
+//
+// Loading (message thread) happens only while the audio thread does not use this renderer;
+// everything after it (updateSourceHRIR, renderSourceBuffers, reset) runs on the audio thread
+// and never allocates: every buffer, including the delay lines, is sized when a set loads.
+class BinauralRenderer
+{
+public:
+    static constexpr int numSources = 12;
+    static constexpr int numProfiles = 6;          // 0 "Simple" (no data set), 1..5 measured or modelled sets
+    static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses
+    static constexpr int minimumScratch = 512;
+
+    BinauralRenderer() = default;
+    ~BinauralRenderer();
+
+    BinauralRenderer (const BinauralRenderer&) = delete;
+    BinauralRenderer& operator= (const BinauralRenderer&) = delete;
+
+    // Resource name and bytes of a profile's data set; null for 0 and out-of-range profiles.
+    static const char* resourceNameForProfile (int profile) noexcept;
+    static const char* profileData (int profile, int& sizeInBytes) noexcept;
+
+    //==============================================================================
+    // Message thread, while the audio thread does not read this renderer.
+
+    // Sample rate (Hz) and largest block the audio thread will render.
+    void setProcessingSpecs (double newSampleRate, int newBlockSize);
+
+    // Loads the profile's embedded set (out-of-range profiles clamp to 0..5). Returns false
+    // when no set is loaded afterwards (profile 0, or a set that cannot be opened).
+    bool loadProfile (int profile);
+
+    // Same, from the given SOFA bytes.
+    bool loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes);
+
+    //==============================================================================
+    // Audio thread.
+
+    // Fetches new responses for object `source` (0..11) when it moved by movementThreshold
+    // or more since the last fetch. Directions in radians (azimuth positive to the left).
+    void updateSourceHRIR (int source, float azimuth, float elevation) noexcept;
+
+    // Replaces outL/outR (n samples) with the binaural mix of the sources whose `active`
+    // flag is set and whose responses have been fetched.
+    void renderSourceBuffers (const float* const* sources, const bool* active, int n, float* outL,
+                              float* outR) noexcept;
+
+    // Clears all convolution, delay-line and filter state and forgets every object's
+    // direction, so the next updateSourceHRIR installs its responses at once.
+    void reset() noexcept;
+
+    //==============================================================================
+    bool hasDataSet() const noexcept { return hasSofa; }
+    int getLoadedProfile() const noexcept { return loadedProfile; }
+    int getFilterLength() const noexcept { return filterLength; }
+    int getNumMeasurements() const noexcept { return numMeasurements; }
+    float getNormGain() const noexcept { return normGain; }
+    bool hasLowShelf() const noexcept { return lowShelf; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+    // Longest interaural delay (samples) the delay lines hold without wrapping.
+    int getMaxDelay() const noexcept { return ringSize - 2; }
+    bool isSourceSet (int source) const noexcept;
+
+private:
+    struct SourceState
+    {
+        float lastAzimuth = -999.0f;
+        float lastElevation = -999.0f;
+        bool hrirSet = false;
+        float delayCurrent[2] { 0.0f, 0.0f }; // left, right (samples)
+        float delayTarget[2] { 0.0f, 0.0f };
+        int ringIndex = 0;
+        float shelfState[2][2] {}; // per ear, transposed direct form II
+    };
+
+    void closeDataSet() noexcept;
+    void clearDataSet() noexcept;
+    bool openDataSet (const void* data, std::size_t sizeInBytes);
+    void computeNormalisation();
+    void sizeDelayRings();
+    void prepareConvolvers();
+    void computeShelf();
+    void fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept;
+    void renderSource (int source, const float* in, int n, float* outL, float* outR) noexcept;
+    void applyShelf (float* data, int n, float* state) const noexcept;
+    float* ring (int source, int ear) noexcept;
+
+    MYSOFA_EASY* sofa = nullptr;
+    int filterLength = 0;
+    int numMeasurements = 0;
+    bool hasSofa = false;
+
+    std::array<PartitionedConvolver, numSources> leftConvolver, rightConvolver;
+    std::array<SourceState, numSources> sources;
+
+    // Interaural delay lines: numSources × 2 rings of ringSize samples, a power of two large
+    // enough for every delay the loaded set can produce at the current sample rate.
+    std::vector<float> delayRings;
+    int ringSize = 64;
+    int ringMask = 63;
+
+    float normGain = 1.0f;
+    int irLength = 0;
+    int loadedProfile = 0;
+    double sampleRate = 44100.0;
+    int blockSize = minimumScratch;
+    std::vector<float> scratchL, scratchR;     // per-source convolution output, >= max(blockSize, 512)
+    std::vector<float> responseL, responseR;   // fetched responses, filterLength taps
+
+    bool alignOnsets = false;
+    bool lowShelf = false;
+    float shelfCoeffs[5] { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // b0, b1, b2, a1, a2 (a0 = 1)
+};

@@ -1,0 +1,133 @@
+#include "spatial/BinauralRendererPair.h"
+
+#include <algorithm>
+#include <cmath>
+
+void BinauralRendererPair::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = std::max (1, newBlockSize);
+
+    for (auto& renderer : renderers)
+        renderer.setProcessingSpecs (sampleRate, blockSize);
+
+    const auto scratchSize = (std::size_t) std::max (blockSize, BinauralRenderer::minimumScratch);
+    oldOutL.resize (scratchSize);
+    oldOutR.resize (scratchSize);
+
+    loadedProfileMarker.store (-1, std::memory_order_relaxed);
+}
+
+bool BinauralRendererPair::loadRequestedProfile()
+{
+    const int requested = requestedProfile.load (std::memory_order_relaxed);
+    if (requested == loadedProfileMarker.load (std::memory_order_relaxed))
+        return false;
+
+    // The audio thread sets rendererFadeBusy before it acknowledges a publication, so once
+    // the acknowledgement is seen the busy flag is current.
+    if (acknowledgedRendererIndex.load (std::memory_order_acquire) != activeRendererIndex.load (std::memory_order_relaxed)
+        || rendererFadeBusy.load (std::memory_order_acquire))
+        return false;
+
+    auto& renderer = renderers[(std::size_t) writeRendererIndex];
+    renderer.setProcessingSpecs (sampleRate, blockSize);
+    renderer.loadProfile (requested);
+
+    activeRendererIndex.store (writeRendererIndex, std::memory_order_release);
+    writeRendererIndex = 1 - writeRendererIndex;
+    loadedProfileMarker.store (requested, std::memory_order_relaxed);
+    return true;
+}
+
+bool BinauralRendererPair::beginBlock (int hrtfProfile) noexcept
+{
+    requestedProfile.store (std::clamp (hrtfProfile, 0, BinauralRenderer::numProfiles - 1), std::memory_order_relaxed);
+
+    const int active = activeRendererIndex.load (std::memory_order_acquire);
+    const bool useHrtf = renderers[(std::size_t) active].getLoadedProfile() != 0;
+    if (useHrtf)
+        startSwitchIfPublished (active);
+
+    acknowledgedRendererIndex.store (active, std::memory_order_release);
+    return useHrtf;
+}
+
+void BinauralRendererPair::startSwitchIfPublished (int active) noexcept
+{
+    if (active == lastRendererIndex || rendererFading)
+        return;
+
+    rendererFading = true;
+    rendererFadeBusy.store (true, std::memory_order_release);
+    rendererFadeCount = 0;
+    oldRendererIndex = lastRendererIndex;
+    previousGainOld = 1.0f;
+    previousGainNew = 0.0f;
+    lastRendererIndex = active;
+}
+
+void BinauralRendererPair::render (const float* const* sources, const bool* active, const Direction* directions,
+                                   const bool* enabled, int n, float* outL, float* outR) noexcept
+{
+    if (n <= 0)
+        return;
+
+    auto& renderer = renderers[(std::size_t) lastRendererIndex];
+    for (int i = 0; i < BinauralRenderer::numSources; ++i)
+        if (enabled[i])
+            renderer.updateSourceHRIR (i, directions[i].azimuth, directions[i].elevation);
+
+    renderer.renderSourceBuffers (sources, active, n, outL, outR);
+
+    if (rendererFading)
+        mixOldRenderer (sources, active, n, outL, outR);
+}
+
+void BinauralRendererPair::mixOldRenderer (const float* const* sources, const bool* active, int n, float* outL,
+                                           float* outR) noexcept
+{
+    ++rendererFadeCount;
+    const float x = std::min ((float) rendererFadeCount / (float) switchBlocks, 1.0f) * juce::MathConstants<float>::halfPi;
+    const float targetOld = std::cos (x);
+    const float targetNew = std::sin (x);
+    const float stepOld = (targetOld - previousGainOld) / (float) n;
+    const float stepNew = (targetNew - previousGainNew) / (float) n;
+
+    auto& old = renderers[(std::size_t) oldRendererIndex];
+    const int capacity = (int) std::min (oldOutL.size(), oldOutR.size());
+    const float* chunkSources[BinauralRenderer::numSources];
+
+    // Gains reach this block's targets at its last sample.
+    for (int offset = 0; offset < n; offset += capacity)
+    {
+        const int length = std::min (capacity, n - offset);
+        for (int i = 0; i < BinauralRenderer::numSources; ++i)
+            chunkSources[i] = sources[i] != nullptr ? sources[i] + offset : nullptr;
+
+        old.renderSourceBuffers (chunkSources, active, length, oldOutL.data(), oldOutR.data());
+
+        for (int j = 0; j < length; ++j)
+        {
+            const float ramp = (float) (offset + j + 1);
+            const float gOld = previousGainOld + stepOld * ramp;
+            const float gNew = previousGainNew + stepNew * ramp;
+            outL[offset + j] = oldOutL[(std::size_t) j] * gOld + outL[offset + j] * gNew;
+            outR[offset + j] = oldOutR[(std::size_t) j] * gOld + outR[offset + j] * gNew;
+        }
+    }
+
+    previousGainOld = targetOld;
+    previousGainNew = targetNew;
+
+    if (rendererFadeCount >= switchBlocks)
+    {
+        rendererFading = false;
+        rendererFadeBusy.store (false, std::memory_order_release);
+    }
+}
+
+void BinauralRendererPair::resetActive() noexcept
+{
+    getActiveRenderer().reset();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "spatial/BinauralRenderer.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+// The processor's two binaural renderers: the timer loads the requested profile into the one
+// the audio thread does not read and publishes it; the audio thread notices the change and
+// crossfades from the old renderer to the new one over eight blocks with equal-power gains.
+//
+// The loader never touches a renderer the audio thread may still read: it waits until the
+// audio thread has started a block with the last published renderer (so a block that began
+// before the publication has finished), and while a crossfade still reads the old one.
+class BinauralRendererPair
+{
+public:
+    static constexpr int switchBlocks = 8;
+
+    struct Direction
+    {
+        float azimuth = 0.0f;   // radians, positive to the left
+        float elevation = 0.0f; // radians
+    };
+
+    // Sample rate (Hz) and largest block; the selected profile is reloaded at the next
+    // load step. Not concurrent with render() or loadRequestedProfile().
+    void prepare (double sampleRate, int blockSize);
+
+    //==============================================================================
+    // Message thread (processor timer).
+
+    // Loads the requested profile into the write renderer and publishes it, unless it is
+    // already loaded (or was attempted), a crossfade runs, or the audio thread has not yet
+    // taken up the last publication. Returns true when a renderer was published.
+    bool loadRequestedProfile();
+
+    //==============================================================================
+    // Audio thread.
+
+    // Starts a Binaural block: records the selected profile (out-of-range values clamp to
+    // 0..5) and returns whether the HRTF path renders it (the published renderer holds a
+    // data set). On the HRTF path this also starts a renderer crossfade when a new
+    // renderer has been published.
+    bool beginBlock (int hrtfProfile) noexcept;
+
+    // HRTF path, after beginBlock returned true: fetches responses for the enabled objects
+    // and writes the binaural mix of the active sources' n samples to outL/outR.
+    void render (const float* const* sources, const bool* active, const Direction* directions, const bool* enabled,
+                 int n, float* outL, float* outR) noexcept;
+
+    // Clears the signal and direction state of the published renderer (soft reset).
+    void resetActive() noexcept;
+
+    //==============================================================================
+    BinauralRenderer& getRenderer (int index) noexcept { return renderers[(std::size_t) (index & 1)]; }
+    BinauralRenderer& getActiveRenderer() noexcept { return getRenderer (activeRendererIndex.load (std::memory_order_acquire)); }
+    int getActiveRendererIndex() const noexcept { return activeRendererIndex.load (std::memory_order_acquire); }
+    int getRequestedProfile() const noexcept { return requestedProfile.load (std::memory_order_relaxed); }
+    int getLoadedProfileMarker() const noexcept { return loadedProfileMarker.load (std::memory_order_relaxed); }
+    bool isSwitching() const noexcept { return rendererFading; }
+
+private:
+    void startSwitchIfPublished (int active) noexcept;
+    void mixOldRenderer (const float* const* sources, const bool* active, int n, float* outL, float* outR) noexcept;
+
+    std::array<BinauralRenderer, 2> renderers;
+    std::atomic<int> activeRendererIndex { 0 };
+    int writeRendererIndex = 1;
+    std::atomic<int> loadedProfileMarker { -1 };
+    std::atomic<int> requestedProfile { 0 };
+
+    // The published renderer the audio thread last started a block with.
+    std::atomic<int> acknowledgedRendererIndex { 0 };
+
+    double sampleRate = 44100.0;
+    int blockSize = BinauralRenderer::minimumScratch;
+
+    // Audio-thread renderer switch.
+    int lastRendererIndex = 0;
+    bool rendererFading = false;
+    std::atomic<bool> rendererFadeBusy { false };
+    int rendererFadeCount = 0;
+    int oldRendererIndex = 0;
+    float previousGainOld = 1.0f;
+    float previousGainNew = 0.0f;
+    std::vector<float> oldOutL, oldOutR;
+};

@@ -1,0 +1,510 @@
+#include "AllocationCounter.h"
+
+#include "spatial/BinauralRenderer.h"
+#include "spatial/BinauralRendererPair.h"
+
+#include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
+#include <mysofa.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int numSources = BinauralRenderer::numSources;
+constexpr float halfPi = juce::MathConstants<float>::halfPi;
+
+struct Ears
+{
+    std::vector<float> left, right;
+
+    void append (const float* l, const float* r, int n)
+    {
+        left.insert (left.end(), l, l + n);
+        right.insert (right.end(), r, r + n);
+    }
+};
+
+std::vector<float> noise (int length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> v ((size_t) length);
+    for (auto& s : v)
+        s = dist (rng);
+    return v;
+}
+
+std::vector<float> sine (int length, double frequency, double sampleRate)
+{
+    std::vector<float> v ((size_t) length);
+    for (size_t j = 0; j < v.size(); ++j)
+        v[j] = (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) j / sampleRate);
+    return v;
+}
+
+double energy (const std::vector<float>& v, size_t from = 0)
+{
+    double e = 0.0;
+    for (size_t j = from; j < v.size(); ++j)
+        e += (double) v[j] * v[j];
+    return e;
+}
+
+int onset (const std::vector<float>& v)
+{
+    float peak = 0.0f;
+    for (float s : v)
+        peak = std::max (peak, std::abs (s));
+    for (size_t j = 0; j < v.size(); ++j)
+        if (std::abs (v[j]) >= 0.1f * peak)
+            return (int) j;
+    return -1;
+}
+
+// Renders `signal` as object 0 (the only active source), in blocks of blockSize.
+Ears renderSource0 (BinauralRenderer& renderer, const std::vector<float>& signal, int blockSize)
+{
+    Ears out;
+    std::vector<float> l ((size_t) blockSize), r ((size_t) blockSize);
+    const float* sources[numSources] {};
+    bool active[numSources] {};
+    active[0] = true;
+
+    for (size_t offset = 0; offset < signal.size(); offset += (size_t) blockSize)
+    {
+        const int n = (int) std::min ((size_t) blockSize, signal.size() - offset);
+        sources[0] = signal.data() + offset;
+        renderer.renderSourceBuffers (sources, active, n, l.data(), r.data());
+        out.append (l.data(), r.data(), n);
+    }
+    return out;
+}
+
+std::vector<float> impulse (int length)
+{
+    std::vector<float> v ((size_t) length, 0.0f);
+    v[0] = 1.0f;
+    return v;
+}
+
+void loadOrFail (BinauralRenderer& renderer, int profile, double sampleRate, int blockSize = 512)
+{
+    renderer.setProcessingSpecs (sampleRate, blockSize);
+    ASSERT_TRUE (renderer.loadProfile (profile)) << "profile " << profile << " at " << sampleRate;
+}
+
+float degrees (float d) { return juce::degreesToRadians (d); }
+} // namespace
+
+//==============================================================================
+TEST (BinauralRendererLoad, OpensEverySetAtTheHostRateWithUnitAverageEnergy)
+{
+    struct Case
+    {
+        double rate;
+        std::vector<int> profiles;
+    };
+
+    for (const auto& c : { Case { 48000.0, { 1, 2, 3, 4, 5 } }, Case { 44100.0, { 1, 5 } }, Case { 96000.0, { 2, 5 } } })
+    {
+        const double rate = c.rate;
+        for (int profile : c.profiles)
+        {
+            SCOPED_TRACE (testing::Message() << "profile " << profile << " at " << rate);
+            BinauralRenderer renderer;
+            loadOrFail (renderer, profile, rate);
+
+            int size = 0;
+            const char* bytes = BinauralRenderer::profileData (profile, size);
+            int length = 0, error = 0;
+            MYSOFA_EASY* sofa = mysofa_open_data (bytes, size, (float) rate, &length, &error);
+            ASSERT_NE (sofa, nullptr);
+
+            EXPECT_EQ (renderer.getLoadedProfile(), profile);
+            EXPECT_TRUE (renderer.hasDataSet());
+            EXPECT_EQ (renderer.getFilterLength(), length);
+            EXPECT_EQ (renderer.getNumMeasurements(), (int) sofa->hrtf->M);
+            EXPECT_GE (renderer.getMaxDelay(), length / 2);
+
+            const float directions[6][3] = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 },
+                                             { 0.70710677f, 0, 0.70710677f }, { 0.70710677f, 0, -0.70710677f } };
+            std::vector<float> l ((size_t) length), r ((size_t) length);
+            double e = 0.0;
+            for (const auto& d : directions)
+            {
+                float dl = 0, dr = 0;
+                mysofa_getfilter_float (sofa, d[0], d[1], d[2], l.data(), r.data(), &dl, &dr);
+                e += energy (l) + energy (r);
+            }
+            mysofa_close (sofa);
+
+            const double gain = renderer.getNormGain();
+            EXPECT_NEAR (gain * gain * e / 12.0, 1.0, 1.0e-3);
+        }
+    }
+}
+
+TEST (BinauralRendererLoad, FilterLengthFollowsTheSampleRate)
+{
+    BinauralRenderer at48, at96;
+    loadOrFail (at48, 5, 48000.0);
+    loadOrFail (at96, 5, 96000.0);
+    EXPECT_NEAR ((double) at96.getFilterLength() / at48.getFilterLength(), 2.0, 0.05);
+}
+
+TEST (BinauralRendererLoad, SimpleAndOutOfRangeProfiles)
+{
+    BinauralRenderer renderer;
+    renderer.setProcessingSpecs (48000.0, 512);
+
+    EXPECT_FALSE (renderer.loadProfile (0));
+    EXPECT_EQ (renderer.getLoadedProfile(), 0);
+    EXPECT_EQ (renderer.getNormGain(), 1.0f);
+
+    EXPECT_FALSE (renderer.loadProfile (-7));
+    EXPECT_EQ (renderer.getLoadedProfile(), 0);
+
+    // Values above the table clamp to its last profile.
+    EXPECT_TRUE (renderer.loadProfile (1000));
+    EXPECT_EQ (renderer.getLoadedProfile(), 5);
+}
+
+TEST (BinauralRendererLoad, TruncatedSetLeavesTheRendererWithoutASet)
+{
+    int size = 0;
+    const char* bytes = BinauralRenderer::profileData (5, size);
+    ASSERT_NE (bytes, nullptr);
+
+    BinauralRenderer renderer;
+    loadOrFail (renderer, 2, 48000.0);
+
+    for (int keep : { 0, 16, size / 3, size - 1 })
+    {
+        SCOPED_TRACE (keep);
+        EXPECT_FALSE (renderer.loadProfileFromData (5, bytes, (size_t) keep));
+        EXPECT_FALSE (renderer.hasDataSet());
+        EXPECT_EQ (renderer.getLoadedProfile(), 0); // the block loop takes the parametric model
+        EXPECT_FALSE (renderer.hasLowShelf());
+
+        renderer.updateSourceHRIR (0, degrees (90.0f), 0.0f);
+        EXPECT_FALSE (renderer.isSourceSet (0));
+        const Ears out = renderSource0 (renderer, noise (1024, 3), 512);
+        EXPECT_EQ (energy (out.left) + energy (out.right), 0.0);
+    }
+}
+
+//==============================================================================
+TEST (BinauralRendererRender, LateralSourcesAreLouderAndEarlierInTheNearEar)
+{
+    struct Case
+    {
+        int profile;
+        double rate;
+    };
+
+    for (const Case c : { Case { 1, 48000.0 }, Case { 3, 44100.0 }, Case { 5, 44100.0 }, Case { 5, 96000.0 } })
+    {
+        for (float azimuth : { 90.0f, -90.0f, 0.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "profile " << c.profile << " at " << c.rate << ", azimuth " << azimuth);
+            BinauralRenderer renderer;
+            loadOrFail (renderer, c.profile, c.rate);
+            renderer.updateSourceHRIR (0, degrees (azimuth), 0.0f);
+
+            const Ears out = renderSource0 (renderer, impulse (4096), 512);
+            const double levelDb = 10.0 * std::log10 (energy (out.left) / energy (out.right));
+            const int lead = onset (out.right) - onset (out.left); // samples the left ear is ahead
+
+            if (azimuth > 0.0f)
+            {
+                EXPECT_GT (levelDb, 6.0);
+                EXPECT_GT (lead, 0.0003 * c.rate);
+            }
+            else if (azimuth < 0.0f)
+            {
+                EXPECT_LT (levelDb, -6.0);
+                EXPECT_LT (lead, -0.0003 * c.rate);
+            }
+            else
+            {
+                EXPECT_NEAR (levelDb, 0.0, 1.0);
+                EXPECT_LE (std::abs (lead), 1);
+            }
+        }
+    }
+}
+
+TEST (BinauralRendererRender, LongDelaysAtHighRatesDoNotWrap)
+{
+    // At 192 kHz the onsets of the measured set run past 64 samples; the delay lines are
+    // sized when the set loads, so the output stays a delayed copy of the response.
+    BinauralRenderer renderer;
+    loadOrFail (renderer, 5, 192000.0, 256);
+    EXPECT_GE (renderer.getMaxDelay(), renderer.getFilterLength() / 2);
+
+    renderer.updateSourceHRIR (0, degrees (-90.0f), 0.0f);
+    const Ears out = renderSource0 (renderer, impulse (8192), 256);
+    EXPECT_GT (onset (out.left), 64);
+    EXPECT_GT (onset (out.left) - onset (out.right), 0.0003 * 192000.0);
+    EXPECT_GT (energy (out.right), 4.0 * energy (out.left));
+}
+
+TEST (BinauralRendererRender, MovementBelowTheThresholdKeepsTheResponses)
+{
+    const auto signal = noise (8 * 512, 11);
+
+    auto renderAfterMove = [&] (float moveRadians)
+    {
+        BinauralRenderer renderer;
+        loadOrFail (renderer, 1, 48000.0);
+        renderer.updateSourceHRIR (0, degrees (30.0f), degrees (10.0f));
+        renderer.updateSourceHRIR (0, degrees (30.0f) + moveRadians, degrees (10.0f));
+        return renderSource0 (renderer, signal, 512);
+    };
+
+    const Ears still = renderAfterMove (0.0f);
+    EXPECT_EQ (renderAfterMove (0.016f).left, still.left);
+    EXPECT_EQ (renderAfterMove (0.016f).right, still.right);
+    EXPECT_NE (renderAfterMove (0.1f).left, still.left);
+}
+
+TEST (BinauralRendererRender, StudioReferenceBoostsLowFrequencies)
+{
+    int size = 0;
+    const char* bytes = BinauralRenderer::profileData (5, size);
+    const double rate = 48000.0;
+
+    BinauralRenderer shelved, plain;
+    loadOrFail (shelved, 5, rate);
+    plain.setProcessingSpecs (rate, 512);
+    ASSERT_TRUE (plain.loadProfileFromData (4, bytes, (size_t) size)); // same set, no shelf
+    EXPECT_TRUE (shelved.hasLowShelf());
+    EXPECT_FALSE (plain.hasLowShelf());
+
+    const auto reference = juce::dsp::IIR::Coefficients<float>::makeLowShelf (rate, 200.0f, 0.7f, 1.9952624f * 1.9952624f);
+
+    for (double frequency : { 50.0, 100.0, 5000.0 })
+    {
+        SCOPED_TRACE (frequency);
+        shelved.reset();
+        plain.reset();
+        shelved.updateSourceHRIR (0, degrees (40.0f), 0.0f);
+        plain.updateSourceHRIR (0, degrees (40.0f), 0.0f);
+
+        const auto signal = sine (48000, frequency, rate);
+        const Ears a = renderSource0 (shelved, signal, 512);
+        const Ears b = renderSource0 (plain, signal, 512);
+        const double measured = std::sqrt (energy (a.left, 24000) / energy (b.left, 24000));
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (measured),
+                     juce::Decibels::gainToDecibels (reference->getMagnitudeForFrequency (frequency, rate)), 0.2);
+    }
+
+    // The boost approaches +12 dB towards DC.
+    EXPECT_GT (juce::Decibels::gainToDecibels (reference->getMagnitudeForFrequency (20.0, rate)), 11.0);
+}
+
+TEST (BinauralRendererRender, ResetClearsTheConvolutionAndDelayState)
+{
+    BinauralRenderer renderer;
+    loadOrFail (renderer, 3, 48000.0);
+    renderer.updateSourceHRIR (0, degrees (90.0f), 0.0f);
+    renderSource0 (renderer, noise (512, 5), 512);
+
+    renderer.reset();
+    EXPECT_FALSE (renderer.isSourceSet (0));
+
+    // Tails of the noise would ring on without the reset.
+    renderer.updateSourceHRIR (0, degrees (90.0f), 0.0f);
+    const Ears out = renderSource0 (renderer, std::vector<float> (1024, 0.0f), 512);
+    EXPECT_EQ (energy (out.left) + energy (out.right), 0.0);
+}
+
+TEST (BinauralRendererRender, UpdatesAndRenderingAllocateNothingAfterLoading)
+{
+    for (int profile : { 1, 5 })
+    {
+        BinauralRenderer renderer;
+        loadOrFail (renderer, profile, 48000.0);
+
+        std::vector<std::vector<float>> signals;
+        const float* sources[numSources];
+        bool active[numSources];
+        for (int i = 0; i < numSources; ++i)
+        {
+            signals.push_back (noise (2048, (unsigned) i));
+            sources[i] = signals.back().data();
+            active[i] = true;
+        }
+        std::vector<float> l (2048), r (2048);
+
+        AllocationCounter allocations;
+        for (int block = 0; block < 12; ++block)
+        {
+            for (int i = 0; i < numSources; ++i)
+                renderer.updateSourceHRIR (i, degrees ((float) (block * 7 + i * 30)), degrees ((float) block));
+            for (int n : { 512, 1, 300, 2048 }) // a call may exceed the prepared block
+                renderer.renderSourceBuffers (sources, active, n, l.data(), r.data());
+        }
+        renderer.reset();
+        EXPECT_EQ (allocations.count(), 0u) << "profile " << profile;
+    }
+}
+
+//==============================================================================
+namespace
+{
+struct PairRig
+{
+    static constexpr int blockSize = 512;
+    BinauralRendererPair pair;
+    std::vector<std::vector<float>> signals;
+    const float* sources[numSources] {};
+    bool active[numSources] {};
+    BinauralRendererPair::Direction directions[numSources] {};
+    std::vector<float> l = std::vector<float> (blockSize), r = std::vector<float> (blockSize);
+    int renderedBlocks = 0; // blocks of the signal rendered so far (HRTF path only)
+
+    PairRig()
+    {
+        pair.prepare (48000.0, blockSize);
+        signals.push_back (noise (64 * blockSize, 21));
+        active[0] = true;
+        directions[0] = { degrees (60.0f), 0.0f };
+    }
+
+    // One audio block; returns whether it took the HRTF path.
+    bool runBlock (int profile)
+    {
+        const bool hrtf = pair.beginBlock (profile);
+        if (hrtf)
+        {
+            sources[0] = signals[0].data() + renderedBlocks * blockSize;
+            pair.render (sources, active, directions, active, blockSize, l.data(), r.data());
+            ++renderedBlocks;
+        }
+        return hrtf;
+    }
+
+    // Selects a profile the way the processor does: a block records it, the timer loads it.
+    bool select (int profile)
+    {
+        runBlock (profile);
+        return pair.loadRequestedProfile();
+    }
+};
+} // namespace
+
+TEST (BinauralRendererPair, FirstMeasuredProfileReplacesTheParametricModelAtOnce)
+{
+    PairRig rig;
+    ASSERT_TRUE (rig.select (0)); // start-up: "Simple" lands in renderer 1
+    EXPECT_EQ (rig.pair.getActiveRendererIndex(), 1);
+    EXPECT_FALSE (rig.runBlock (0));
+    EXPECT_FALSE (rig.pair.loadRequestedProfile()); // nothing new requested
+
+    ASSERT_TRUE (rig.select (5));
+    EXPECT_EQ (rig.pair.getActiveRendererIndex(), 0);
+    EXPECT_TRUE (rig.runBlock (5));
+    EXPECT_FALSE (rig.pair.isSwitching());
+    EXPECT_GT (energy (rig.l) + energy (rig.r), 0.0);
+}
+
+TEST (BinauralRendererPair, SwitchingSetsCrossfadesOverEightBlocks)
+{
+    PairRig rig;
+    ASSERT_TRUE (rig.select (0));
+    ASSERT_TRUE (rig.select (5)); // renderer 0, at once
+    for (int i = 0; i < 3; ++i)
+        rig.runBlock (5);
+
+    // Stand-alone copies of both sets, fed the same blocks, give the expected outputs.
+    BinauralRenderer oldSet, newSet;
+    loadOrFail (oldSet, 5, 48000.0);
+    loadOrFail (newSet, 1, 48000.0);
+
+    ASSERT_TRUE (rig.select (1)); // renderer 1
+    oldSet.updateSourceHRIR (0, rig.directions[0].azimuth, 0.0f);
+    newSet.updateSourceHRIR (0, rig.directions[0].azimuth, 0.0f);
+    const auto history = std::vector<float> (rig.signals[0].begin(),
+                                             rig.signals[0].begin() + rig.renderedBlocks * PairRig::blockSize);
+    renderSource0 (oldSet, history, PairRig::blockSize); // the new renderer saw none of these blocks
+
+    for (int b = 1; b <= 10; ++b)
+    {
+        const int start = rig.renderedBlocks * PairRig::blockSize;
+        const std::vector<float> blockSignal (rig.signals[0].begin() + start, rig.signals[0].begin() + start + PairRig::blockSize);
+        ASSERT_TRUE (rig.runBlock (1));
+        const Ears o = renderSource0 (oldSet, blockSignal, PairRig::blockSize);
+        const Ears n = renderSource0 (newSet, blockSignal, PairRig::blockSize);
+
+        EXPECT_EQ (rig.pair.isSwitching(), b < 8) << "block " << b;
+        if (b < 8)
+        {
+            rig.pair.beginBlock (3);
+            EXPECT_FALSE (rig.pair.loadRequestedProfile()); // the loader waits for the fade
+        }
+
+        const size_t last = PairRig::blockSize - 1;
+        const float x = std::min (b / 8.0f, 1.0f) * halfPi;
+        EXPECT_NEAR (rig.l[last], o.left[last] * std::cos (x) + n.left[last] * std::sin (x), 1.0e-4f) << "block " << b;
+        if (b > 8)
+        {
+            EXPECT_EQ (rig.l, n.left);
+            EXPECT_EQ (rig.r, n.right);
+        }
+    }
+
+    EXPECT_TRUE (rig.select (3));
+}
+
+TEST (BinauralRendererPair, LoaderWaitsUntilTheAudioThreadTakesUpAPublication)
+{
+    PairRig rig;
+    ASSERT_TRUE (rig.select (0));
+    ASSERT_TRUE (rig.select (5));
+
+    // Renderer 0 is published, but no block has started with it yet: a block that began
+    // before may still read renderer 1, so it must not be reloaded.
+    rig.pair.prepare (48000.0, PairRig::blockSize); // marks the profile for reload
+    EXPECT_FALSE (rig.pair.loadRequestedProfile());
+    EXPECT_EQ (rig.pair.getLoadedProfileMarker(), -1);
+
+    rig.runBlock (5);
+    EXPECT_TRUE (rig.pair.loadRequestedProfile());
+    EXPECT_EQ (rig.pair.getLoadedProfileMarker(), 5);
+}
+
+TEST (BinauralRendererPair, ProfileRequestsAreClampedAndPrepareReloads)
+{
+    PairRig rig;
+    rig.runBlock (42);
+    EXPECT_EQ (rig.pair.getRequestedProfile(), 5);
+    rig.runBlock (-3);
+    EXPECT_EQ (rig.pair.getRequestedProfile(), 0);
+
+    ASSERT_TRUE (rig.select (0));
+    ASSERT_TRUE (rig.select (3));
+    rig.runBlock (3);
+    EXPECT_FALSE (rig.pair.loadRequestedProfile());
+
+    rig.pair.prepare (96000.0, 256);
+    ASSERT_TRUE (rig.pair.loadRequestedProfile());
+    EXPECT_EQ (rig.pair.getActiveRenderer().getSampleRate(), 96000.0);
+    EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), 3);
+}
+
+TEST (BinauralRendererPair, ResetClearsTheActiveRenderer)
+{
+    PairRig rig;
+    ASSERT_TRUE (rig.select (0));
+    ASSERT_TRUE (rig.select (2));
+    ASSERT_TRUE (rig.runBlock (2));
+    EXPECT_TRUE (rig.pair.getActiveRenderer().isSourceSet (0));
+
+    rig.pair.resetActive();
+    EXPECT_FALSE (rig.pair.getActiveRenderer().isSourceSet (0));
+}

@@ -1,0 +1,37 @@
+#include "spatial/BinauralRenderer.h"
+#include "spatial/SofaFileCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST (SofaFileCheck, AcceptsEveryEmbeddedSetAndRefusesTruncatedCopies)
+{
+    for (int profile = 1; profile < BinauralRenderer::numProfiles; ++profile)
+    {
+        SCOPED_TRACE (profile);
+        int size = 0;
+        const char* bytes = BinauralRenderer::profileData (profile, size);
+        ASSERT_NE (bytes, nullptr);
+
+        EXPECT_TRUE (SofaFileCheck::holdsWholeFile (bytes, (size_t) size));
+        for (int keep : { 0, 8, 40, size / 2, size - 1 })
+            EXPECT_FALSE (SofaFileCheck::holdsWholeFile (bytes, (size_t) keep)) << keep;
+    }
+}
+
+TEST (SofaFileCheck, RefusesForeignAndDamagedHeaders)
+{
+    int size = 0;
+    const char* bytes = BinauralRenderer::profileData (5, size);
+    std::vector<char> copy (bytes, bytes + size);
+
+    copy[1] = 'X'; // not an HDF5 signature
+    EXPECT_FALSE (SofaFileCheck::holdsWholeFile (copy.data(), copy.size()));
+
+    copy.assign (bytes, bytes + size);
+    copy[8] = 9; // unknown superblock version
+    EXPECT_FALSE (SofaFileCheck::holdsWholeFile (copy.data(), copy.size()));
+
+    EXPECT_FALSE (SofaFileCheck::holdsWholeFile (nullptr, 100));
+}
