@@ -130,6 +130,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& processorToEdit)
 
     setLookAndFeel (&lookAndFeel.get());
     setSize (editorWidth, editorHeight);
+    setWantsKeyboardFocus (true);
 
     globalTapDrawer.toFront (false);
 
