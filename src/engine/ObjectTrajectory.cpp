@@ -68,8 +68,12 @@ TrajectoryEngine::Point ObjectTrajectory::evaluateRandom (const Input& in, float
 {
     const float q = randomPhase.load (relaxed) + (float) blockSeconds * (in.forward ? -rate : rate);
     randomPhase.store (q, relaxed);
-    const float tau = juce::MathConstants<float>::twoPi * q;
+    return randomMotionAt (juce::MathConstants<float>::twoPi * q, in.azimuth, in.elevation, in.distance);
+}
 
+TrajectoryEngine::Point ObjectTrajectory::randomMotionAt (float tau, float azimuth, float elevation,
+                                                          float distance) const noexcept
+{
     const auto sum = [tau] (const auto& frequency, const auto& phases, const auto& amplitudes) {
         float s = 0.0f;
         for (size_t k = 0; k < frequency.size(); ++k)
@@ -78,9 +82,9 @@ TrajectoryEngine::Point ObjectTrajectory::evaluateRandom (const Input& in, float
     };
 
     const auto& c = coefficients;
-    return { TrajectoryEngine::wrapDegrees (in.azimuth + sum (c.azimuthFrequency, c.azimuthPhase, c.azimuthAmplitude)),
-             juce::jlimit (-90.0f, 90.0f, in.elevation + sum (c.elevationFrequency, c.elevationPhase, c.elevationAmplitude)),
-             juce::jlimit (0.0f, 1.0f, in.distance + sum (c.distanceFrequency, c.distancePhase, c.distanceAmplitude) * (1.0f - in.distance)) };
+    return { TrajectoryEngine::wrapDegrees (azimuth + sum (c.azimuthFrequency, c.azimuthPhase, c.azimuthAmplitude)),
+             juce::jlimit (-90.0f, 90.0f, elevation + sum (c.elevationFrequency, c.elevationPhase, c.elevationAmplitude)),
+             juce::jlimit (0.0f, 1.0f, distance + sum (c.distanceFrequency, c.distancePhase, c.distanceAmplitude) * (1.0f - distance)) };
 }
 
 void ObjectTrajectory::rebase (float azimuth, float elevation, float distance) noexcept

@@ -41,6 +41,13 @@ public:
     float getRandomPhase() const noexcept { return randomPhase.load (std::memory_order_relaxed); }
     bool isRandomInitialised() const noexcept { return randomInitialised.load (std::memory_order_relaxed); }
 
+    // The Random motion's position at time tau (the argument the sines' frequencies multiply;
+    // the block loop runs it at 2 pi x random phase) around the given centre, leaving the state
+    // alone. Lets the editor draw where the motion goes. The coefficients are those of the last
+    // draw, all zero (the centre itself) before the first one.
+    TrajectoryEngine::Point randomMotionAt (float tau, float azimuth, float elevation,
+                                            float distance) const noexcept;
+
 private:
     struct RandomCoefficients
     {

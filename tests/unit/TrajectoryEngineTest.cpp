@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "engine/ObjectTrajectory.h"
 #include "engine/TrajectoryEngine.h"
 
@@ -185,5 +186,47 @@ TEST_F (ObjectTrajectoryTest, RandomMotionStaysWithinItsAmplitudesAndRebaseResta
     EXPECT_EQ (trajectory.getLastShape(), 0);
     EXPECT_FLOAT_EQ (trajectory.getEffectivePosition().azimuth, 45.0f);
     EXPECT_FLOAT_EQ (trajectory.getCentre().distance, 0.8f);
+}
+TEST_F (ObjectTrajectoryTest, RandomMotionCanBeEvaluatedAtAnyTimeWithoutTouchingTheState)
+{
+    // No coefficients drawn yet: the motion is the centre itself.
+    const auto still = trajectory.randomMotionAt (3.0f, 30.0f, 10.0f, 0.4f);
+    EXPECT_FLOAT_EQ (still.azimuth, 30.0f);
+    EXPECT_FLOAT_EQ (still.elevation, 10.0f);
+    EXPECT_FLOAT_EQ (still.distance, 0.4f);
+
+    for (int k = 0; k < 50; ++k)
+        advance (T::random, 0.02, 1.5f);
+
+    const float q = trajectory.getRandomPhase();
+    const auto effective = trajectory.getEffectivePosition();
+    const auto centre = trajectory.getCentre();
+
+    AllocationCounter allocations;
+    const auto now = trajectory.randomMotionAt (juce::MathConstants<float>::twoPi * q, centre.azimuth,
+                                                centre.elevation, centre.distance);
+    const auto later = trajectory.randomMotionAt (juce::MathConstants<float>::twoPi * q + 1.0f, centre.azimuth,
+                                                  centre.elevation, centre.distance);
+    EXPECT_EQ (allocations.count(), 0u);
+
+    // At the block loop's own time it reproduces the last effective position exactly.
+    EXPECT_EQ (now.azimuth, effective.azimuth);
+    EXPECT_EQ (now.elevation, effective.elevation);
+    EXPECT_EQ (now.distance, effective.distance);
+    EXPECT_NE (later.azimuth, now.azimuth);
+
+    EXPECT_EQ (trajectory.getRandomPhase(), q);
+    EXPECT_EQ (trajectory.getEffectivePosition().azimuth, effective.azimuth);
+
+    // Same wrapping and clamping as the block loop, around any centre.
+    for (float tau = -20.0f; tau < 20.0f; tau += 0.37f)
+    {
+        const auto p = trajectory.randomMotionAt (tau, 170.0f, 80.0f, 0.95f);
+        ASSERT_GE (p.azimuth, -180.0f);
+        ASSERT_LE (p.azimuth, 180.0f);
+        ASSERT_LE (p.elevation, 90.0f);
+        ASSERT_GE (p.distance, 0.0f);
+        ASSERT_LE (p.distance, 1.0f);
+    }
 }
 } // namespace
