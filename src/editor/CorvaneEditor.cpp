@@ -2,7 +2,6 @@
 
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
-#include "editor/ObjectColours.h"
 #include "spatial/LayoutBuilder.h"
 #include "spatial/OutputFormat.h"
 
@@ -121,6 +120,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& processorToEdit)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
 
+    setupMap();
     setupDrawer();
     setupSidebar();
     setupTopBar();
@@ -145,6 +145,7 @@ CorvaneEditor::~CorvaneEditor()
 {
     stopTimer();
     aboutBubble.reset();
+    spatialMap.removeListener (this);
 
     for (auto* child : getChildren())
         child->setLookAndFeel (nullptr);
@@ -502,6 +503,42 @@ void CorvaneEditor::setupObjectButtons()
     }
 }
 
+void CorvaneEditor::setupMap()
+{
+    addAndMakeVisible (spatialMap);
+    spatialMap.addListener (this);
+    spatialMap.setTrajectorySource (&processor.trajectories);
+
+    spatialMap.onDragStart = [this] (int index)
+    {
+        mapDragAzimuth = parameter (ParamIDs::objectParam (index, ParamIDs::azimuth));
+        mapDragDistance = parameter (ParamIDs::objectParam (index, ParamIDs::distance));
+        for (auto* p : { mapDragAzimuth, mapDragDistance })
+            if (p != nullptr)
+                p->beginChangeGesture();
+    };
+    spatialMap.onDragEnd = [this] (int)
+    {
+        for (auto* p : { mapDragAzimuth, mapDragDistance })
+            if (p != nullptr)
+                p->endChangeGesture();
+        mapDragAzimuth = mapDragDistance = nullptr;
+        processor.captureUndoState ("Move Object");
+        updateUndoButtons();
+    };
+}
+
+void CorvaneEditor::objectPositionChanged (int index, float azimuthDegrees, float distance)
+{
+    setParameterValue (ParamIDs::objectParam (index, ParamIDs::azimuth), azimuthDegrees);
+    setParameterValue (ParamIDs::objectParam (index, ParamIDs::distance), distance);
+}
+
+void CorvaneEditor::objectSelected (int index)
+{
+    selectObject (index);
+}
+
 void CorvaneEditor::setupDrawer()
 {
     addAndMakeVisible (globalTapDrawer);
@@ -768,6 +805,8 @@ void CorvaneEditor::selectObject (int index)
 {
     selectedObject = juce::jlimit (0, ParamIDs::numObjects - 1, index);
     objectStrip.selectObject (selectedObject);
+    spatialMap.setSelectedObject (selectedObject);
+    spatialMap.repaint();
     for (int i = 0; i < ParamIDs::numObjects; ++i)
         objectButtons[(size_t) i].setToggleState (i == selectedObject, juce::dontSendNotification);
     updateObjectButtonColours();
@@ -778,7 +817,7 @@ void CorvaneEditor::updateObjectButtonColours()
 {
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
-        const auto colour = ObjectColours::forObject (i);
+        const auto colour = SpatialMapComponent::objectColours[(size_t) i];
         const bool enabled = parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) > 0.5f;
         const bool selected = i == selectedObject;
 
@@ -1107,6 +1146,7 @@ void CorvaneEditor::resized()
     }
 
     // Map area and drawer.
+    spatialMap.setBounds (frame.mapArea);
     globalTapDrawer.setBounds (0, t, globalTapDrawer.getCurrentWidth(), m);
     globalTapDrawer.toFront (false);
 }
@@ -1366,8 +1406,69 @@ void CorvaneEditor::refreshGlobalTaps()
     }
 }
 
+void CorvaneEditor::refreshMapAnimation()
+{
+    // One tick is 1/30 s of map time; a sounding object's ripple repeats every 90 ticks.
+    mapTime += 0.033333335f;
+    spatialMap.setTime (mapTime);
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+    {
+        auto& level = smoothedLevels[(size_t) i];
+        level = 0.7f * processor.peakLevels[(size_t) i].load (std::memory_order_relaxed) + 0.3f * level;
+        spatialMap.setLevel (i, level);
+
+        auto& ripple = ripplePhases[(size_t) i];
+        if (level > 0.01f)
+        {
+            const auto next = ripple + 0.011111112f;
+            ripple = next >= 1.0f ? ripple - 0.98888886f : next;
+        }
+        else
+        {
+            ripple = 0.0f;
+        }
+        spatialMap.setRipplePhase (i, ripple);
+    }
+    spatialMap.repaint();
+}
+
+void CorvaneEditor::refreshMapObjects()
+{
+    auto& osc = processor.getOsc();
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+    {
+        SpatialMapComponent::ObjectState state;
+        state.enabled = parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) > 0.5f;
+
+        const auto& trajectory = processor.trajectories[(size_t) i];
+        if (trajectory.isActive())
+        {
+            const auto position = trajectory.getEffectivePosition();
+            state.azimuth = position.azimuth;
+            state.elevation = position.elevation;
+            state.distance = position.distance;
+        }
+        else
+        {
+            state.azimuth = parameterValue (ParamIDs::objectParam (i, ParamIDs::azimuth));
+            state.elevation = parameterValue (ParamIDs::objectParam (i, ParamIDs::elevation));
+            state.distance = parameterValue (ParamIDs::objectParam (i, ParamIDs::distance), 0.5f);
+        }
+        spatialMap.setObject (i, state);
+        spatialMap.setOscActive (i, osc.isHeld (i));
+
+        const auto shape = juce::roundToInt (parameterValue (ParamIDs::objectParam (i, ParamIDs::trajectoryShape)));
+        const bool forward = parameterValue (ParamIDs::objectParam (i, ParamIDs::trajectoryDirection)) < 0.5f;
+        spatialMap.setTrajectory (i, SpatialMapComponent::trajectoryStateOf (trajectory, shape, forward));
+    }
+    spatialMap.repaint();
+}
+
 void CorvaneEditor::timerCallback()
 {
+    if (isVisible())
+        refreshMapAnimation();
+    refreshMapObjects();
     updateObjectButtonColours();
     objectStrip.updateInputChannelVisibility();
     objectStrip.updateTrajectoryControls();

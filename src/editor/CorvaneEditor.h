@@ -9,6 +9,7 @@
 #include "editor/IndicatorToggle.h"
 #include "editor/ObjectStripComponent.h"
 #include "editor/PresetSaveOverlay.h"
+#include "editor/SpatialMapComponent.h"
 #include "editor/StyledButton.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -26,7 +27,8 @@
 // are not parameters are written straight into the processor. Undoable edits end with a
 // named undo snapshot. A 33 ms timer (200 ms while hidden) brings every view up to date.
 class CorvaneEditor : public juce::AudioProcessorEditor,
-                      public juce::Timer
+                      public juce::Timer,
+                      public SpatialMapComponent::Listener
 {
 public:
     static constexpr int editorWidth = 820;
@@ -48,6 +50,10 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void visibilityChanged() override;
     void timerCallback() override;
+
+    // Map listener: a dragged object's new place, a clicked object.
+    void objectPositionChanged (int index, float azimuthDegrees, float distance) override;
+    void objectSelected (int index) override;
 
     //==============================================================================
     void selectObject (int index);
@@ -126,6 +132,7 @@ public:
     juce::TextButton& getObjectButton (int index) { return objectButtons[(size_t) index]; }
     ObjectStripComponent& getObjectStrip() noexcept { return objectStrip; }
     StyledButton& getLinkButton() noexcept { return *linkButton; }
+    SpatialMapComponent& getSpatialMap() noexcept { return spatialMap; }
     GlobalTapDrawerComponent& getDrawer() noexcept { return globalTapDrawer; }
     FilterGraphComponent& getFilterGraph() noexcept { return filterGraph; }
     PresetSaveOverlay& getPresetSaveOverlay() noexcept { return presetSaveOverlay; }
@@ -151,6 +158,7 @@ private:
     void installKnobUndoRule (juce::Slider& knob, const juce::String& parameterId);
     void setupTopBarLabel (juce::Label& label, const juce::String& text);
     void setupOscLabel (juce::Label& label);
+    void setupMap();
     void setupDrawer();
     void setupFilterGraph();
     void setupSidebar();
@@ -173,6 +181,8 @@ private:
     void paintCaptions (juce::Graphics& g) const;
 
     // Timer steps.
+    void refreshMapAnimation();
+    void refreshMapObjects();
     void refreshModulationState();
     void refreshOutputFormatItems();
     void refreshAlgorithmSelectors();
@@ -186,6 +196,7 @@ private:
     std::unique_ptr<StyledButton> linkButton;
     bool modulationEnabled = false;
 
+    SpatialMapComponent spatialMap;
     GlobalTapDrawerComponent globalTapDrawer;
 
     juce::Slider inputGainKnob, outputGainKnob, delayTimeKnob, noteDivisionKnob, feedbackKnob;
@@ -224,6 +235,10 @@ private:
     int selectedObject = 0;
     double dragStartTime = 0.0;
     std::vector<juce::RangedAudioParameter*> drawerGestures, filterGestures;
+    juce::RangedAudioParameter* mapDragAzimuth = nullptr;
+    juce::RangedAudioParameter* mapDragDistance = nullptr;
+    float mapTime = 0.0f;
+    std::array<float, ParamIDs::numObjects> smoothedLevels {}, ripplePhases {};
     int cachedHostOutputChannels = 0;
     int cachedReceivePort = -1;
     int cachedAlgorithmItemSet = -1;

@@ -589,7 +589,9 @@ TEST_F (CorvaneEditorTest, LinkButtonShowsTheAboutBubbleWhileNoAddressIsSet)
 //==============================================================================
 TEST_F (CorvaneEditorTest, WritesSnapshots)
 {
-    editor->timerCallback();
+    editor->setVisible (true);
+    for (int tick = 0; tick < 3; ++tick)
+        editor->timerCallback();
     const auto buildDir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
     for (const auto scale : { 1.0f, 2.0f })
     {
@@ -653,4 +655,74 @@ TEST_F (CorvaneEditorTest, AlgorithmAndProfileSelectorsFollowTheOutputFormat)
     EXPECT_TRUE (editor->getProfileBox().isVisible());
     EXPECT_FALSE (algorithm.isVisible());
     EXPECT_EQ (processor.outputFormatIndex.load(), 0);
+}
+
+//==============================================================================
+TEST_F (CorvaneEditorTest, MapSitsUnderTheDrawer)
+{
+    auto& map = editor->getSpatialMap();
+    EXPECT_EQ (map.getBounds(), juce::Rectangle<int> (0, 52, 556, 408));
+    EXPECT_GT (editor->getIndexOfChildComponent (&editor->getDrawer()), editor->getIndexOfChildComponent (&map));
+}
+
+TEST_F (CorvaneEditorTest, DraggingOnTheMapMovesTheObjectAndRecordsOneStep)
+{
+    auto& map = editor->getSpatialMap();
+    const auto elevation = valueOf (processor, "object3_elevation");
+    const auto before = snapshots();
+
+    map.onDragStart (2);
+    editor->objectPositionChanged (2, 120.0f, 0.8f);
+    editor->objectPositionChanged (2, -150.0f, 0.25f);
+    EXPECT_EQ (snapshots(), before);
+    map.onDragEnd (2);
+
+    EXPECT_NEAR (valueOf (processor, "object3_azimuth"), -150.0f, 0.01f);
+    EXPECT_NEAR (valueOf (processor, "object3_distance"), 0.25f, 0.001f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "object3_elevation"), elevation);
+    EXPECT_EQ (snapshots(), before + 1);
+    EXPECT_EQ (lastTransactionName (processor), "Move Object");
+    EXPECT_TRUE (editor->getUndoButton().isEnabled());
+}
+
+TEST_F (CorvaneEditorTest, ClickingAnObjectOnTheMapSelectsIt)
+{
+    editor->objectSelected (4);
+    EXPECT_EQ (editor->getSelectedObject(), 4);
+    EXPECT_EQ (editor->getSpatialMap().getSelectedObject(), 4);
+    EXPECT_EQ (editor->getObjectStrip().getSelectedObject(), 4);
+    EXPECT_EQ (editor->getObjectStrip().getObjectColour(), juce::Colour (0xff3cdda7));
+    EXPECT_TRUE (editor->getObjectButton (4).getToggleState());
+}
+
+TEST_F (CorvaneEditorTest, TimerShowsParameterPositionsOnTheMap)
+{
+    testutils::setParameter (processor, "object2_enabled", 1.0f);
+    testutils::setParameter (processor, "object2_azimuth", 75.0f);
+    testutils::setParameter (processor, "object2_elevation", 30.0f);
+    testutils::setParameter (processor, "object2_distance", 0.9f);
+    testutils::setParameter (processor, "object9_enabled", 0.0f);
+    editor->timerCallback();
+
+    const auto& shown = editor->getSpatialMap().getObject (1);
+    EXPECT_TRUE (shown.enabled);
+    EXPECT_NEAR (shown.azimuth, 75.0f, 0.01f);
+    EXPECT_NEAR (shown.elevation, 30.0f, 0.01f);
+    EXPECT_NEAR (shown.distance, 0.9f, 0.001f);
+    EXPECT_FALSE (editor->getSpatialMap().getObject (8).enabled);
+}
+
+TEST_F (CorvaneEditorTest, MapClockRunsOnlyWhileTheEditorIsVisible)
+{
+    editor->setVisible (true);
+    editor->setVisible (false);
+    editor->timerCallback();
+    EXPECT_FLOAT_EQ (editor->getSpatialMap().getTime(), 0.0f);
+    EXPECT_EQ (editor->getTimerInterval(), CorvaneEditor::hiddenTimerMs);
+
+    editor->setVisible (true);
+    EXPECT_EQ (editor->getTimerInterval(), CorvaneEditor::visibleTimerMs);
+    editor->timerCallback();
+    editor->timerCallback();
+    EXPECT_NEAR (editor->getSpatialMap().getTime(), 2.0f / 30.0f, 1.0e-6f);
 }
