@@ -1333,12 +1333,12 @@ void CorvaneEditor::refreshAlgorithmSelectors()
         cachedAlgorithmItemSet = wanted;
     }
 
+    // Indices 0..6 are the loudspeaker algorithms, 7..11 the stereo encodings.
     auto algorithm = processor.algorithmIndex.load();
     if (info.isStereo && algorithm < 7)
-        algorithm = 7;
+        processor.algorithmIndex = algorithm = 7;
     else if (! info.isStereo && algorithm > 6)
-        algorithm = 1;
-    processor.algorithmIndex = algorithm;
+        processor.algorithmIndex = algorithm = 1;
     if (algorithmBox.getSelectedId() != algorithm + 1)
         algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
 }
