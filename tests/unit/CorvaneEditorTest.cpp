@@ -726,3 +726,42 @@ TEST_F (CorvaneEditorTest, MapClockRunsOnlyWhileTheEditorIsVisible)
     editor->timerCallback();
     EXPECT_NEAR (editor->getSpatialMap().getTime(), 2.0f / 30.0f, 1.0e-6f);
 }
+
+TEST_F (CorvaneEditorTest, AnOscGlobalTapMovesTheEnabledObjectsOnce)
+{
+    testutils::setParameter (processor, "object1_enabled", 1.0f);
+    testutils::setParameter (processor, "object1_azimuth", 10.0f);
+
+    auto& osc = processor.getOsc();
+    osc.handleOSCParam ("globalTapAzimuth", 30.0f);
+    osc.syncGlobalTapOffsetAtomic (0, 30.0f);
+    editor->timerCallback();
+    editor->timerCallback();
+
+    EXPECT_NEAR (valueOf (processor, "object1_azimuth"), 40.0f, 0.01f);
+    EXPECT_NEAR (editor->getDrawer().getKnob (0).getValue(), 30.0, 0.01);
+    EXPECT_FALSE (osc.isGlobalTapPending());
+}
+
+TEST_F (CorvaneEditorTest, PresetButtonReadsPresetWhenTheIndexIsOutsideTheList)
+{
+    processor.currentPresetIndex = (int) processor.getPresetLibrary().getPresets().size();
+    editor->updatePresetButtonText();
+    EXPECT_EQ (editor->getPresetButton().getButtonText(), "Preset...");
+}
+
+TEST_F (CorvaneEditorTest, AnOscPortChangeWaitsWhileThePortIsBeingTyped)
+{
+    auto& label = editor->getReceivePortLabel();
+    const auto typed = label.getText();
+    label.showEditor();
+    ASSERT_TRUE (label.isBeingEdited());
+
+    ASSERT_TRUE (processor.getOsc().setReceivePort (5000));
+    editor->timerCallback();
+    EXPECT_EQ (label.getText(), typed);
+
+    label.hideEditor (true);
+    editor->timerCallback();
+    EXPECT_EQ (label.getText(), "5000");
+}
