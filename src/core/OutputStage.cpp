@@ -1,6 +1,48 @@
 #include "core/OutputStage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+// tanh without libm, to within 3e-7 relative: the saturation runs on every sample of up to 64
+// channels, where libm's tanhf would be most of the block's cost. Branch-free, so the channel
+// loop vectorises.
+inline float fastTanh (float x) noexcept
+{
+    // |x| limited to 9 (tanh 9 = 1 - 3e-8) on the bit pattern: for non-negative floats the
+    // integer order is the numeric order, and an integer minimum needs no branch.
+    std::int32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const std::int32_t magnitude = bits & 0x7fffffff;
+    const std::int32_t over = 0x41100000 - magnitude; // 9.0f
+    const std::int32_t limited = magnitude + (over & (over >> 31));
+    float a;
+    std::memcpy (&a, &limited, sizeof (a));
+
+    // exp (-2a) - 1 = 2^k (1 + q) - 1, with k whole, q = expm1 (y) and |y| <= ln 2 / 2;
+    // kept as expm1 so that small |x| keeps its relative precision.
+    const float t = -2.8853900817779268f * a;
+    const std::int32_t k = (std::int32_t) (t - 0.5f);
+    const float y = (t - (float) k) * 0.69314718055994531f;
+    const float q = y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f
+                    + y * (1.0f / 720.0f + y * (1.0f / 5040.0f)))))));
+    const std::int32_t scaleBits = (k + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    const float em1 = (scale - 1.0f) + scale * q;
+    const float r = -em1 / (2.0f + em1);
+
+    std::int32_t out;
+    std::memcpy (&out, &r, sizeof (out));
+    out |= bits & (std::int32_t) 0x80000000;
+    float result;
+    std::memcpy (&result, &out, sizeof (result));
+    return result;
+}
+} // namespace
 
 void OutputStage::prepare (double sampleRate)
 {
@@ -25,7 +67,7 @@ void OutputStage::startTransportFade() noexcept
 
 float OutputStage::saturate (float x) noexcept
 {
-    return saturationCeiling * std::tanh (saturationDrive * x);
+    return saturationCeiling * fastTanh (saturationDrive * x);
 }
 
 float OutputStage::nextFadeGain() noexcept
@@ -97,11 +139,16 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, int numChannels, in
             dry = dryR;
 
         for (int n = 0; n < numSamples; ++n)
-        {
-            float y = saturate (wetGains[(size_t) n] * out[n]);
-            if (dry != nullptr)
-                y += dryGains[(size_t) n] * dryScale * (ambisonic ? dryL[n] + dryR[n] : dry[n]);
-            out[n] = y * fadeGains[(size_t) n];
-        }
+            out[n] = saturationCeiling * fastTanh (saturationDrive * wetGains[(size_t) n] * out[n]);
+
+        if (ambisonic && dry != nullptr)
+            for (int n = 0; n < numSamples; ++n)
+                out[n] += dryGains[(size_t) n] * dryScale * (dryL[n] + dryR[n]);
+        else if (dry != nullptr)
+            for (int n = 0; n < numSamples; ++n)
+                out[n] += dryGains[(size_t) n] * dry[n];
+
+        for (int n = 0; n < numSamples; ++n)
+            out[n] *= fadeGains[(size_t) n];
     }
 }

@@ -4,6 +4,8 @@
 #include "editor/CorvaneEditor.h"
 #include "engine/DistanceGain.h"
 #include "spatial/BinauralProfiles.h"
+#include "spatial/LayoutBuilder.h"
+#include "spatial/StereoEncoding.h"
 #include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
@@ -65,6 +67,11 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     resizeObjectScratch (preparedBlockSize);
     stereoGainsPrev.fill ({});
     stereoGains.fill ({});
+    speakerGainsPrev.fill ({});
+    speakerGains.fill ({});
+    distanceGainsPrev.fill (0.0f);
+    distanceGains.fill (0.0f);
+    lastRenderedFormat = -1;
 
     const auto resetSmoother = [sampleRate] (Smoother& s, double seconds, float value) {
         s.reset ((int) std::floor (sampleRate * seconds));
@@ -87,6 +94,9 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
     if (auto* bus = getBus (false, 0))
         hostOutputChannels.store (bus->getNumberOfChannels());
+    activateLayout ((int) LayoutBuilder::resolveOutputFormat (outputFormatIndex.load(), hostOutputChannels.load()));
+    speakerMixer.prepare (sampleRate);
+    ambisonicEncoder.prepare (sampleRate);
 
     binaural.prepare (sampleRate, preparedBlockSize);
     startTimer (16);
@@ -99,8 +109,13 @@ void CorvaneProcessor::resizeObjectScratch (int numSamples)
         objectSignals[i].resize ((size_t) numSamples, 0.0f);
         objectSignalPointers[i] = objectSignals[i].data();
     }
-    binauralOutL.resize ((size_t) numSamples, 0.0f);
-    binauralOutR.resize ((size_t) numSamples, 0.0f);
+    for (auto* v : { &binauralOutL, &binauralOutR, &stereoOutL, &stereoOutR })
+        v->resize ((size_t) numSamples, 0.0f);
+}
+
+void CorvaneProcessor::activateLayout (int format)
+{
+    layoutPublisher.activate ((OutputFormat) std::clamp (format, 0, numOutputFormats - 1));
 }
 
 void CorvaneProcessor::releaseResources()
@@ -145,9 +160,11 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     engine.resetPeaks();
     readBlockParameters();
     updateFilterDesign();
-    selectBinauralPath();
+    const LayoutSlot& slot = layoutPublisher.beginRead();
+    const RenderRoute route = router.route (slot.format, algorithmIndex.load (std::memory_order_relaxed));
+    selectBinauralPath (route);
     updateTrajectories (numSamples);
-    updateObjectGains();
+    updateObjectGains (route, slot);
     updateDopplerAndAir (numSamples);
     captureInput (buffer, numSamples);
     runDryPath (numSamples);
@@ -156,8 +173,9 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     executeSoftResetWhenFadedOut();
     fillMixRamps (numSamples);
     runTapCore (numSamples);
-    renderBinaural (buffer, numSamples);
-    applyOutputStage (buffer, numSamples);
+    renderObjects (route, slot, buffer, numSamples);
+    layoutPublisher.endRead();
+    applyOutputStage (buffer, numSamples, route.branch == RenderRoute::Branch::ambisonic);
     engine.publishPeaks (peakLevels);
 }
 
@@ -206,6 +224,7 @@ void CorvaneProcessor::handleTransport (int numSamples)
     if (transport.update (position, numSamples))
     {
         engine.clearDopplerDrift();
+        engine.resetPitchShifters();
         delaySmoother.setCurrentAndTargetValue (computeBaseDelayMs (blockHostBpm));
         outputStage.startTransportFade();
     }
@@ -240,9 +259,11 @@ void CorvaneProcessor::updateFilterDesign()
     samplesPerMs = (float) (currentSampleRate * 0.001);
 }
 
-void CorvaneProcessor::selectBinauralPath()
+void CorvaneProcessor::selectBinauralPath (const RenderRoute& route)
 {
-    hrtfPath = binaural.beginBlock (hrtfProfileIndex.load (std::memory_order_relaxed));
+    // The requested profile is only recorded, and a set only loaded, while Binaural is active.
+    hrtfPath = route.branch == RenderRoute::Branch::binaural
+               && binaural.beginBlock (hrtfProfileIndex.load (std::memory_order_relaxed));
 }
 
 void CorvaneProcessor::updateTrajectories (int numSamples)
@@ -267,28 +288,71 @@ void CorvaneProcessor::updateTrajectories (int numSamples)
     }
 }
 
-void CorvaneProcessor::updateObjectGains()
+void CorvaneProcessor::updateObjectGains (const RenderRoute& route, const LayoutSlot& slot)
 {
-    const float ildScale = binauralProfiles[binauralProfileRow (hrtfProfileIndex.load (std::memory_order_relaxed))].ildScale;
+    const auto context = LayoutContext::of (slot);
+    const int numSpeakers = std::clamp (slot.layout.numSpeakers, 0, SpeakerLayout::maxSpeakers);
+    const bool formatChanged = slot.format != lastRenderedFormat;
+    lastRenderedFormat = slot.format;
     highestActiveObject = -1;
 
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         const auto idx = (size_t) i;
         engine.setFadeTarget (i, ParameterCache::read (params.objects[idx].enabled, 0.0f) > 0.5f);
-        if (! engine.isAudible (i))
+        objectAudible[idx] = engine.isAudible (i);
+        if (! objectAudible[idx])
             continue;
 
         const auto& p = objectPositions[idx];
         auto& tap = engine.tap (i);
         tap.distanceGainPrev = tap.distanceGain;
         tap.distanceGain = distanceGain (p.distance);
+        distanceGainsPrev[idx] = tap.distanceGainPrev;
+        distanceGains[idx] = tap.distanceGain;
+        sourcePositions[idx] = { juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance };
 
-        const SourcePosition source { juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance };
-        stereoGainsPrev[idx] = stereoGains[idx];
-        DirectBinauralAlgorithm::binauralGains (source, ildScale, stereoGains[idx].left, stereoGains[idx].right);
+        switch (route.branch)
+        {
+            case RenderRoute::Branch::binaural: updateParametricBinauralGains (i); break;
+            case RenderRoute::Branch::stereo: updateStereoGains (i, route.stereoEncoding); break;
+            case RenderRoute::Branch::speakers: updateSpeakerGains (i, *route.algorithm, context, numSpeakers); break;
+            case RenderRoute::Branch::ambisonic: break; // encoded for all objects below
+        }
+
+        // Speaker gains of another layout belong to other channels: start from this block's.
+        if (formatChanged)
+            speakerGainsPrev[idx] = speakerGains[idx];
         highestActiveObject = i;
     }
+
+    if (route.branch == RenderRoute::Branch::ambisonic)
+        ambisonicEncoder.update (route.ambisonicOrder, sourcePositions.data(), objectAudible.data());
+}
+
+void CorvaneProcessor::updateParametricBinauralGains (int object)
+{
+    const auto idx = (size_t) object;
+    const float ildScale = binauralProfiles[binauralProfileRow (hrtfProfileIndex.load (std::memory_order_relaxed))].ildScale;
+    stereoGainsPrev[idx] = stereoGains[idx];
+    DirectBinauralAlgorithm::binauralGains (sourcePositions[idx], ildScale, stereoGains[idx].left, stereoGains[idx].right);
+}
+
+void CorvaneProcessor::updateStereoGains (int object, int encoding)
+{
+    const auto idx = (size_t) object;
+    const auto g = StereoEncoding::compute (encoding, sourcePositions[idx].azimuth, distanceGains[idx]);
+    stereoGainsPrev[idx] = stereoGains[idx];
+    stereoGains[idx] = { g.left, g.right };
+}
+
+void CorvaneProcessor::updateSpeakerGains (int object, const SpatializationAlgorithm& algorithm,
+                                           const LayoutContext& context, int numSpeakers)
+{
+    const auto idx = (size_t) object;
+    speakerGainsPrev[idx] = speakerGains[idx];
+    speakerGains[idx].fill (0.0f);
+    algorithm.computeGains (sourcePositions[idx], context, speakerGains[idx].data(), numSpeakers);
 }
 
 void CorvaneProcessor::updateDopplerAndAir (int numSamples)
@@ -410,9 +474,12 @@ void CorvaneProcessor::fillMixRamps (int numSamples)
 void CorvaneProcessor::runTapCore (int numSamples)
 {
     constexpr int numObjects = ParamIDs::numObjects;
-    std::array<const std::atomic<float>*, numObjects> inputChannels {};
+    std::array<const std::atomic<float>*, numObjects> inputChannels {}, pitchShifts {};
     for (size_t i = 0; i < (size_t) numObjects; ++i)
+    {
         inputChannels[i] = params.objects[i].inputChannel;
+        pitchShifts[i] = params.objects[i].pitchShift;
+    }
     objectActive.fill (false);
 
     const float invN = 1.0f / (float) numSamples;
@@ -436,7 +503,8 @@ void CorvaneProcessor::runTapCore (int numSamples)
         {
             const float fade = engine.stepFade (i);
             const int channel = (int) ParameterCache::read (inputChannels[(size_t) i], 0.0f);
-            const float y = engine.readObjectSample (i, baseDelay, t, channel);
+            const float pitch = ParameterCache::read (pitchShifts[(size_t) i], 0.0f);
+            const float y = engine.readObjectSample (i, baseDelay, t, channel, pitch);
             objectSignals[(size_t) i][(size_t) n] = fade * y;
             objectActive[(size_t) i] = objectActive[(size_t) i] || fade > 0.0f;
         }
@@ -444,6 +512,19 @@ void CorvaneProcessor::runTapCore (int numSamples)
         engine.processFeedbackSample (tapCount, baseDelay, feedback);
     }
 }
+
+void CorvaneProcessor::renderObjects (const RenderRoute& route, const LayoutSlot& slot, juce::AudioBuffer<float>& buffer,
+                                      int numSamples)
+{
+    switch (route.branch)
+    {
+        case RenderRoute::Branch::binaural: renderBinaural (buffer, numSamples); break;
+        case RenderRoute::Branch::stereo: renderStereo (buffer, numSamples); break;
+        case RenderRoute::Branch::speakers: renderSpeakers (slot.layout, buffer, numSamples); break;
+        case RenderRoute::Branch::ambisonic: renderAmbisonic (buffer, numSamples); break;
+    }
+}
+
 
 void CorvaneProcessor::renderBinaural (juce::AudioBuffer<float>& buffer, int numSamples)
 {
@@ -503,10 +584,41 @@ void CorvaneProcessor::writeBinauralOutputs (juce::AudioBuffer<float>& buffer, i
         buffer.copyFrom (1, 0, binauralOutR.data(), numSamples);
 }
 
-void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples)
+void CorvaneProcessor::renderStereo (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // The encodings' gains already include each object's distance gain.
+    std::fill_n (stereoOutL.begin(), numSamples, 0.0f);
+    std::fill_n (stereoOutR.begin(), numSamples, 0.0f);
+    StereoGainMixer::mix (objectSignalPointers.data(), objectActive.data(), stereoGainsPrev.data(), stereoGains.data(),
+                          ParamIDs::numObjects, stereoOutL.data(), stereoOutR.data(), numSamples);
+
+    const int channels = numOutputChannels (buffer);
+    if (channels > 0)
+        buffer.copyFrom (0, 0, stereoOutL.data(), numSamples);
+    if (channels > 1)
+        buffer.copyFrom (1, 0, stereoOutR.data(), numSamples);
+}
+
+ObjectBlock CorvaneProcessor::makeObjectBlock (int numSamples) const noexcept
+{
+    return { objectSignalPointers.data(), objectActive.data(), distanceGainsPrev.data(), distanceGains.data(), numSamples };
+}
+
+void CorvaneProcessor::renderSpeakers (const SpeakerLayout& layout, juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    speakerMixer.render (makeObjectBlock (numSamples), speakerGainsPrev.data(), speakerGains.data(), layout,
+                         buffer.getArrayOfWritePointers(), numOutputChannels (buffer));
+}
+
+void CorvaneProcessor::renderAmbisonic (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    ambisonicEncoder.render (makeObjectBlock (numSamples), buffer.getArrayOfWritePointers(), numOutputChannels (buffer));
+}
+
+void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, bool ambisonic)
 {
     outputStage.process (buffer, numOutputChannels (buffer), numSamples, dryOutL.data(), dryOutR.data(),
-                         dryWetValues.data(), outputGainValues.data(), false);
+                         dryWetValues.data(), outputGainValues.data(), ambisonic);
 }
 
 //==============================================================================

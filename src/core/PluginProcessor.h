@@ -11,8 +11,13 @@
 #include "engine/ObjectTrajectory.h"
 #include "engine/Wobble.h"
 #include "osc/OscController.h"
+#include "spatial/AmbisonicEncoder.h"
 #include "spatial/BinauralRendererPair.h"
 #include "spatial/DirectBinauralAlgorithm.h"
+#include "spatial/LayoutPublisher.h"
+#include "spatial/ObjectBlock.h"
+#include "spatial/RenderRouter.h"
+#include "spatial/SpeakerMixer.h"
 #include "spatial/StereoGainMixer.h"
 #include "state/PluginUndoManager.h"
 #include "state/PresetLibrary.h"
@@ -80,6 +85,12 @@ public:
 
     // Channel count of the host's main output bus, as seen by the last prepareToPlay.
     std::atomic<int> hostOutputChannels { 0 };
+
+    // Makes `format` (an OutputFormat id, clamped) the rendered output format. Message thread;
+    // callers pass the result of LayoutBuilder::resolveOutputFormat.
+    void activateLayout (int format);
+    // The OutputFormat id being rendered.
+    int getActiveOutputFormat() const noexcept { return layoutPublisher.active().format; }
 
     // Soft reset handshake: set (release) by a preset load, taken (acquire) by the block loop.
     std::atomic<bool> softResetRequested { false };
@@ -178,9 +189,9 @@ private:
     void acceptSoftResetRequest();
     void readBlockParameters();
     void updateFilterDesign();
-    void selectBinauralPath();
+    void selectBinauralPath (const RenderRoute& route);
     void updateTrajectories (int numSamples);
-    void updateObjectGains();
+    void updateObjectGains (const RenderRoute& route, const LayoutSlot& slot);
     void updateDopplerAndAir (int numSamples);
     void captureInput (const juce::AudioBuffer<float>& buffer, int numSamples);
     void runDryPath (int numSamples);
@@ -188,11 +199,23 @@ private:
     void executeSoftResetWhenFadedOut();
     void fillMixRamps (int numSamples);
     void runTapCore (int numSamples);
+    void renderObjects (const RenderRoute& route, const LayoutSlot& slot, juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, bool ambisonic);
+
+    // Per-object gains of this block for each render branch (radians in sourcePositions).
+    void updateParametricBinauralGains (int object);
+    void updateStereoGains (int object, int encoding);
+    void updateSpeakerGains (int object, const SpatializationAlgorithm& algorithm, const LayoutContext& context, int numSpeakers);
+
+    // Render branches: mix objectSignals onto the output channels.
     void renderBinaural (juce::AudioBuffer<float>& buffer, int numSamples);
     void renderHrtfBinaural (int numSamples);
     void renderParametricBinaural (int numSamples);
     void writeBinauralOutputs (juce::AudioBuffer<float>& buffer, int numSamples);
-    void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples);
+    void renderStereo (juce::AudioBuffer<float>& buffer, int numSamples);
+    void renderSpeakers (const SpeakerLayout& layout, juce::AudioBuffer<float>& buffer, int numSamples);
+    void renderAmbisonic (juce::AudioBuffer<float>& buffer, int numSamples);
+    ObjectBlock makeObjectBlock (int numSamples) const noexcept;
 
     void clearSignalStateForSoftReset();
     std::optional<double> queryHostBpm() const;
@@ -220,6 +243,10 @@ private:
     DirectBinauralAlgorithm directBinaural;
     BinauralRendererPair binaural;
     bool hrtfPath = false; // this block renders with the measured responses
+    RenderRouter router;
+    LayoutPublisher layoutPublisher;
+    SpeakerMixer speakerMixer;
+    AmbisonicEncoder ambisonicEncoder;
     juce::Random random;
 
     Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
@@ -230,14 +257,20 @@ private:
     bool airWasOn = false;
     int activeTapCount = 1;
     int highestActiveObject = -1;
+    int lastRenderedFormat = -1; // a format change starts the speaker gains without a ramp
 
-    // Per object, this block: effective position (degrees, degrees, 0..1) and panning gains.
+    // Per object, this block: effective position (degrees, degrees, 0..1), the same in
+    // radians for the panners, distance gains and panning gains (previous block's beside).
     std::array<TrajectoryEngine::Point, ParamIDs::numObjects> objectPositions {};
+    std::array<SourcePosition, ParamIDs::numObjects> sourcePositions {};
+    std::array<bool, ParamIDs::numObjects> objectAudible {}; // enabled or fading at the block start
+    std::array<float, ParamIDs::numObjects> distanceGainsPrev {}, distanceGains {};
     std::array<StereoGains, ParamIDs::numObjects> stereoGainsPrev {}, stereoGains {};
+    std::array<SpeakerMixer::Gains, ParamIDs::numObjects> speakerGainsPrev {}, speakerGains {};
 
     // Block scratch, sized in prepareToPlay and grown if a host sends a longer block.
     std::vector<float> inputL, inputR, rawInputL, rawInputR, dryOutL, dryOutR, dryWetValues, outputGainValues;
-    std::vector<float> binauralOutL, binauralOutR;
+    std::vector<float> binauralOutL, binauralOutR, stereoOutL, stereoOutR;
 
     // Tap outputs after the enable fade, before distance gain and panning; the render branches
     // read them. objectActive: the fade was above 0 somewhere in the block.

@@ -1,5 +1,7 @@
 #include "editor/SpatialMapComponent.h"
 
+#include "editor/ObjectColours.h"
+
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
 #include "engine/TrajectoryEngine.h"
@@ -120,11 +122,7 @@ juce::Colour brightened (juce::Colour c, float e) noexcept
 }
 } // namespace
 
-const std::array<juce::Colour, SpatialMapComponent::numObjects> SpatialMapComponent::objectColours {
-    juce::Colour (0xffed5e5e), juce::Colour (0xffeda65e), juce::Colour (0xffacd435), juce::Colour (0xff3bce6c),
-    juce::Colour (0xff3cdda7), juce::Colour (0xff52e0e0), juce::Colour (0xff4db3e6), juce::Colour (0xff6390e9),
-    juce::Colour (0xff6767e4), juce::Colour (0xffa667e4), juce::Colour (0xffe467e4), juce::Colour (0xffe963a6)
-};
+const std::array<juce::Colour, SpatialMapComponent::numObjects> SpatialMapComponent::objectColours = ObjectColours::table;
 
 SpatialMapComponent::SpatialMapComponent() : stars (makeStarField())
 {

@@ -37,6 +37,7 @@ void DelayEngine::prepare (double sampleRate)
     previousTapCount = 1.0f;
     tapCrossfade = 1.0f;
     filterBank.prepare (sampleRate);
+    resetPitchShifters();
 }
 
 void DelayEngine::release()
@@ -49,6 +50,7 @@ void DelayEngine::clearForSoftReset (const std::array<Position, numObjects>& ref
     lines.clear();
     feedbackState = 0.0f;
     filterBank.resetState();
+    resetPitchShifters();
 
     for (size_t i = 0; i < taps.size(); ++i)
     {
@@ -67,6 +69,12 @@ void DelayEngine::clearDopplerDrift() noexcept
 {
     for (auto& s : taps)
         s.dopplerDrift = 0.0f;
+}
+
+void DelayEngine::resetPitchShifters() noexcept
+{
+    for (auto& shifter : pitchShifters)
+        shifter.reset();
 }
 
 void DelayEngine::snapFadesToTargets() noexcept

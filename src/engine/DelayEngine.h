@@ -3,19 +3,25 @@
 #include "engine/DelayLines.h"
 #include "engine/FilterBank.h"
 #include "engine/ObjectTapState.h"
+#include "engine/PhaseVocoderPitchShifter.h"
 #include "engine/SoftClip.h"
 
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 // The shared stereo delay lines with their twelve object taps and the feedback tap: the
-// clipped write, the Catmull-Rom tap reads with Doppler drift, the enable fades, the per-block
-// Doppler model, the regenerating feedback path and the tap meters.
+// clipped write, the Catmull-Rom tap reads with Doppler drift, the per-object pitch shifters,
+// the enable fades, the per-block Doppler model, the regenerating feedback path and the tap
+// meters.
 class DelayEngine
 {
 public:
+    // Every tap passes its object's pitch shifter, which delays it by this many samples.
+    static constexpr int pitchShifterDelaySamples = PhaseVocoderPitchShifter::dryLatency;
+
     static constexpr int numObjects = 12;
     static constexpr float fadeStep = 1.0f / 64.0f;
     static constexpr float tapCrossfadeStep = 1.0f / 1024.0f;
@@ -55,6 +61,8 @@ public:
     struct Position { float azimuth = 0.0f, elevation = 0.0f, distance = 0.5f; };
     void clearForSoftReset (const std::array<Position, numObjects>& referencePositions) noexcept;
     void clearDopplerDrift() noexcept;
+    // Silences the pitch shifters' memories (prepare, soft reset, transport start or jump).
+    void resetPitchShifters() noexcept;
 
     //==============================================================================
     // Per sample, in this order: write, then per object stepFade and readObjectSample, then
@@ -72,8 +80,21 @@ public:
         return s.fade;
     }
 
-    // Tap of object i at (i + 1) x baseDelay samples plus its Doppler drift; blockFraction is n / N.
-    float readObjectSample (int object, float baseDelay, float blockFraction, int inputChannel) noexcept
+    // Object i's tap, transposed by pitchSemitones and filtered; blockFraction is n / N.
+    float readObjectSample (int object, float baseDelay, float blockFraction, int inputChannel,
+                            float pitchSemitones) noexcept
+    {
+        const float y = readTapSample (object, baseDelay, blockFraction, inputChannel);
+        const float shifted = pitchShifters[(size_t) object].processSample (y, pitchSemitones);
+        const float out = filterBank.processObject (object, shifted);
+        auto& s = taps[(size_t) object];
+        s.peak = std::max (s.peak, std::abs (out));
+        return out;
+    }
+
+    // The raw tap of object i at (i + 1) x baseDelay samples plus its Doppler drift, which
+    // this advances by one sample.
+    float readTapSample (int object, float baseDelay, float blockFraction, int inputChannel) noexcept
     {
         auto& s = taps[(size_t) object];
         // A still object (the common case) has no pitch ratio to evaluate.
@@ -82,12 +103,7 @@ public:
             const float semitones = s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
             s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
         }
-
-        const float y = readTap (s.dopplerDrift + (float) (object + 1) * baseDelay, inputChannel);
-        // The object's pitch shifter takes the tap here, before the filters.
-        const float out = filterBank.processObject (object, y);
-        s.peak = std::max (s.peak, std::abs (out));
-        return out;
+        return readTap (s.dopplerDrift + (float) (object + 1) * baseDelay, inputChannel);
     }
 
     void processFeedbackSample (float tapCount, float baseDelay, float feedback) noexcept
@@ -128,6 +144,7 @@ public:
     const ObjectTapState& tap (int object) const noexcept { return taps[(size_t) object]; }
     FilterBank& filters() noexcept { return filterBank; }
     const FilterBank& filters() const noexcept { return filterBank; }
+    const PhaseVocoderPitchShifter& pitchShifter (int object) const noexcept { return pitchShifters[(size_t) object]; }
     float getFeedbackState() const noexcept { return feedbackState; }
 
 private:
@@ -171,6 +188,8 @@ private:
 
     DelayLines lines;
     FilterBank filterBank;
+    // On the heap: twelve shifters hold about 1.3 MB of frames and rings.
+    std::vector<PhaseVocoderPitchShifter> pitchShifters = std::vector<PhaseVocoderPitchShifter> ((size_t) numObjects);
     std::array<ObjectTapState, numObjects> taps {};
     float feedbackState = 0.0f;
     float maxDelay = 1.0f; // line size - 2

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -87,12 +88,35 @@ TEST_F (PreparedEngine, InputChannelSelectsLine)
         engine.write (0.0f, 0.0f, 1.0f, 0.0f);
 
     // The frame written 9 samples ago; object 0 with base delay 9 sits exactly on it.
-    EXPECT_FLOAT_EQ (engine.readObjectSample (0, 9.0f, 0.0f, DelayEngine::leftOnly), 0.98f * 0.5f);
-    EXPECT_FLOAT_EQ (engine.readObjectSample (0, 9.0f, 0.0f, DelayEngine::rightOnly), 0.98f * -0.25f);
-    EXPECT_FLOAT_EQ (engine.readObjectSample (0, 9.0f, 0.0f, DelayEngine::leftAndRight), 0.98f * 0.125f);
+    EXPECT_FLOAT_EQ (engine.readTapSample (0, 9.0f, 0.0f, DelayEngine::leftOnly), 0.98f * 0.5f);
+    EXPECT_FLOAT_EQ (engine.readTapSample (0, 9.0f, 0.0f, DelayEngine::rightOnly), 0.98f * -0.25f);
+    EXPECT_FLOAT_EQ (engine.readTapSample (0, 9.0f, 0.0f, DelayEngine::leftAndRight), 0.98f * 0.125f);
     // Object 2 reads three base delays back.
-    EXPECT_FLOAT_EQ (engine.readObjectSample (2, 3.0f, 0.0f, DelayEngine::leftOnly), 0.98f * 0.5f);
+    EXPECT_FLOAT_EQ (engine.readTapSample (2, 3.0f, 0.0f, DelayEngine::leftOnly), 0.98f * 0.5f);
+}
+
+TEST_F (PreparedEngine, ObjectSampleIsTheTapThroughThePitchShifter)
+{
+    // Untransposed, the shifter passes the tap delayed by its frame length less one sample;
+    // the tap itself (delay 1) sees the impulse one sample after it is written.
+    constexpr int lag = DelayEngine::pitchShifterDelaySamples;
+    std::vector<float> out;
+    for (int n = 0; n <= lag + 2; ++n)
+    {
+        engine.write (n == 0 ? 0.5f : 0.0f, 0.0f, 1.0f, 0.0f);
+        out.push_back (engine.readObjectSample (0, 1.0f, 0.0f, DelayEngine::leftOnly, 0.0f));
+    }
+    EXPECT_FLOAT_EQ (out[(size_t) lag + 1], 0.98f * 0.5f);
+    EXPECT_FLOAT_EQ (out[(size_t) lag], 0.0f);
+    EXPECT_FLOAT_EQ (out[(size_t) lag + 2], 0.0f);
     EXPECT_NEAR (engine.tap (0).peak, 0.49f, 1.0e-6f);
+
+    // A soft reset empties the shifter along with the lines.
+    engine.write (0.5f, 0.5f, 1.0f, 0.0f);
+    engine.readObjectSample (0, 1.0f, 0.0f, DelayEngine::leftOnly, 0.0f);
+    engine.clearForSoftReset ({});
+    for (int n = 0; n <= lag + 1; ++n)
+        ASSERT_FLOAT_EQ (engine.readObjectSample (0, 1.0f, 0.0f, DelayEngine::leftOnly, 0.0f), 0.0f) << n;
 }
 
 TEST_F (PreparedEngine, FractionalDelayInterpolatesCatmullRom)
@@ -103,7 +127,7 @@ TEST_F (PreparedEngine, FractionalDelayInterpolatesCatmullRom)
 
     // Delay 1.5 lies between 0.4 (delay 1) and 0.2 (delay 2), with 0.3 and 0.1 as outer points.
     const float expected = DelayEngine::catmullRom (0.98f * 0.3f, 0.98f * 0.4f, 0.98f * 0.2f, 0.98f * 0.1f, 0.5f);
-    EXPECT_FLOAT_EQ (engine.readObjectSample (0, 1.5f, 0.0f, DelayEngine::leftOnly), expected);
+    EXPECT_FLOAT_EQ (engine.readTapSample (0, 1.5f, 0.0f, DelayEngine::leftOnly), expected);
     EXPECT_FLOAT_EQ (DelayEngine::catmullRom (1.0f, 2.0f, 3.0f, 4.0f, 0.25f), 2.25f); // exact on lines
 }
 
@@ -122,7 +146,7 @@ TEST_F (PreparedEngine, FractionalReadsKeepTheirPrecisionLateInTheLine)
         const int whole = (int) delay;
         const float a = 0.98f * value (newest - whole), b = 0.98f * value (newest - whole - 1);
         const float expected = a + (b - a) * (delay - (float) whole);
-        EXPECT_NEAR (engine.readObjectSample (0, delay, 0.0f, DelayEngine::leftOnly), expected, 2.0e-7f) << delay;
+        EXPECT_NEAR (engine.readTapSample (0, delay, 0.0f, DelayEngine::leftOnly), expected, 2.0e-7f) << delay;
     }
 }
 
@@ -168,7 +192,7 @@ TEST_F (PreparedEngine, FeedbackWithoutAmountDecaysAndRegeneratesWithIt)
     EXPECT_NEAR (state, 0.3f * boosted, 1.0e-6f);
     regenerating.write (0.0f, 0.0f, 1.0f, 0.5f);
     regenerating.write (0.0f, 0.0f, 1.0f, 0.0f);
-    EXPECT_NEAR (regenerating.readObjectSample (0, 1.0f, 0.0f, DelayEngine::leftOnly), softClip (0.98f * state * 0.5f), 1.0e-6f);
+    EXPECT_NEAR (regenerating.readTapSample (0, 1.0f, 0.0f, DelayEngine::leftOnly), softClip (0.98f * state * 0.5f), 1.0e-6f);
 }
 
 TEST_F (PreparedEngine, TapCrossfadeMovesFeedbackTapOver1024Samples)
@@ -230,7 +254,7 @@ TEST_F (PreparedEngine, DopplerDriftRaisesDelayOfRecedingObjectAndSmallAmountCle
     for (int b = 1; b <= 4; ++b)
         engine.updateDoppler (0, 0.0f, 0.0f, 0.5f + 0.05f * (float) b, 1.0f, block);
     for (int n = 0; n < 512; ++n)
-        engine.readObjectSample (0, 100.0f, (float) n / 512.0f, DelayEngine::leftOnly);
+        engine.readTapSample (0, 100.0f, (float) n / 512.0f, DelayEngine::leftOnly);
     EXPECT_GT (engine.tap (0).dopplerDrift, 0.0f); // ratio below 1: the tap falls behind
 
     engine.updateDoppler (0, 0.0f, 0.0f, 0.8f, 0.0005f, block);
@@ -248,7 +272,7 @@ TEST_F (PreparedEngine, SoftResetClearsMemoryAndMovesDopplerReference)
     engine.clearForSoftReset (positions);
 
     EXPECT_FLOAT_EQ (engine.getFeedbackState(), 0.0f);
-    EXPECT_FLOAT_EQ (engine.readObjectSample (0, 1.0f, 0.0f, DelayEngine::leftAndRight), 0.0f);
+    EXPECT_FLOAT_EQ (engine.readTapSample (0, 1.0f, 0.0f, DelayEngine::leftAndRight), 0.0f);
     const auto& t = engine.tap (4);
     EXPECT_FLOAT_EQ (t.prevAzimuth, 0.5f);
     EXPECT_FLOAT_EQ (t.prevElevation, 0.25f);
@@ -266,7 +290,7 @@ TEST_F (PreparedEngine, DelaysBeyondTheLineAreClamped)
 {
     engine.write (0.5f, 0.5f, 1.0f, 0.0f);
     // A huge base delay reads the oldest usable sample instead of wrapping.
-    EXPECT_FLOAT_EQ (engine.readObjectSample (11, 1.0e9f, 0.0f, DelayEngine::leftOnly), 0.0f);
-    EXPECT_FLOAT_EQ (engine.readObjectSample (0, 0.0f, 0.0f, DelayEngine::leftOnly), 0.0f); // at least one sample back
+    EXPECT_FLOAT_EQ (engine.readTapSample (11, 1.0e9f, 0.0f, DelayEngine::leftOnly), 0.0f);
+    EXPECT_FLOAT_EQ (engine.readTapSample (0, 0.0f, 0.0f, DelayEngine::leftOnly), 0.0f); // at least one sample back
 }
 } // namespace

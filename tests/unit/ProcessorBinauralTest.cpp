@@ -26,7 +26,7 @@ int onset (const std::vector<float>& v)
     return -1;
 }
 
-// One wet-only object 100 ms after the input, at the given azimuth, with the given profile
+// One wet-only object 100 ms (plus the pitch shifter's 2047 samples) after the input, at the given azimuth, with the given profile
 // loaded the way a host does it: a block records the request, the timer loads it.
 struct BinauralRig : ProcessorRig
 {
@@ -65,7 +65,7 @@ TEST (ProcessorBinaural, MeasuredProfilePlacesAnObjectAtItsDirection)
         BinauralRig rig (c.profile, c.azimuth);
         EXPECT_EQ (rig.processor.getBinauralRenderers().getActiveRenderer().getLoadedProfile(), c.profile);
 
-        const auto [left, right] = rig.run (ProcessorRig::impulse (12 * ProcessorRig::blockSize));
+        const auto [left, right] = rig.run (ProcessorRig::impulse (20 * ProcessorRig::blockSize));
         const double balanceDb = 10.0 * std::log10 (energy (left) / energy (right));
         const int leftLead = onset (right) - onset (left); // samples
 
@@ -91,7 +91,7 @@ TEST (ProcessorBinaural, SimpleProfileUsesTheParametricModel)
     EXPECT_EQ (rig.processor.getBinauralRenderers().getActiveRenderer().getLoadedProfile(), 0);
 
     // Small enough to stay clear of the output stage's soft saturation.
-    const auto [left, right] = rig.run (ProcessorRig::impulse (12 * ProcessorRig::blockSize, 0.01f));
+    const auto [left, right] = rig.run (ProcessorRig::impulse (20 * ProcessorRig::blockSize, 0.01f));
     EXPECT_EQ (onset (left), onset (right));
     // Far ear at -8 dB x the "Simple" ILD scale of 1.3.
     EXPECT_NEAR (10.0 * std::log10 (energy (left) / energy (right)), 8.0 * 1.3, 0.1);

@@ -7,8 +7,8 @@
 namespace
 {
 // Extra samples a tap spends inside the object's processing chain before it reaches the
-// output (none while the taps have no pitch shifter).
-constexpr int tapProcessingDelaySamples = 0;
+// output: the pitch shifter's frame length less one sample.
+constexpr int tapProcessingDelaySamples = 2047;
 
 // Indices where |left| + |right| exceeds the threshold.
 std::vector<size_t> onsets (const std::pair<std::vector<float>, std::vector<float>>& out, float threshold)
@@ -90,7 +90,7 @@ TEST (ProcessorEngineTempo, TempoSyncReadsTheHostTempo)
         if (c.playHead)
             r.useHostTempo (c.bpm);
         r.prepare();
-        const auto found = onsets (r.run (ProcessorRig::impulse (26000, 0.5f, 1000)), 1.0e-3f);
+        const auto found = onsets (r.run (ProcessorRig::impulse (26000 + tapProcessingDelaySamples, 0.5f, 1000)), 1.0e-3f);
         ASSERT_FALSE (found.empty());
         EXPECT_EQ (found.front(), 1000 + c.expectedDelay + tapProcessingDelaySamples) << c.playHead << " " << c.bpm.value_or (0.0);
     }
@@ -106,7 +106,7 @@ TEST_F (ProcessorEngineTest, TransportJumpSnapsTheDelayWithoutGlide)
     // Without the jump the delay would ramp over 100 ms; with it the new time holds at once.
     rig.set (ParamIDs::delayTime, 50.0f);
     rig.position += 100000;
-    const auto found = onsets (rig.run (ProcessorRig::impulse (4096, 0.5f, 300)), 1.0e-3f);
+    const auto found = onsets (rig.run (ProcessorRig::impulse (3000 + tapProcessingDelaySamples, 0.5f, 300)), 1.0e-3f);
     ASSERT_EQ (found.size(), 1u);
     EXPECT_EQ (found[0], 300u + 2400u + tapProcessingDelaySamples);
 }
@@ -118,8 +118,11 @@ TEST_F (ProcessorEngineTest, FeedbackRegeneratesFromTheLastActiveObject)
     rig.prepare();
 
     const size_t at = 100;
-    const auto out = rig.run (ProcessorRig::impulse (12 * 1200, 0.5f, at));
-    const auto energy = [&] (size_t k) { return peakAround (out.first, at + k * 1200, 40) + peakAround (out.second, at + k * 1200, 40); };
+    const auto out = rig.run (ProcessorRig::impulse (12 * 1200 + tapProcessingDelaySamples, 0.5f, at));
+    const auto energy = [&] (size_t k) {
+        const size_t echo = at + k * 1200 + tapProcessingDelaySamples;
+        return peakAround (out.first, echo, 40) + peakAround (out.second, echo, 40);
+    };
 
     // Object 1 at 1, object 3 at 3; the feedback tap sits with object 3, so the train regenerates
     // every 3 base delays: object 1 at 4, object 3 at 6, and so on.
@@ -156,7 +159,7 @@ TEST_F (ProcessorEngineTest, DisabledObjectFadesOutOver64Samples)
     rig.prepare();
 
     // A steady input, so the tap output is steady before the object is switched off.
-    std::vector<float> dc (2048, 0.25f);
+    std::vector<float> dc (2048 + tapProcessingDelaySamples, 0.25f);
     auto before = rig.run (dc);
     const float steady = before.first.back();
     ASSERT_GT (steady, 0.01f);
@@ -173,8 +176,8 @@ TEST_F (ProcessorEngineTest, ParametricBinauralAppliesTheDistanceGainOnce)
     rig.enableOnly ({ 5 }); // object 6: azimuth 90 (left)
     rig.prepare();
 
-    const auto out = rig.run (ProcessorRig::impulse (8000, 0.5f, 100));
-    const size_t echo = 100 + 6 * 1200;
+    const auto out = rig.run (ProcessorRig::impulse (8000 + tapProcessingDelaySamples, 0.5f, 100));
+    const size_t echo = 100 + 6 * 1200 + tapProcessingDelaySamples;
     const float g = 1.0f / 2.25f;
     const float tap = 0.98f * 0.5f;
     // Output stage: 1.2589 tanh (0.79434 s) at full wet.
@@ -187,8 +190,8 @@ TEST_F (ProcessorEngineTest, PeakLevelsReportTheTapOutputs)
 {
     rig.enableOnly ({ 0, 1 });
     rig.prepare();
-    rig.run (ProcessorRig::impulse (1400, 0.5f, 100));
-    EXPECT_NEAR (rig.processor.peakLevels[0].load(), 0.49f, 1.0e-5f); // the block holding sample 1300
+    rig.run (ProcessorRig::impulse (3400, 0.5f, 100));
+    EXPECT_NEAR (rig.processor.peakLevels[0].load(), 0.49f, 1.0e-5f); // the block holding sample 3347
     EXPECT_FLOAT_EQ (rig.processor.peakLevels[1].load(), 0.0f);
 }
 

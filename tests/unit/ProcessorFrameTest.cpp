@@ -149,6 +149,13 @@ TEST (ProcessorFrame, SaturationHasUnitSlopeAndACeiling)
     EXPECT_NEAR (OutputStage::saturate (100.0f), 1.2589f, 1e-5f);
     EXPECT_NEAR (OutputStage::saturate (-100.0f), -1.2589f, 1e-5f);
     EXPECT_NEAR (OutputStage::saturate (1.0f), 1.2589f * std::tanh (0.79434425f), 1e-6f);
+    // The curve is tanh to within float precision, tiny signals included.
+    for (float x = -20.0f; x <= 20.0f; x += 0.001f)
+        for (float scale : { 1.0f, 1e-3f, 1e-6f })
+        {
+            const double exact = 1.2589 * std::tanh (0.79434425 * (double) (x * scale));
+            ASSERT_NEAR (OutputStage::saturate (x * scale), exact, 4e-7 * std::abs (exact) + 1e-30) << x * scale;
+        }
 
     // Fully wet: the rendered signal passes only through the saturation and the gain.
     OutputStage stage;

@@ -44,6 +44,22 @@ protected:
         return reader != nullptr ? (int) reader->numChannels : 0;
     }
 
+    // Peak level of every channel of a rendered file.
+    std::vector<float> peaksOf (const char* name) const
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (dir.getChildFile (name).createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        std::vector<juce::Range<float>> ranges (reader->numChannels);
+        reader->readMaxLevels (0, reader->lengthInSamples, ranges.data(), (int) reader->numChannels);
+        std::vector<float> peaks;
+        for (const auto& r : ranges)
+            peaks.push_back (std::max (std::abs (r.getStart()), std::abs (r.getEnd())));
+        return peaks;
+    }
+
     juce::File dir;
 };
 
@@ -82,6 +98,24 @@ TEST_F (RenderState, OptionsOverrideTheRestoredState)
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (p.outputFormatIndex, 4);
     EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("dryWet")->load(), 0.2f);
+}
+
+TEST_F (RenderState, OutputFormatAndChannelsChooseTheRenderedLayout)
+{
+    // The default objects sit at -45, 45, -135 and 135 degrees: the rear speakers (channels 6
+    // and 7 of both 7.1.4 and 7.1) and the LFE (channel 3) carry them.
+    ASSERT_EQ (render ({ "--output-format", "7.1.4 Atmos", path ("in.wav"), path ("atmos.wav") }), 0);
+    const auto atmos = peaksOf ("atmos.wav");
+    ASSERT_EQ (atmos.size(), 12u);
+    for (size_t ch : { 3u, 6u, 7u })
+        EXPECT_GT (atmos[ch], 1.0e-3f) << ch;
+
+    // Eight channels cannot carry 7.1.4; 7.1 is rendered instead.
+    ASSERT_EQ (render ({ "--output-format", "7.1.4 Atmos", "--channels", "8", path ("in.wav"), path ("narrow.wav") }), 0);
+    const auto narrow = peaksOf ("narrow.wav");
+    ASSERT_EQ (narrow.size(), 8u);
+    for (size_t ch : { 3u, 6u, 7u })
+        EXPECT_GT (narrow[ch], 1.0e-3f) << ch;
 }
 
 TEST_F (RenderState, UnreadableStateFileIsAnIoError)

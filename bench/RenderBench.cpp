@@ -1,0 +1,76 @@
+#include "BenchUtils.h"
+
+#include "engine/TrajectoryEngine.h"
+
+namespace
+{
+// Enables all twelve objects; with a shape, each moves along it at its own speed.
+void enableTwelve (CorvaneProcessor& p, int shape)
+{
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+    {
+        benchutils::setParameter (p, ParamIDs::objectParam (i, ParamIDs::enabled), 1.0f);
+        benchutils::setParameter (p, ParamIDs::objectParam (i, ParamIDs::trajectoryShape), (float) shape);
+        benchutils::setParameter (p, ParamIDs::objectParam (i, ParamIDs::trajectorySpeed), 0.5f + 0.25f * (float) i);
+    }
+}
+
+// 49 channels: the Ambisonic channel types JUCE names (up to ACN 35), then discrete ones.
+juce::AudioChannelSet sixthOrderBus()
+{
+    juce::Array<juce::AudioChannelSet::ChannelType> types;
+    for (int ch = 0; ch < 49; ++ch)
+        types.add (ch < 36 ? (juce::AudioChannelSet::ChannelType) (juce::AudioChannelSet::ambisonicACN0 + ch)
+                           : (juce::AudioChannelSet::ChannelType) (juce::AudioChannelSet::discreteChannel0 + ch));
+    return juce::AudioChannelSet::channelSetWithChannels (types);
+}
+
+void runFormat (benchmark::State& state, int format, int algorithm, const juce::AudioChannelSet& bus, int shape)
+{
+    CorvaneProcessor p;
+    p.outputFormatIndex = format;
+    p.algorithmIndex = algorithm;
+    enableTwelve (p, shape);
+    benchutils::prepare (p, bus);
+    if (p.getActiveOutputFormat() != format)
+    {
+        state.SkipWithError ("the bus does not carry the format");
+        return;
+    }
+    benchutils::runBlocks (state, p);
+}
+} // namespace
+
+// Twelve orbiting objects on 9.1.6 with VBAP (455 speaker triples to search per object).
+static void BM_Render916VbapMoving (benchmark::State& state)
+{
+    runFormat (state, 15, 5, juce::AudioChannelSet::create9point1point6(), TrajectoryEngine::orbit);
+}
+BENCHMARK (BM_Render916VbapMoving)->Unit (benchmark::kMicrosecond);
+
+// Twelve spiralling objects at sixth order: 49 channels, near-field filters rebuilt as the
+// distances change.
+static void BM_RenderSixthOrderMoving (benchmark::State& state)
+{
+    runFormat (state, 22, 5, sixthOrderBus(), TrajectoryEngine::spiral);
+}
+BENCHMARK (BM_RenderSixthOrderMoving)->Unit (benchmark::kMicrosecond);
+
+// Twelve orbiting objects on 7.1.4 with MDAP (nine VBAP evaluations per object and block).
+static void BM_Render714MdapMoving (benchmark::State& state)
+{
+    runFormat (state, 12, 4, juce::AudioChannelSet::create7point1point4(), TrajectoryEngine::orbit);
+}
+BENCHMARK (BM_Render714MdapMoving)->Unit (benchmark::kMicrosecond);
+
+// Twelve objects transposed by +7 and -7 semitones in turn, Binaural output.
+static void BM_ProcessBlockTwelvePitchShifted (benchmark::State& state)
+{
+    CorvaneProcessor p;
+    enableTwelve (p, TrajectoryEngine::none);
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
+        benchutils::setParameter (p, ParamIDs::objectParam (i, ParamIDs::pitchShift), i % 2 == 0 ? 7.0f : -7.0f);
+    benchutils::prepare (p, juce::AudioChannelSet::stereo());
+    benchutils::runBlocks (state, p);
+}
+BENCHMARK (BM_ProcessBlockTwelvePitchShifted)->Unit (benchmark::kMicrosecond);
