@@ -698,6 +698,12 @@ void CorvaneEditor::outputFormatChosen()
     const auto index = outputFormatBox.getSelectedItemIndex();
     processor.outputFormatIndex = index;
     processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
+
+    // A loudspeaker format wider than the host's bus falls back to the widest one that fits.
+    const auto format = (int) LayoutBuilder::resolveOutputFormat (juce::jlimit (0, numOutputFormats - 1, index),
+                                                                  processor.hostOutputChannels.load());
+    if (format != processor.getActiveOutputFormat())
+        processor.activateLayout (format);
 }
 
 std::optional<int> CorvaneEditor::parseOscPort (const juce::String& text)
@@ -1296,8 +1302,7 @@ void CorvaneEditor::refreshOutputFormatItems()
 
 void CorvaneEditor::refreshAlgorithmSelectors()
 {
-    const auto& info = outputFormatInfo ((int) LayoutBuilder::resolveOutputFormat (processor.outputFormatIndex.load(),
-                                                                                    processor.hostOutputChannels.load()));
+    const auto& info = outputFormatInfo (processor.getActiveOutputFormat());
     const bool binaural = info.id == (int) OutputFormat::binaural;
 
     profileBox.setVisible (binaural);

@@ -765,3 +765,29 @@ TEST_F (CorvaneEditorTest, AnOscPortChangeWaitsWhileThePortIsBeingTyped)
     editor->timerCallback();
     EXPECT_EQ (label.getText(), "5000");
 }
+
+TEST_F (CorvaneEditorTest, OutputFormatFallsBackToWhatTheHostBusCarries)
+{
+    struct Case
+    {
+        int hostChannels, itemId;
+        OutputFormat expected;
+    };
+    const Case cases[] = {
+        { 8, 16, OutputFormat::surround71 },   // 9.1.6 Atmos on 8 channels
+        { 8, 2, OutputFormat::stereo },
+        { 8, 1, OutputFormat::binaural },
+        { 8, 9, OutputFormat::octaphonic },    // fits as chosen
+        { 2, 7, OutputFormat::binaural },      // 7.1 Surround on a stereo bus
+        { 4, 19, OutputFormat::quadraphonic }, // 2nd order Ambisonics needs 9
+        { 6, 13, OutputFormat::surround51 },
+        { 12, 19, OutputFormat::ambisonic2 },
+    };
+    for (const auto& c : cases)
+    {
+        processor.hostOutputChannels = c.hostChannels;
+        editor->getOutputFormatBox().setSelectedId (c.itemId, juce::sendNotificationSync);
+        EXPECT_EQ (processor.outputFormatIndex.load(), c.itemId - 1);
+        EXPECT_EQ (processor.getActiveOutputFormat(), (int) c.expected) << c.hostChannels << " " << c.itemId;
+    }
+}
