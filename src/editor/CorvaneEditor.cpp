@@ -90,10 +90,6 @@ int textWidth (const juce::Font& font, const juce::String& text)
     return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
 }
 
-const char* const trajectorySuffixes[GlobalTapDelta::numTaps] = { ParamIDs::azimuth,       ParamIDs::elevation,
-                                                                  ParamIDs::distance,      ParamIDs::pitchShift,
-                                                                  ParamIDs::dopplerAmount, ParamIDs::trajectorySpeed };
-
 // Channels the host must offer before an OUTPUT item can be chosen, by item index.
 constexpr int minimumChannelsForItem[numOutputFormats] = { 2, 2, 4, 5, 6, 7, 8, 10, 8, 8, 10, 10,
                                                            12, 14, 14, 16, 14, 4, 9, 16, 25, 36, 49 };
@@ -552,7 +548,7 @@ void CorvaneEditor::setupDrawer()
         {
             if (parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) < 0.5f)
                 continue;
-            if (auto* p = parameter (ParamIDs::objectParam (i, trajectorySuffixes[tap])))
+            if (auto* p = parameter (ParamIDs::objectParam (i, GlobalTapDelta::parameterNameOf (tap))))
             {
                 p->beginChangeGesture();
                 drawerGestures.push_back (p);
