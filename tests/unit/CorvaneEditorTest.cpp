@@ -347,6 +347,9 @@ TEST (CorvaneEditorLifecycle, OpeningAndClosingTwentyTimesKeepsTheHistoryAndRele
         ASSERT_NE (dynamic_cast<CorvaneEditor*> (editor.get()), nullptr);
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &sharedLookAndFeel.get());
         EXPECT_GT (sharedLookAndFeel.getReferenceCount(), 1);
+
+        // As a plug-in wrapper does before deleting its editor.
+        processor.editorBeingDeleted (editor.get());
     }
 
     EXPECT_EQ (sharedLookAndFeel.getReferenceCount(), 1);
