@@ -55,6 +55,9 @@ juce_add_binary_data(CorvaneFontData
     HEADER_NAME FontData.h
     SOURCES ${CORVANE_EMBEDDED_FONTS})
 
+# The plug-in formats are shared objects, and the editor pulls the fonts into them.
+set_target_properties(CorvaneFontData PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 target_link_libraries(Corvane PRIVATE CorvaneFontData)
 
 # The licence texts travel with the binaries: next to the VST3, LV2 and Standalone folders.

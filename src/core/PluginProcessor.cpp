@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/ParameterLayout.h"
+#include "editor/CorvaneEditor.h"
 #include "engine/DistanceGain.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
@@ -623,7 +624,7 @@ void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int n
 //==============================================================================
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorvaneEditor (*this);
 }
 
 void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../unit/ComponentTestUtils.h"
+
 #include <csignal>
 
 namespace
@@ -189,6 +191,21 @@ TEST_P (HostedPlugin, StateSurvivesASaveAndRestore)
 
     EXPECT_NEAR (feedback->getValue(), 0.75f, 1e-3f);
     EXPECT_NEAR (azimuth->getValue(), 0.25f, 1e-3f);
+}
+
+TEST_P (HostedPlugin, OpensItsEditorAt820By580)
+{
+    // The LV2 wrapper puts its window on the desktop.
+    ComponentTestUtils::ignoreXProtocolErrors();
+
+    ASSERT_TRUE (plugin->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 820);
+    EXPECT_EQ (editor->getHeight(), 580);
+
+    editor.reset();
+    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
 }
 
 namespace

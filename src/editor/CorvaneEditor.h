@@ -1,0 +1,249 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+#include "editor/CRVLookAndFeel.h"
+#include "editor/FilterGraphComponent.h"
+#include "editor/GlobalTapDelta.h"
+#include "editor/GlobalTapDrawerComponent.h"
+#include "editor/HistoryButton.h"
+#include "editor/IndicatorToggle.h"
+#include "editor/ObjectStripComponent.h"
+#include "editor/PresetSaveOverlay.h"
+#include "editor/SpatialMapComponent.h"
+#include "editor/StyledButton.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The plug-in window: a fixed 820 x 580 surface with the top bar (presets, undo, input mode,
+// output format, algorithm or HRTF profile), the spatial map with the global tap drawer over
+// its left edge, the sidebar (DELAY, MOD, TONE, MIX, OSC) and the object strip. Global
+// parameters are edited through attachments or explicit gestures; configuration values that
+// are not parameters are written straight into the processor. Undoable edits end with a
+// named undo snapshot. A 33 ms timer (200 ms while hidden) brings every view up to date.
+class CorvaneEditor : public juce::AudioProcessorEditor,
+                      public juce::Timer,
+                      public SpatialMapComponent::Listener
+{
+public:
+    static constexpr int editorWidth = 820;
+    static constexpr int editorHeight = 580;
+    static constexpr int visibleTimerMs = 33;
+    static constexpr int hiddenTimerMs = 200;
+    // A knob released sooner than this after it was grabbed was a click, not an edit (ms).
+    static constexpr double minimumKnobDragMs = 20.0;
+
+    // The maker's web page. Empty while it is not settled: the link button then shows the
+    // about bubble instead of opening a browser.
+    static const char* const makerWebPage;
+
+    explicit CorvaneEditor (CorvaneProcessor& processorToEdit);
+    ~CorvaneEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void visibilityChanged() override;
+    void timerCallback() override;
+
+    // Map listener: a dragged object's new place, a clicked object.
+    void objectPositionChanged (int index, float azimuthDegrees, float distance) override;
+    void objectSelected (int index) override;
+
+    //==============================================================================
+    void selectObject (int index);
+    int getSelectedObject() const noexcept { return selectedObject; }
+
+    void updatePresetButtonText();
+    void updateUndoButtons();
+    void updateObjectButtonColours();
+    void notifyHostOfStateChange();
+
+    // Presets: the menu, stepping through the menu order (-1 back, +1 forward), loading and
+    // the save window.
+    void showPresetMenu();
+    void stepPreset (int direction);
+    void loadPresetFromEditor (int presetIndex);
+    void showSaveOverlay();
+    static juce::PopupMenu buildPresetMenu (const std::vector<CategorizedPreset>& presets, int currentPresetIndex);
+
+    // Global taps: a knob delta moves every enabled object; a reset zeroes the parameters only.
+    void applyGlobalTapDelta (int tap, float delta);
+    void resetGlobalTapAPVTSParams();
+
+    //==============================================================================
+    // Pure rules behind the controls.
+
+    // A port typed into an OSC label: trimmed integer text within 1024..65535.
+    static std::optional<int> parseOscPort (const juce::String& text);
+    // A dotted IPv4 address: four parts of 1..3 digits, each at most 255, no leading zero.
+    static bool isValidSendAddress (const juce::String& text);
+    // The preset "<" (direction -1) or ">" (+1) loads; -1 when the order is empty.
+    static int steppedPresetIndex (const std::vector<int>& menuOrder, int currentIndex, int direction);
+    // The filter readout under the graph.
+    static juce::String filterReadout (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ);
+
+    //==============================================================================
+    // Layout values computed by resized() and used by paint().
+    struct FrameLayout
+    {
+        int sidebarX = 0, sidebarWidth = 0;
+        int delayHeaderY = 0, modHeaderY = 0, toneHeaderY = 0, mixHeaderY = 0, oscHeaderY = 0;
+        int stripTop = 0;
+        juce::Rectangle<int> mapArea;
+    };
+    const FrameLayout& getFrameLayout() const noexcept { return frame; }
+
+    // The millisecond clock behind the knob undo rule; replaceable for tests.
+    std::function<double()> clock;
+
+    // Controls, for the host of the editor and for tests. Global knobs by parameter ID; an
+    // unknown ID gives the OUTPUT knob.
+    juce::Slider& getGlobalKnob (const juce::String& parameterId);
+    juce::Label& getGlobalKnobLabel (const juce::String& parameterId);
+    juce::Slider& getWobbleAmountKnob() noexcept { return wobbleAmountKnob; }
+    juce::Slider& getWobbleMorphKnob() noexcept { return wobbleMorphKnob; }
+    StyledButton& getTempoSyncButton() noexcept { return tempoSyncButton; }
+    StyledButton& getDottedButton() noexcept { return dottedButton; }
+    StyledButton& getTripletButton() noexcept { return tripletButton; }
+    IndicatorToggle& getFilterToggle() noexcept { return filterToggle; }
+    IndicatorToggle& getModToggle() noexcept { return modToggle; }
+    IndicatorToggle& getAirToggle() noexcept { return airToggle; }
+    IndicatorToggle& getReceiveToggle() noexcept { return receiveToggle; }
+    IndicatorToggle& getSendToggle() noexcept { return sendToggle; }
+    juce::Label& getReceivePortLabel() noexcept { return receivePortLabel; }
+    juce::Label& getSendAddressLabel() noexcept { return sendAddressLabel; }
+    juce::Label& getSendPortLabel() noexcept { return sendPortLabel; }
+    juce::ComboBox& getAlgorithmBox() noexcept { return algorithmBox; }
+    juce::ComboBox& getProfileBox() noexcept { return profileBox; }
+    juce::ComboBox& getOutputFormatBox() noexcept { return outputFormatBox; }
+    juce::ComboBox& getInputModeBox() noexcept { return inputModeBox; }
+    juce::TextButton& getPresetButton() noexcept { return presetButton; }
+    juce::TextButton& getPreviousPresetButton() noexcept { return previousPresetButton; }
+    juce::TextButton& getNextPresetButton() noexcept { return nextPresetButton; }
+    juce::TextButton& getSavePresetButton() noexcept { return savePresetButton; }
+    HistoryButton& getUndoButton() noexcept { return *undoButton; }
+    HistoryButton& getRedoButton() noexcept { return *redoButton; }
+    juce::TextButton& getObjectButton (int index) { return objectButtons[(size_t) index]; }
+    ObjectStripComponent& getObjectStrip() noexcept { return objectStrip; }
+    StyledButton& getLinkButton() noexcept { return *linkButton; }
+    SpatialMapComponent& getSpatialMap() noexcept { return spatialMap; }
+    GlobalTapDrawerComponent& getDrawer() noexcept { return globalTapDrawer; }
+    FilterGraphComponent& getFilterGraph() noexcept { return filterGraph; }
+    PresetSaveOverlay& getPresetSaveOverlay() noexcept { return presetSaveOverlay; }
+    juce::Component* getAboutBubble() const noexcept { return aboutBubble.get(); }
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    struct GlobalKnob
+    {
+        const char* parameterId;
+        const char* labelText;
+        juce::Slider* knob;
+        juce::Label* label;
+    };
+
+    juce::RangedAudioParameter* parameter (const juce::String& id) const;
+    float parameterValue (const juce::String& id, float fallback = 0.0f) const;
+    void setParameterValue (const juce::String& id, float value);
+
+    void setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& labelText, juce::Colour accent);
+    void installKnobUndoRule (juce::Slider& knob, const juce::String& parameterId);
+    void setupTopBarLabel (juce::Label& label, const juce::String& text);
+    void setupOscLabel (juce::Label& label);
+    void setupMap();
+    void setupDrawer();
+    void setupFilterGraph();
+    void setupSidebar();
+    void setupTopBar();
+    void setupOscControls();
+    void setupObjectButtons();
+
+    void toggleParameter (const juce::String& id, const juce::String& undoName);
+    void syncModeButtonClicked (bool dotted);
+    void updateTempoSyncDisplay();
+    void outputFormatChosen();
+    void receivePortEdited();
+    void sendAddressEdited();
+    void sendPortEdited();
+    void linkButtonClicked();
+    void showAboutBubble();
+
+    int linkButtonWidth() const;
+    void drawSectionHeader (juce::Graphics& g, int x, int y, int width, const juce::String& text) const;
+    void paintCaptions (juce::Graphics& g) const;
+
+    // Timer steps.
+    void refreshMapAnimation();
+    void refreshMapObjects();
+    void refreshModulationState();
+    void refreshOutputFormatItems();
+    void refreshAlgorithmSelectors();
+    void refreshFilterState();
+    void refreshTempoSync();
+    void refreshGlobalTaps();
+
+    CorvaneProcessor& processor;
+    GlobalTapDelta::ParameterAccess tapAccess;
+    juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
+    std::unique_ptr<StyledButton> linkButton;
+    bool modulationEnabled = false;
+
+    SpatialMapComponent spatialMap;
+    GlobalTapDrawerComponent globalTapDrawer;
+
+    juce::Slider inputGainKnob, outputGainKnob, delayTimeKnob, noteDivisionKnob, feedbackKnob;
+    juce::Slider filterHPKnob, filterLPKnob, dryWetKnob;
+    juce::Label inputGainLabel, outputGainLabel, timeLabel, feedbackLabel;
+    juce::Label filterHPLabel, filterLPLabel, dryWetLabel;
+
+    juce::ComboBox algorithmBox, profileBox, syncModeBox, outputFormatBox, inputModeBox;
+    juce::Label algorithmLabel, profileLabel, outputFormatLabel, inputModeLabel;
+
+    StyledButton tempoSyncButton, dottedButton, tripletButton;
+
+    std::array<juce::TextButton, ParamIDs::numObjects> objectButtons;
+    ObjectStripComponent objectStrip;
+
+    juce::Label presetLabel;
+    juce::TextButton presetButton, previousPresetButton { "<" }, nextPresetButton { ">" }, savePresetButton { "Save" };
+    PresetSaveOverlay presetSaveOverlay;
+
+    FilterGraphComponent filterGraph;
+
+    IndicatorToggle receiveToggle, sendToggle;
+    juce::Label receivePortLabel, sendAddressLabel, sendPortLabel;
+
+    juce::Slider wobbleAmountKnob, wobbleMorphKnob;
+    juce::Label wobbleAmountLabel, wobbleMorphLabel;
+    IndicatorToggle airToggle, filterToggle, modToggle;
+
+    std::unique_ptr<HistoryButton> undoButton, redoButton;
+
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::unique_ptr<ComboBoxAttachment> syncModeAttachment;
+
+    std::unique_ptr<juce::BubbleMessageComponent> aboutBubble;
+
+    int selectedObject = 0;
+    double dragStartTime = 0.0;
+    std::vector<juce::RangedAudioParameter*> drawerGestures, filterGestures;
+    juce::RangedAudioParameter* mapDragAzimuth = nullptr;
+    juce::RangedAudioParameter* mapDragDistance = nullptr;
+    float mapTime = 0.0f;
+    std::array<float, ParamIDs::numObjects> smoothedLevels {}, ripplePhases {};
+    int cachedHostOutputChannels = 0;
+    int cachedReceivePort = -1;
+    int cachedAlgorithmItemSet = -1;
+    bool filterEnabledCache = true;
+    FrameLayout frame;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneEditor)
+};
