@@ -203,14 +203,8 @@ juce::Label& CorvaneEditor::getGlobalKnobLabel (const juce::String& parameterId)
 //==============================================================================
 void CorvaneEditor::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& labelText, juce::Colour accent)
 {
-    knob.setLookAndFeel (&lookAndFeel.get());
-    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 12);
-    knob.setColour (juce::Slider::textBoxTextColourId, Colours_CRV::textSecondary);
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    styleRotaryKnob (knob, lookAndFeel.get());
     knob.setColour (juce::Slider::thumbColourId, accent);
-    knob.setScrollWheelEnabled (false);
     addAndMakeVisible (knob);
 
     styleLabel (label, labelText, *lookAndFeel);

@@ -19,6 +19,17 @@ void styleLabel (juce::Label& label, const juce::String& text, const CRVLookAndF
     label.setJustificationType (juce::Justification::centred);
 }
 
+void styleRotaryKnob (juce::Slider& knob, CRVLookAndFeel& lookAndFeel)
+{
+    knob.setLookAndFeel (&lookAndFeel);
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 12);
+    knob.setColour (juce::Slider::textBoxTextColourId, Colours_CRV::textSecondary);
+    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    knob.setScrollWheelEnabled (false);
+}
+
 void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,
                           bool isOn, bool isHighlighted)
 {

@@ -12,6 +12,11 @@ juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, float ke
 // The small caption style under knobs: centred, spaced JetBrains Mono Medium 10 in textDim.
 void styleLabel (juce::Label& label, const juce::String& text, const CRVLookAndFeel& lookAndFeel);
 
+// The rotary knob style of every knob in the editor: vertical drag, an editable 48 x 12 value
+// box below in textSecondary without outline or background, no wheel. The look and feel is
+// set first, so the value box is created by it.
+void styleRotaryKnob (juce::Slider& knob, CRVLookAndFeel& lookAndFeel);
+
 // The pill background shared by the editor's toggle-like buttons: an accent wash and a
 // brighter accent border when on, a recessed pill with a subtle border when off.
 void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,

@@ -106,14 +106,7 @@ GlobalTapDrawerComponent::~GlobalTapDrawerComponent()
 void GlobalTapDrawerComponent::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& name,
                                           double minimum, double maximum, double step, int tap)
 {
-    // Set before the text box is styled, so the box is created by the shared look and feel.
-    knob.setLookAndFeel (&lookAndFeel.get());
-    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 12);
-    knob.setColour (juce::Slider::textBoxTextColourId, Colours_CRV::textSecondary);
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    knob.setScrollWheelEnabled (false);
+    styleRotaryKnob (knob, lookAndFeel.get());
 
     // Rounded to the step's decimals; "-0.0" reads as "0.0".
     knob.textFromValueFunction = [&knob] (double value)

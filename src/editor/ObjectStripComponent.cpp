@@ -124,14 +124,7 @@ ObjectStripComponent::~ObjectStripComponent()
 
 void ObjectStripComponent::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& caption)
 {
-    // Set before the text box is styled, so the box is created by the shared look and feel.
-    knob.setLookAndFeel (&lookAndFeel.get());
-    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 12);
-    knob.setColour (juce::Slider::textBoxTextColourId, Colours_CRV::textSecondary);
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    knob.setScrollWheelEnabled (false);
+    styleRotaryKnob (knob, lookAndFeel.get());
     addAndMakeVisible (knob);
 
     // The columns are barely wider than the longest captions, so the label keeps no margin.
