@@ -3,6 +3,8 @@
 #include "spatial/BinauralRenderer.h"
 #include "spatial/BinauralRendererPair.h"
 
+#include "SignalTestUtils.h"
+
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 #include <mysofa.h>
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <random>
 #include <vector>
+
+using namespace signaltest;
 
 namespace
 {
@@ -28,41 +32,12 @@ struct Ears
     }
 };
 
-std::vector<float> noise (int length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v ((size_t) length);
-    for (auto& s : v)
-        s = dist (rng);
-    return v;
-}
-
 std::vector<float> sine (int length, double frequency, double sampleRate)
 {
     std::vector<float> v ((size_t) length);
     for (size_t j = 0; j < v.size(); ++j)
         v[j] = (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) j / sampleRate);
     return v;
-}
-
-double energy (const std::vector<float>& v, size_t from = 0)
-{
-    double e = 0.0;
-    for (size_t j = from; j < v.size(); ++j)
-        e += (double) v[j] * v[j];
-    return e;
-}
-
-int onset (const std::vector<float>& v)
-{
-    float peak = 0.0f;
-    for (float s : v)
-        peak = std::max (peak, std::abs (s));
-    for (size_t j = 0; j < v.size(); ++j)
-        if (std::abs (v[j]) >= 0.1f * peak)
-            return (int) j;
-    return -1;
 }
 
 // Renders `signal` as object 0 (the only active source), in blocks of blockSize.
@@ -192,7 +167,7 @@ TEST (BinauralRendererLoad, TruncatedSetLeavesTheRendererWithoutASet)
 
         renderer.updateSourceHRIR (0, degrees (90.0f), 0.0f);
         EXPECT_FALSE (renderer.isSourceSet (0));
-        const Ears out = renderSource0 (renderer, noise (1024, 3), 512);
+        const Ears out = renderSource0 (renderer, randomSignal (1024, 3), 512);
         EXPECT_EQ (energy (out.left) + energy (out.right), 0.0);
     }
 }
@@ -255,7 +230,7 @@ TEST (BinauralRendererRender, LongDelaysAtHighRatesDoNotWrap)
 
 TEST (BinauralRendererRender, MovementBelowTheThresholdKeepsTheResponses)
 {
-    const auto signal = noise (8 * 512, 11);
+    const auto signal = randomSignal (8 * 512, 11);
 
     auto renderAfterMove = [&] (float moveRadians)
     {
@@ -312,7 +287,7 @@ TEST (BinauralRendererRender, ResetClearsTheConvolutionAndDelayState)
     BinauralRenderer renderer;
     loadOrFail (renderer, 3, 48000.0);
     renderer.updateSourceHRIR (0, degrees (90.0f), 0.0f);
-    renderSource0 (renderer, noise (512, 5), 512);
+    renderSource0 (renderer, randomSignal (512, 5), 512);
 
     renderer.reset();
     EXPECT_FALSE (renderer.isSourceSet (0));
@@ -335,7 +310,7 @@ TEST (BinauralRendererRender, UpdatesAndRenderingAllocateNothingAfterLoading)
         bool active[numSources];
         for (int i = 0; i < numSources; ++i)
         {
-            signals.push_back (noise (2048, (unsigned) i));
+            signals.push_back (randomSignal (2048, (unsigned) i));
             sources[i] = signals.back().data();
             active[i] = true;
         }
@@ -371,7 +346,7 @@ struct PairRig
     PairRig()
     {
         pair.prepare (48000.0, blockSize);
-        signals.push_back (noise (64 * blockSize, 21));
+        signals.push_back (randomSignal (64 * blockSize, 21));
         active[0] = true;
         directions[0] = { degrees (60.0f), 0.0f };
     }

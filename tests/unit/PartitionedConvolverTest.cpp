@@ -2,24 +2,18 @@
 
 #include "spatial/PartitionedConvolver.h"
 
+#include "SignalTestUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
+using signaltest::randomSignal;
+
 namespace
 {
-std::vector<float> randomSignal (int length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v ((size_t) length);
-    for (auto& s : v)
-        s = dist (rng);
-    return v;
-}
-
 std::vector<float> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
 {
     std::vector<float> y (x.size(), 0.0f);

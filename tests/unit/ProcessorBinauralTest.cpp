@@ -1,33 +1,19 @@
 #include "AllocationCounter.h"
 #include "ProcessorRig.h"
 
+#include "SignalTestUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using namespace signaltest;
+
 namespace
 {
-double energy (const std::vector<float>& v)
-{
-    double e = 0.0;
-    for (float s : v)
-        e += (double) s * s;
-    return e;
-}
-
-int onset (const std::vector<float>& v)
-{
-    float peak = 0.0f;
-    for (float s : v)
-        peak = std::max (peak, std::abs (s));
-    for (size_t j = 0; j < v.size(); ++j)
-        if (std::abs (v[j]) >= 0.1f * peak)
-            return (int) j;
-    return -1;
-}
-
-// One wet-only object 100 ms (plus the pitch shifter's 2047 samples) after the input, at the given azimuth, with the given profile
-// loaded the way a host does it: a block records the request, the timer loads it.
+// One wet-only object 100 ms (plus the pitch shifter's 2047 samples) after the input, at the
+// given azimuth, with the given profile loaded the way a host does it: a block records the
+// request, the timer loads it.
 struct BinauralRig : ProcessorRig
 {
     BinauralRig (int profile, float azimuth)
