@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PresetTestProcessor.h"
+#include "ParameterTreeProcessor.h"
 #include "core/ParameterIds.h"
 #include "editor/GlobalTapDelta.h"
 
@@ -114,7 +114,7 @@ TEST (GlobalTapDelta, WrapDegreesStepsByWholeTurns)
 
 TEST (GlobalTapDelta, WorksOnTheParameterTree)
 {
-    PresetTestProcessor processor;
+    ParameterTreeProcessor processor;
     for (int object = 0; object < ParamIDs::numObjects; ++object)
         processor.set (objectParam (object, ParamIDs::enabled), object < 2 ? 1.0f : 0.0f);
     processor.set (objectParam (0, ParamIDs::azimuth), 175.0f);

@@ -1,5 +1,5 @@
 #include "OscTestPeer.h"
-#include "PresetTestProcessor.h"
+#include "ParameterTreeProcessor.h"
 
 #include "core/ParameterIds.h"
 #include "osc/OscBroadcaster.h"
@@ -10,7 +10,7 @@ namespace
 {
 struct OscBroadcasterTest : ::testing::Test
 {
-    PresetTestProcessor processor;
+    ParameterTreeProcessor processor;
     std::array<bool, ParamIDs::numObjects> trajectoryActive {};
     std::array<OscPosition, ParamIDs::numObjects> trajectoryPositions {};
     int requestedFormat = 0;

@@ -1,5 +1,5 @@
 #include "OscTestPeer.h"
-#include "PresetTestProcessor.h"
+#include "ParameterTreeProcessor.h"
 
 #include "core/ParameterIds.h"
 #include "osc/OscController.h"
@@ -18,7 +18,7 @@ using ParamIDs::objectParam;
 // A controller on the real parameter tree with every processor hook under test control.
 struct OscControllerTest : ::testing::Test
 {
-    PresetTestProcessor processor;
+    ParameterTreeProcessor processor;
     double clockMs = 1000.0;
     std::array<bool, ParamIDs::numObjects> trajectoryActive {};
     int dirtyCount = 0;
@@ -73,7 +73,7 @@ struct WireCase
 };
 
 // Starting positions, so that "stays" and "limited" are visible.
-void placeObjects (PresetTestProcessor& p)
+void placeObjects (ParameterTreeProcessor& p)
 {
     for (int i = 0; i < 3; ++i)
     {
@@ -260,7 +260,7 @@ TEST_F (OscControllerTest, PortInUseFailsCleanlyAndIsRetriedOnlyOnAPortChange)
 {
     const int port = startReceiving();
 
-    PresetTestProcessor otherProcessor;
+    ParameterTreeProcessor otherProcessor;
     OscController other { otherProcessor.tree, {} };
     ASSERT_TRUE (other.setReceivePort (port));
     other.setReceiveEnabled (true);

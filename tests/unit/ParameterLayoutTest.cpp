@@ -1,38 +1,12 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
 #include "core/PluginProcessor.h"
+#include "ParameterTreeProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Builds the parameter tree the way the processor does, for a given Live flag.
-struct Tree
-{
-    explicit Tree (bool ableton) : state (processor, nullptr, "Parameters", ParameterLayout::create (ableton)) {}
-
-    struct Dummy : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } processor;
-    juce::AudioProcessorValueTreeState state;
-};
-
 juce::RangedAudioParameter& param (const juce::AudioProcessor& p, int index)
 {
     return *dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]);
@@ -100,8 +74,8 @@ const ObjectRow objectRows[] = {
 
 TEST (ParameterLayout, GlobalParametersInOrder)
 {
-    Tree tree (false);
-    const auto& p = tree.processor;
+    ParameterTreeProcessor tree;
+    const auto& p = tree;
     ASSERT_EQ (p.getParameters().size(), ParamIDs::numParameters);
 
     for (int i = 0; i < (int) std::size (globals); ++i)
@@ -120,14 +94,14 @@ TEST (ParameterLayout, GlobalParametersInOrder)
         EXPECT_FLOAT_EQ (range.skew, row.skew);
         EXPECT_FALSE (range.symmetricSkew);
         // A fresh tree holds the default, snapped to the step like every value (0.707 -> 0.71).
-        EXPECT_NEAR (tree.state.getRawParameterValue (row.id)->load(), range.snapToLegalValue (row.def), 1e-4f);
+        EXPECT_NEAR (tree.tree.getRawParameterValue (row.id)->load(), range.snapToLegalValue (row.def), 1e-4f);
     }
 }
 
 TEST (ParameterLayout, PerObjectParametersIdsNamesAndHints)
 {
-    Tree tree (false);
-    const auto& p = tree.processor;
+    ParameterTreeProcessor tree;
+    const auto& p = tree;
 
     for (int object = 0; object < ParamIDs::numObjects; ++object)
         for (int k = 0; k < ParamIDs::numPerObjectParameters; ++k)
@@ -153,16 +127,16 @@ TEST (ParameterLayout, PerObjectParametersIdsNamesAndHints)
 
 TEST (ParameterLayout, ChoiceTexts)
 {
-    Tree tree (false);
-    auto* shape = dynamic_cast<juce::AudioParameterChoice*> (tree.state.getParameter ("object3_trajectoryShape"));
+    ParameterTreeProcessor tree;
+    auto* shape = dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("object3_trajectoryShape"));
     ASSERT_NE (shape, nullptr);
     EXPECT_EQ (shape->choices.joinIntoString (","),
                "None,Bounce,Circle,Cross,Figure-8,Heart,Helix,Infinity,Line,Orbit,Random,Spiral,Square,Triangle");
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.state.getParameter ("syncMode"))->choices.joinIntoString (","),
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("syncMode"))->choices.joinIntoString (","),
                "Straight,Dotted,Triplet");
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.state.getParameter ("object1_trajectoryDirection"))->choices.joinIntoString (","),
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("object1_trajectoryDirection"))->choices.joinIntoString (","),
                "Forward,Reverse");
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.state.getParameter ("object12_inputChannel"))->choices.joinIntoString (","),
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("object12_inputChannel"))->choices.joinIntoString (","),
                "L+R,L,R");
 }
 
@@ -170,11 +144,11 @@ TEST (ParameterLayout, AutomationFlagOnlyInLive)
 {
     for (const bool ableton : { false, true })
     {
-        Tree tree (ableton);
+        ParameterTreeProcessor tree (ableton);
         int restrictedGlobals = 0, restrictedObjects = 0;
         for (int i = 0; i < ParamIDs::numParameters; ++i)
         {
-            auto& param = ::param (tree.processor, i);
+            auto& param = ::param (tree, i);
             const bool expectRestricted = i < ParamIDs::numGlobalParameters
                                               ? globals[i].liveRestricted
                                               : objectRows[(i - ParamIDs::numGlobalParameters) % ParamIDs::numPerObjectParameters].liveRestricted;

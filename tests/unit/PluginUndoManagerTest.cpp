@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PresetTestProcessor.h"
+#include "ParameterTreeProcessor.h"
 #include "state/PluginUndoManager.h"
 
 namespace
@@ -27,7 +27,7 @@ protected:
         return snapshot.getProperty (PluginUndoManager::transactionNameKey).toString();
     }
 
-    PresetTestProcessor processor;
+    ParameterTreeProcessor processor;
     PluginUndoManager history;
 };
 } // namespace

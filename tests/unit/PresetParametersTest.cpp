@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PresetTestProcessor.h"
+#include "ParameterTreeProcessor.h"
 #include "core/ParameterIds.h"
 #include "state/FactoryPresets.h"
 #include "state/PresetParameters.h"
@@ -73,7 +73,7 @@ TEST (PresetParameters, ChoicesAreWrittenAsIndices)
 
 TEST (PresetParameters, ApplyingThePlanLetsTheRangesClamp)
 {
-    PresetTestProcessor processor;
+    ParameterTreeProcessor processor;
     auto preset = factoryNamed ("Broken Record");
     preset.taps[1].distance = -0.5f;
     preset.taps[1].inputChannel = 7;

@@ -4,11 +4,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A bare processor that owns the real parameter tree, for tests of code that writes to it.
-class PresetTestProcessor : public juce::AudioProcessor
+// A bare processor that owns the real parameter tree (as built for Ableton Live or any other
+// host), for tests of the layout and of code that writes to the tree.
+class ParameterTreeProcessor : public juce::AudioProcessor
 {
 public:
-    PresetTestProcessor() : tree (*this, nullptr, "Parameters", ParameterLayout::create (false)) {}
+    explicit ParameterTreeProcessor (bool isAbletonLive = false)
+        : tree (*this, nullptr, "Parameters", ParameterLayout::create (isAbletonLive))
+    {
+    }
 
     // Applies a real-unit value the way program code writes parameters.
     void set (const juce::String& id, float value)
@@ -19,7 +23,7 @@ public:
 
     float get (const juce::String& id) const { return tree.getRawParameterValue (id)->load(); }
 
-    const juce::String getName() const override { return "PresetTest"; }
+    const juce::String getName() const override { return "ParameterTree"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     using juce::AudioProcessor::processBlock;
