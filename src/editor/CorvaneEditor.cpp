@@ -1467,8 +1467,8 @@ void CorvaneEditor::timerCallback()
     updateObjectButtonColours();
     objectStrip.updateInputChannelVisibility();
     objectStrip.updateTrajectoryControls();
-    objectStrip.updateEnabledState();
     refreshModulationState();
+    objectStrip.updateEnabledState();
     refreshOutputFormatItems();
     refreshAlgorithmSelectors();
 
