@@ -19,6 +19,14 @@ juce::AudioBuffer<float> impulse (int channels, int length, int position, float 
     return b;
 }
 
+juce::AudioBuffer<float> constant (int channels, int length, float value)
+{
+    juce::AudioBuffer<float> b (channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, length);
+    return b;
+}
+
 // A processor whose objects are all off, so that only the dry path sounds.
 void silenceObjects (CorvaneProcessor& p)
 {
@@ -128,9 +136,7 @@ TEST (ProcessorFrame, MixParametersRampOver20Milliseconds)
     setParameter (p, ParamIDs::dryWet, 0.0f);
     p.prepareToPlay (sampleRate, 4096);
 
-    juce::AudioBuffer<float> dc (2, 4096 * 3);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 1.0f, dc.getNumSamples());
+    const auto dc = constant (2, 4096 * 3, 1.0f);
 
     // Let the dry line fill, then halve the output gain and watch the 960-sample ramp.
     process (p, juce::AudioBuffer<float> (dc), 4096);
@@ -194,9 +200,7 @@ TEST (ProcessorFrame, TransportStartAndJumpFadeInOver5Milliseconds)
     setParameter (p, ParamIDs::dryWet, 0.0f);
     p.prepareToPlay (sampleRate, 512);
 
-    juce::AudioBuffer<float> dc (2, 2560);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 1.0f, dc.getNumSamples());
+    const auto dc = constant (2, 2560, 1.0f);
 
     // Stopped: no fade. Fill the dry line.
     process (p, dc, 512);
@@ -240,9 +244,7 @@ TEST (ProcessorFrame, SoftResetFadesOutClearsAndFadesIn)
     setParameter (p, ParamIDs::dryWet, 0.0f);
     p.prepareToPlay (sampleRate, 512);
 
-    juce::AudioBuffer<float> dc (2, 2560);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 1.0f, dc.getNumSamples());
+    const auto dc = constant (2, 2560, 1.0f);
     process (p, dc, 512);
 
     p.softResetRequested.store (true, std::memory_order_release);
