@@ -16,11 +16,13 @@ constexpr int numSources = BinauralRenderer::numSources;
 // responses and every convolver is crossfading.
 struct MovingSources
 {
-    std::vector<std::vector<float>> data = std::vector<std::vector<float>> (numSources, std::vector<float> (benchutils::blockSize));
+    std::vector<std::vector<float>> data =
+        std::vector<std::vector<float>> (numSources, std::vector<float> (benchutils::blockSize));
     const float* pointers[numSources] {};
     bool active[numSources] {};
     BinauralRendererPair::Direction directions[numSources] {};
-    std::vector<float> outL = std::vector<float> (benchutils::blockSize), outR = std::vector<float> (benchutils::blockSize);
+    std::vector<float> outL = std::vector<float> (benchutils::blockSize),
+                       outR = std::vector<float> (benchutils::blockSize);
 
     MovingSources()
     {
@@ -59,8 +61,8 @@ void select (BinauralRendererPair& pair, int profile)
 
 void reportRealtime (benchmark::State& state)
 {
-    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * benchutils::blockSize / benchutils::sampleRate,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] = benchmark::Counter (
+        (double) state.iterations() * benchutils::blockSize / benchutils::sampleRate, benchmark::Counter::kIsRate);
 }
 
 // range(0): profile; range(1): 1 = every object moves every block, 0 = all stand still.

@@ -61,8 +61,8 @@ void BM_ProcessBlockFullLoad (benchmark::State& state)
     }
 
     // Seconds of audio per CPU second.
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                            benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] =
+        benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
     processor.releaseResources();
 }
 } // namespace

@@ -27,8 +27,8 @@ std::vector<float> noise (int length, unsigned seed)
 // Reports how many times faster than real time the benchmarked blocks ran.
 void reportRealTimeFactor (benchmark::State& state)
 {
-    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
 } // namespace
 

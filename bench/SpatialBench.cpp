@@ -62,7 +62,10 @@ void BM_ActivateLayout (benchmark::State& state)
     }
     state.SetLabel (outputFormatInfo ((int) format).displayName);
 }
-BENCHMARK (BM_ActivateLayout)->Arg ((int) OutputFormat::atmos916)->Arg ((int) OutputFormat::hollowfield131)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ActivateLayout)
+    ->Arg ((int) OutputFormat::atmos916)
+    ->Arg ((int) OutputFormat::hollowfield131)
+    ->Unit (benchmark::kMillisecond);
 
 void BM_MDAPTwelveObjects (benchmark::State& state)
 {
@@ -97,7 +100,8 @@ void BM_AmbisonicEncoderSixthOrder (benchmark::State& state)
         // filters are rebuilt as well.
         t += 0.02f;
         for (int i = 0; i < numObjects; ++i)
-            positions[i] = { t + (float) i * 0.5f, 0.4f * std::sin (t + (float) i), 0.5f + 0.45f * std::sin (3.0f * t + (float) i) };
+            positions[i] = { t + (float) i * 0.5f, 0.4f * std::sin (t + (float) i),
+                             0.5f + 0.45f * std::sin (3.0f * t + (float) i) };
         encoder.update (6, positions, objects.active);
         encoder.render (objects.block(), outputs.pointers.data(), 49);
         benchmark::DoNotOptimize (outputs.pointers[48][blockSize - 1]);

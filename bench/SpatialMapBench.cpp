@@ -19,7 +19,8 @@ void BM_SpatialMapPaint (benchmark::State& state)
     map.setTrajectorySource (&trajectories);
     for (int i = 0; i < SpatialMapComponent::numObjects; ++i)
     {
-        map.setObject (i, { (float) i * 30.0f - 165.0f, (float) ((i * 37) % 120 - 60), 0.35f + 0.05f * (float) (i % 6), true });
+        map.setObject (
+            i, { (float) i * 30.0f - 165.0f, (float) ((i * 37) % 120 - 60), 0.35f + 0.05f * (float) (i % 6), true });
         map.setLevel (i, 0.3f + 0.05f * (float) i);
     }
     map.setOscActive (4, true);

@@ -10,7 +10,7 @@ packages=(
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libmysofa-dev libnetcdf-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblo-tools xvfb xauth
+    liblo-tools xvfb xauth clang-format
     fonts-jetbrains-mono fonts-roboto-unhinted
     nodejs
 )

@@ -27,8 +27,13 @@ inline float fastTanh (float x) noexcept
     const float t = -2.8853900817779268f * a;
     const std::int32_t k = (std::int32_t) (t - 0.5f);
     const float y = (t - (float) k) * 0.69314718055994531f;
-    const float q = y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f + y * (1.0f / 120.0f
-                    + y * (1.0f / 720.0f + y * (1.0f / 5040.0f)))))));
+    const float q = y *
+        (1.0f +
+         y *
+             (0.5f +
+              y *
+                  (1.0f / 6.0f +
+                   y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f + y * (1.0f / 5040.0f)))))));
     const std::int32_t scaleBits = (k + 127) << 23;
     float scale;
     std::memcpy (&scale, &scaleBits, sizeof (scale));
@@ -98,9 +103,8 @@ float OutputStage::nextFadeGain() noexcept
     return gain;
 }
 
-void OutputStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                           const float* dryL, const float* dryR, const float* dryWet, const float* outputGain,
-                           bool ambisonic)
+void OutputStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const float* dryL,
+                           const float* dryR, const float* dryWet, const float* outputGain, bool ambisonic)
 {
     numChannels = std::min ({ numChannels, buffer.getNumChannels(), maxChannels });
 

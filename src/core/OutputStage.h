@@ -7,7 +7,12 @@
 class OutputStage
 {
 public:
-    enum class SoftResetState { idle, fadingOut, fadingIn };
+    enum class SoftResetState
+    {
+        idle,
+        fadingOut,
+        fadingIn
+    };
 
     static constexpr int maxChannels = 64;
     // Soft saturation: unity slope at 0 and a ceiling of 1.2589 (about 2 dB of headroom).
@@ -30,9 +35,8 @@ public:
     // Mixes the rendered (wet) channels in place with the delayed dry signal.
     // dryWet and outputGain hold one smoothed value per sample. In Ambisonic formats the dry
     // signal goes to W (channel 0) only, at half the sum of both sides.
-    void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
-                  const float* dryL, const float* dryR, const float* dryWet, const float* outputGain,
-                  bool ambisonic);
+    void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const float* dryL,
+                  const float* dryR, const float* dryWet, const float* outputGain, bool ambisonic);
 
     static float saturate (float x) noexcept;
 

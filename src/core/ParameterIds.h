@@ -47,15 +47,13 @@ inline constexpr int numPerObjectParameters = 10;
 inline constexpr int numParameters = numGlobalParameters + numObjects * numPerObjectParameters;
 
 inline constexpr const char* perObjectNames[numPerObjectParameters] = {
-    enabled, azimuth, elevation, distance, dopplerAmount,
-    pitchShift, trajectoryShape, trajectorySpeed, trajectoryDirection, inputChannel
+    enabled,         azimuth,         elevation,           distance,    dopplerAmount, pitchShift,
+    trajectoryShape, trajectorySpeed, trajectoryDirection, inputChannel
 };
 
 // The six global tap offsets, in tap order (azimuth, elevation, distance, pitch, Doppler, speed).
-inline constexpr const char* globalTapIds[6] = {
-    globalTapAzimuth, globalTapElevation, globalTapDistance,
-    globalTapPitch, globalTapDoppler, globalTapSpeed
-};
+inline constexpr const char* globalTapIds[6] = { globalTapAzimuth, globalTapElevation, globalTapDistance,
+                                                 globalTapPitch,   globalTapDoppler,   globalTapSpeed };
 
 // "object" + (objectIndex + 1) + "_" + name, for objectIndex 0..11.
 inline juce::String objectParam (int objectIndex, const char* name)

@@ -38,7 +38,11 @@ float parseTime (const juce::String& text)
 
 juce::String division (float v)
 {
-    struct Named { float value; const char* text; };
+    struct Named
+    {
+        float value;
+        const char* text;
+    };
     static constexpr Named names[] = { { 32.0f, "2/1" }, { 16.0f, "1/1" }, { 8.0f, "1/2" }, { 4.0f, "1/4" },
                                        { 2.0f, "1/8" },  { 1.0f, "1/16" }, { 0.5f, "1/32" } };
     for (const auto& n : names)

@@ -14,7 +14,8 @@ juce::AudioProcessor::BusesProperties CorvaneProcessor::makeBuses (bool ableton)
 {
     return juce::AudioProcessor::BusesProperties()
         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", ableton ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::discreteChannels (50), true);
+        .withOutput ("Output", ableton ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::discreteChannels (50),
+                     true);
 }
 
 bool CorvaneProcessor::isAbletonLiveHost()
@@ -27,10 +28,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout CorvaneProcessor::createPara
     return ParameterLayout::create (isAbletonLive);
 }
 
-CorvaneProcessor::CorvaneProcessor()
-    : juce::AudioProcessor (makeBuses (isAbletonLiveHost())),
-      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost())),
-      osc (parameters, makeOscHooks())
+CorvaneProcessor::CorvaneProcessor() :
+    juce::AudioProcessor (makeBuses (isAbletonLiveHost())),
+    parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLiveHost())),
+    osc (parameters, makeOscHooks())
 {
     random.setSeedRandomly();
     params.bind (parameters);
@@ -262,8 +263,8 @@ void CorvaneProcessor::updateFilterDesign()
 void CorvaneProcessor::selectBinauralPath (const RenderRoute& route)
 {
     // The requested profile is only recorded, and a set only loaded, while Binaural is active.
-    hrtfPath = route.branch == RenderRoute::Branch::binaural
-               && binaural.beginBlock (hrtfProfileIndex.load (std::memory_order_relaxed));
+    hrtfPath = route.branch == RenderRoute::Branch::binaural &&
+        binaural.beginBlock (hrtfProfileIndex.load (std::memory_order_relaxed));
 }
 
 void CorvaneProcessor::updateTrajectories (int numSamples)
@@ -283,8 +284,9 @@ void CorvaneProcessor::updateTrajectories (int numSamples)
         in.oscHeld = osc.isHeld ((int) i);
         trajectories[i].update (in, blockSeconds, random);
 
-        objectPositions[i] = trajectories[i].isActive() ? trajectories[i].getEffectivePosition()
-                                                        : TrajectoryEngine::Point { in.azimuth, in.elevation, in.distance };
+        objectPositions[i] = trajectories[i].isActive()
+            ? trajectories[i].getEffectivePosition()
+            : TrajectoryEngine::Point { in.azimuth, in.elevation, in.distance };
     }
 }
 
@@ -333,9 +335,11 @@ void CorvaneProcessor::updateObjectGains (const RenderRoute& route, const Layout
 void CorvaneProcessor::updateParametricBinauralGains (int object)
 {
     const auto idx = (size_t) object;
-    const float ildScale = binauralProfiles[binauralProfileRow (hrtfProfileIndex.load (std::memory_order_relaxed))].ildScale;
+    const float ildScale =
+        binauralProfiles[binauralProfileRow (hrtfProfileIndex.load (std::memory_order_relaxed))].ildScale;
     stereoGainsPrev[idx] = stereoGains[idx];
-    DirectBinauralAlgorithm::binauralGains (sourcePositions[idx], ildScale, stereoGains[idx].left, stereoGains[idx].right);
+    DirectBinauralAlgorithm::binauralGains (sourcePositions[idx], ildScale, stereoGains[idx].left,
+                                            stereoGains[idx].right);
 }
 
 void CorvaneProcessor::updateStereoGains (int object, int encoding)
@@ -513,8 +517,8 @@ void CorvaneProcessor::runTapCore (int numSamples)
     }
 }
 
-void CorvaneProcessor::renderObjects (const RenderRoute& route, const LayoutSlot& slot, juce::AudioBuffer<float>& buffer,
-                                      int numSamples)
+void CorvaneProcessor::renderObjects (const RenderRoute& route, const LayoutSlot& slot,
+                                      juce::AudioBuffer<float>& buffer, int numSamples)
 {
     switch (route.branch)
     {
@@ -524,7 +528,6 @@ void CorvaneProcessor::renderObjects (const RenderRoute& route, const LayoutSlot
         case RenderRoute::Branch::ambisonic: renderAmbisonic (buffer, numSamples); break;
     }
 }
-
 
 void CorvaneProcessor::renderBinaural (juce::AudioBuffer<float>& buffer, int numSamples)
 {
@@ -601,7 +604,8 @@ void CorvaneProcessor::renderStereo (juce::AudioBuffer<float>& buffer, int numSa
 
 ObjectBlock CorvaneProcessor::makeObjectBlock (int numSamples) const noexcept
 {
-    return { objectSignalPointers.data(), objectActive.data(), distanceGainsPrev.data(), distanceGains.data(), numSamples };
+    return { objectSignalPointers.data(), objectActive.data(), distanceGainsPrev.data(), distanceGains.data(),
+             numSamples };
 }
 
 void CorvaneProcessor::renderSpeakers (const SpeakerLayout& layout, juce::AudioBuffer<float>& buffer, int numSamples)
@@ -612,7 +616,8 @@ void CorvaneProcessor::renderSpeakers (const SpeakerLayout& layout, juce::AudioB
 
 void CorvaneProcessor::renderAmbisonic (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    ambisonicEncoder.render (makeObjectBlock (numSamples), buffer.getArrayOfWritePointers(), numOutputChannels (buffer));
+    ambisonicEncoder.render (makeObjectBlock (numSamples), buffer.getArrayOfWritePointers(),
+                             numOutputChannels (buffer));
 }
 
 void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, bool ambisonic)

@@ -31,14 +31,14 @@
 
 // The audio processor: owns every piece of audio state, the parameter tree and the
 // configuration values, and runs the block loop as a sequence of named stages.
-class CorvaneProcessor : public juce::AudioProcessor,
-                         public juce::Timer
+class CorvaneProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
     static constexpr int latencySamples = DryDelay::length;
     static constexpr double tailSeconds = DelayLines::capacitySeconds;
-    static constexpr float constructionAzimuths[ParamIDs::numObjects] = { -45.0f, 45.0f, -135.0f, 135.0f, 0.0f, 90.0f,
-                                                                           -90.0f, 180.0f, -30.0f, 30.0f, -60.0f, 60.0f };
+    static constexpr float constructionAzimuths[ParamIDs::numObjects] = { -45.0f, 45.0f, -135.0f, 135.0f,
+                                                                          0.0f,   90.0f, -90.0f,  180.0f,
+                                                                          -30.0f, 30.0f, -60.0f,  60.0f };
 
     CorvaneProcessor();
     ~CorvaneProcessor() override;
@@ -199,13 +199,15 @@ private:
     void executeSoftResetWhenFadedOut();
     void fillMixRamps (int numSamples);
     void runTapCore (int numSamples);
-    void renderObjects (const RenderRoute& route, const LayoutSlot& slot, juce::AudioBuffer<float>& buffer, int numSamples);
+    void renderObjects (const RenderRoute& route, const LayoutSlot& slot, juce::AudioBuffer<float>& buffer,
+                        int numSamples);
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, bool ambisonic);
 
     // Per-object gains of this block for each render branch (radians in sourcePositions).
     void updateParametricBinauralGains (int object);
     void updateStereoGains (int object, int encoding);
-    void updateSpeakerGains (int object, const SpatializationAlgorithm& algorithm, const LayoutContext& context, int numSpeakers);
+    void updateSpeakerGains (int object, const SpatializationAlgorithm& algorithm, const LayoutContext& context,
+                             int numSpeakers);
 
     // Render branches: mix objectSignals onto the output channels.
     void renderBinaural (juce::AudioBuffer<float>& buffer, int numSamples);
@@ -250,8 +252,8 @@ private:
     juce::Random random;
 
     Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
-    Smoother delaySmoother;     // base delay, ms
-    Smoother tapCountSmoother;  // active tap count driving the feedback tap
+    Smoother delaySmoother;    // base delay, ms
+    Smoother tapCountSmoother; // active tap count driving the feedback tap
     std::optional<double> blockHostBpm;
     float samplesPerMs = 44.1f;
     bool airWasOn = false;

@@ -1,6 +1,7 @@
 #include "core/TransportTracker.h"
 
-bool TransportTracker::update (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept
+bool TransportTracker::update (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                               int numSamples) noexcept
 {
     if (! position.hasValue())
         return false;

@@ -6,7 +6,11 @@
 class TransportTracker
 {
 public:
-    void reset() noexcept { wasPlaying = false; expected = -1; }
+    void reset() noexcept
+    {
+        wasPlaying = false;
+        expected = -1;
+    }
 
     // Returns true when the transport has just started or jumped. Does nothing (and returns
     // false) when the host gives no position.

@@ -32,18 +32,16 @@ juce::Typeface::Ptr loadTypeface (const char* resourceName)
 void fillDropDownArrow (juce::Graphics& g, float width, float height, juce::Colour colour)
 {
     juce::Path arrow;
-    arrow.addTriangle (width - 15.0f, height * 0.5f - 1.5f,
-                       width - 9.0f, height * 0.5f - 1.5f,
-                       width - 12.0f, height * 0.5f + 2.5f);
+    arrow.addTriangle (width - 15.0f, height * 0.5f - 1.5f, width - 9.0f, height * 0.5f - 1.5f, width - 12.0f,
+                       height * 0.5f + 2.5f);
     g.setColour (colour);
     g.fillPath (arrow);
 }
 
 juce::Colour thumbColourOf (const juce::Slider& slider)
 {
-    return slider.isColourSpecified (juce::Slider::thumbColourId)
-               ? slider.findColour (juce::Slider::thumbColourId)
-               : defaultThumb;
+    return slider.isColourSpecified (juce::Slider::thumbColourId) ? slider.findColour (juce::Slider::thumbColourId)
+                                                                  : defaultThumb;
 }
 
 // A point at an angle (radians, clockwise from twelve o'clock) and radius around a centre.
@@ -54,14 +52,14 @@ juce::Point<float> pointOnCircle (juce::Point<float> centre, float radius, float
 }
 } // namespace
 
-CRVLookAndFeel::CRVLookAndFeel()
-    : sansRegular (loadTypeface ("DM_SansRegular_ttf")),
-      sansMedium (loadTypeface ("DM_SansMedium_ttf")),
-      sansBold (loadTypeface ("DM_SansBold_ttf")),
-      monoRegular (loadTypeface ("JetBrains_MonoRegular_ttf")),
-      monoMedium (loadTypeface ("JetBrains_MonoMedium_ttf")),
-      monoBold (loadTypeface ("JetBrains_MonoBold_ttf")),
-      robotoMedium (loadTypeface ("RobotoMedium_ttf"))
+CRVLookAndFeel::CRVLookAndFeel() :
+    sansRegular (loadTypeface ("DM_SansRegular_ttf")),
+    sansMedium (loadTypeface ("DM_SansMedium_ttf")),
+    sansBold (loadTypeface ("DM_SansBold_ttf")),
+    monoRegular (loadTypeface ("JetBrains_MonoRegular_ttf")),
+    monoMedium (loadTypeface ("JetBrains_MonoMedium_ttf")),
+    monoBold (loadTypeface ("JetBrains_MonoBold_ttf")),
+    robotoMedium (loadTypeface ("RobotoMedium_ttf"))
 {
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff010205));
     setColour (juce::PopupMenu::textColourId, popupText);
@@ -85,8 +83,8 @@ juce::Typeface::Ptr CRVLookAndFeel::getTypefaceForFont (const juce::Font& font)
     return face != nullptr ? face : LookAndFeel_V4::getTypefaceForFont (font);
 }
 
-void CRVLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
-                                           const juce::Colour& background, bool highlighted, bool down)
+void CRVLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                                           bool highlighted, bool down)
 {
     if (background.isTransparent())
         return;
@@ -149,8 +147,8 @@ void CRVLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int he
     g.setColour (colour);
 
     const auto* parent = editor.getParentComponent();
-    const bool inSliderTextBox = parent != nullptr
-                                 && dynamic_cast<const juce::Slider*> (parent->getParentComponent()) != nullptr;
+    const bool inSliderTextBox =
+        parent != nullptr && dynamic_cast<const juce::Slider*> (parent->getParentComponent()) != nullptr;
 
     if (inSliderTextBox)
         g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 3.0f, 1.0f);
@@ -228,8 +226,8 @@ juce::Font CRVLookAndFeel::getPopupMenuFont()
     return makeFont (sansRegular, 13.0f);
 }
 
-void CRVLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int,
-                                                int& idealWidth, int& idealHeight)
+void CRVLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth,
+                                                int& idealHeight)
 {
     if (isSeparator)
     {
@@ -255,8 +253,7 @@ void CRVLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, boo
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerRadius);
 
     g.setColour (findColour (juce::ComboBox::outlineColourId));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f),
-                            cornerRadius, 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), cornerRadius, 1.0f);
 
     if (box.isEnabled())
         fillDropDownArrow (g, w, h, findColour (juce::ComboBox::arrowColourId));
@@ -339,7 +336,8 @@ void CRVLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     g.fillEllipse (juce::Rectangle<float> (3.6f, 3.6f).withCentre (centre));
 
     g.setColour (thumb.withAlpha ((juce::uint8) 0xd9));
-    g.drawLine ({ pointOnCircle (centre, radius - 9.0f, valueAngle), pointOnCircle (centre, radius, valueAngle) }, 1.3f);
+    g.drawLine ({ pointOnCircle (centre, radius - 9.0f, valueAngle), pointOnCircle (centre, radius, valueAngle) },
+                1.3f);
 }
 
 juce::Label* CRVLookAndFeel::createSliderTextBox (juce::Slider& slider)
@@ -357,8 +355,7 @@ juce::Label* CRVLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::Label::outlineWhenEditingColourId, thumb);
     label->setColour (juce::TextEditor::highlightColourId, thumb.withAlpha ((juce::uint8) 0x59));
 
-    label->onEditorShow = [label]
-    {
+    label->onEditorShow = [label] {
         if (auto* editor = label->getCurrentTextEditor())
         {
             editor->setJustification (juce::Justification::centred);

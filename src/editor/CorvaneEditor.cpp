@@ -67,7 +67,7 @@ juce::Path tripletIcon()
 // The maker's mark in a 250 x 250 design space: eight nodes joined by seven strokes.
 juce::Path linkLogoIcon()
 {
-    const juce::Point<float> nodes[] = { { 30, 40 },  { 30, 210 }, { 90, 125 },  { 160, 125 },
+    const juce::Point<float> nodes[] = { { 30, 40 },  { 30, 210 },  { 90, 125 }, { 160, 125 },
                                          { 220, 40 }, { 220, 210 }, { 125, 40 }, { 125, 210 } };
     const std::pair<int, int> strokes[] = { { 0, 2 }, { 1, 2 }, { 2, 3 }, { 3, 4 }, { 3, 5 }, { 6, 2 }, { 7, 3 } };
 
@@ -91,28 +91,28 @@ int textWidth (const juce::Font& font, const juce::String& text)
 }
 
 // Channels the host must offer before an OUTPUT item can be chosen, by item index.
-constexpr int minimumChannelsForItem[numOutputFormats] = { 2, 2, 4, 5, 6, 7, 8, 10, 8, 8, 10, 10,
+constexpr int minimumChannelsForItem[numOutputFormats] = { 2,  2,  4,  5,  6,  7, 8, 10, 8,  8,  10, 10,
                                                            12, 14, 14, 16, 14, 4, 9, 16, 25, 36, 49 };
 } // namespace
 
 //==============================================================================
-CorvaneEditor::CorvaneEditor (CorvaneProcessor& processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit),
-      clock ([] { return juce::Time::getMillisecondCounterHiRes(); }),
-      processor (processorToEdit),
-      tapAccess (GlobalTapDelta::accessFor (processorToEdit.getParameterTree())),
-      linkButton (std::make_unique<StyledButton> ("HLW", Colours_CRV::accentStellar, lookAndFeel->getRobotoMedium())),
-      tempoSyncButton ("TIME", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
-      dottedButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
-      tripletButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
-      objectStrip (processorToEdit),
-      receiveToggle ("RECEIVE", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
-      sendToggle ("SEND", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
-      airToggle ("AIR", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
-      filterToggle ("FLT", Colours_CRV::accentViolet, lookAndFeel->getMonoMedium()),
-      modToggle ("MOD", Colours_CRV::accentRose, lookAndFeel->getMonoMedium()),
-      undoButton (std::make_unique<HistoryButton> (HistoryButton::Direction::undo, "Undo")),
-      redoButton (std::make_unique<HistoryButton> (HistoryButton::Direction::redo, "Redo"))
+CorvaneEditor::CorvaneEditor (CorvaneProcessor& processorToEdit) :
+    juce::AudioProcessorEditor (processorToEdit),
+    clock ([] { return juce::Time::getMillisecondCounterHiRes(); }),
+    processor (processorToEdit),
+    tapAccess (GlobalTapDelta::accessFor (processorToEdit.getParameterTree())),
+    linkButton (std::make_unique<StyledButton> ("HLW", Colours_CRV::accentStellar, lookAndFeel->getRobotoMedium())),
+    tempoSyncButton ("TIME", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
+    dottedButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
+    tripletButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
+    objectStrip (processorToEdit),
+    receiveToggle ("RECEIVE", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
+    sendToggle ("SEND", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
+    airToggle ("AIR", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
+    filterToggle ("FLT", Colours_CRV::accentViolet, lookAndFeel->getMonoMedium()),
+    modToggle ("MOD", Colours_CRV::accentRose, lookAndFeel->getMonoMedium()),
+    undoButton (std::make_unique<HistoryButton> (HistoryButton::Direction::undo, "Undo")),
+    redoButton (std::make_unique<HistoryButton> (HistoryButton::Direction::redo, "Redo"))
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
 
@@ -179,10 +179,14 @@ void CorvaneEditor::setParameterValue (const juce::String& id, float value)
 juce::Slider& CorvaneEditor::getGlobalKnob (const juce::String& parameterId)
 {
     for (auto [id, knob] : { std::pair<const char*, juce::Slider*> { ParamIDs::inputGain, &inputGainKnob },
-                             { ParamIDs::delayTime, &delayTimeKnob }, { ParamIDs::noteDivision, &noteDivisionKnob },
-                             { ParamIDs::feedback, &feedbackKnob }, { ParamIDs::filterHP, &filterHPKnob },
-                             { ParamIDs::filterLP, &filterLPKnob }, { ParamIDs::dryWet, &dryWetKnob },
-                             { ParamIDs::wobbleAmount, &wobbleAmountKnob }, { ParamIDs::wobbleMorph, &wobbleMorphKnob } })
+                             { ParamIDs::delayTime, &delayTimeKnob },
+                             { ParamIDs::noteDivision, &noteDivisionKnob },
+                             { ParamIDs::feedback, &feedbackKnob },
+                             { ParamIDs::filterHP, &filterHPKnob },
+                             { ParamIDs::filterLP, &filterLPKnob },
+                             { ParamIDs::dryWet, &dryWetKnob },
+                             { ParamIDs::wobbleAmount, &wobbleAmountKnob },
+                             { ParamIDs::wobbleMorph, &wobbleMorphKnob } })
         if (parameterId == id)
             return *knob;
     return outputGainKnob;
@@ -191,17 +195,22 @@ juce::Slider& CorvaneEditor::getGlobalKnob (const juce::String& parameterId)
 juce::Label& CorvaneEditor::getGlobalKnobLabel (const juce::String& parameterId)
 {
     for (auto [id, label] : { std::pair<const char*, juce::Label*> { ParamIDs::inputGain, &inputGainLabel },
-                              { ParamIDs::delayTime, &timeLabel }, { ParamIDs::noteDivision, &timeLabel },
-                              { ParamIDs::feedback, &feedbackLabel }, { ParamIDs::filterHP, &filterHPLabel },
-                              { ParamIDs::filterLP, &filterLPLabel }, { ParamIDs::dryWet, &dryWetLabel },
-                              { ParamIDs::wobbleAmount, &wobbleAmountLabel }, { ParamIDs::wobbleMorph, &wobbleMorphLabel } })
+                              { ParamIDs::delayTime, &timeLabel },
+                              { ParamIDs::noteDivision, &timeLabel },
+                              { ParamIDs::feedback, &feedbackLabel },
+                              { ParamIDs::filterHP, &filterHPLabel },
+                              { ParamIDs::filterLP, &filterLPLabel },
+                              { ParamIDs::dryWet, &dryWetLabel },
+                              { ParamIDs::wobbleAmount, &wobbleAmountLabel },
+                              { ParamIDs::wobbleMorph, &wobbleMorphLabel } })
         if (parameterId == id)
             return *label;
     return outputGainLabel;
 }
 
 //==============================================================================
-void CorvaneEditor::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& labelText, juce::Colour accent)
+void CorvaneEditor::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& labelText,
+                               juce::Colour accent)
 {
     styleRotaryKnob (knob, lookAndFeel.get());
     knob.setColour (juce::Slider::thumbColourId, accent);
@@ -215,8 +224,7 @@ void CorvaneEditor::setupKnob (juce::Slider& knob, juce::Label& label, const juc
 void CorvaneEditor::installKnobUndoRule (juce::Slider& knob, const juce::String& parameterId)
 {
     knob.onDragStart = [this] { dragStartTime = clock(); };
-    knob.onDragEnd = [this, parameterId]
-    {
+    knob.onDragEnd = [this, parameterId] {
         if (clock() - dragStartTime > minimumKnobDragMs)
         {
             notifyHostOfStateChange();
@@ -244,7 +252,8 @@ void CorvaneEditor::setupSidebar()
         const juce::String id (k.parameterId);
         const bool isFilter = id == ParamIDs::filterHP || id == ParamIDs::filterLP;
         const bool isMix = id == ParamIDs::dryWet || id == ParamIDs::outputGain;
-        const auto accent = isFilter ? Colours_CRV::accentViolet : (isMix ? Colours_CRV::accentAmber : Colours_CRV::accentStellar);
+        const auto accent =
+            isFilter ? Colours_CRV::accentViolet : (isMix ? Colours_CRV::accentAmber : Colours_CRV::accentStellar);
         setupKnob (*k.knob, *k.label, k.labelText, accent);
 
         if (tree.getParameter (id) != nullptr)
@@ -283,7 +292,9 @@ void CorvaneEditor::setupSidebar()
         button->setLookAndFeel (&lookAndFeel.get());
         button->setClickingTogglesState (false);
         button->setToggleState (parameterValue (id) > 0.5f, juce::dontSendNotification);
-        button->onClick = [this, id = juce::String (id), name = juce::String (undoName)] { toggleParameter (id, name); };
+        button->onClick = [this, id = juce::String (id), name = juce::String (undoName)] {
+            toggleParameter (id, name);
+        };
         addAndMakeVisible (*button);
     }
     modulationEnabled = modToggle.getToggleState();
@@ -353,14 +364,12 @@ void CorvaneEditor::setupTopBar()
         button->setColour (juce::TextButton::textColourOffId, Colours_CRV::textSecondary);
         addAndMakeVisible (*button);
     }
-    undoButton->onClick = [this]
-    {
+    undoButton->onClick = [this] {
         processor.performInternalUndo();
         updatePresetButtonText();
         updateUndoButtons();
     };
-    redoButton->onClick = [this]
-    {
+    redoButton->onClick = [this] {
         processor.performInternalRedo();
         updatePresetButtonText();
         updateUndoButtons();
@@ -377,8 +386,7 @@ void CorvaneEditor::setupTopBar()
         addAndMakeVisible (*box);
     }
 
-    algorithmBox.onChange = [this]
-    {
+    algorithmBox.onChange = [this] {
         if (algorithmBox.getSelectedId() > 0)
         {
             processor.algorithmIndex = algorithmBox.getSelectedId() - 1;
@@ -388,8 +396,7 @@ void CorvaneEditor::setupTopBar()
 
     profileBox.addItemList ({ "Simple", "Immersive", "Natural", "Precise", "Spatial", "Studio Ref" }, 1);
     profileBox.setSelectedItemIndex (processor.hrtfProfileIndex.load(), juce::dontSendNotification);
-    profileBox.onChange = [this]
-    {
+    profileBox.onChange = [this] {
         processor.hrtfProfileIndex = profileBox.getSelectedItemIndex();
         processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
     };
@@ -401,8 +408,7 @@ void CorvaneEditor::setupTopBar()
 
     inputModeBox.addItemList ({ "Mono", "Stereo" }, 1);
     inputModeBox.setSelectedItemIndex (processor.inputFormatIndex.load(), juce::dontSendNotification);
-    inputModeBox.onChange = [this]
-    {
+    inputModeBox.onChange = [this] {
         processor.inputFormatIndex = inputModeBox.getSelectedItemIndex();
         processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
     };
@@ -423,8 +429,7 @@ void CorvaneEditor::setupOscLabel (juce::Label& label)
     label.setColour (juce::TextEditor::highlightColourId, Colours_CRV::accentStellar.withAlpha ((juce::uint8) 0x59));
     label.setColour (juce::Label::backgroundColourId, Colours_CRV::bgRecessed);
     label.setColour (juce::Label::outlineColourId, Colours_CRV::borderDim);
-    label.onEditorShow = [&label, isAddress = &label == &sendAddressLabel]
-    {
+    label.onEditorShow = [&label, isAddress = &label == &sendAddressLabel] {
         if (auto* editor = label.getCurrentTextEditor())
         {
             editor->setJustification (juce::Justification::centred);
@@ -449,13 +454,11 @@ void CorvaneEditor::setupOscControls()
     receiveToggle.setToggleState (osc.isReceiveEnabled(), juce::dontSendNotification);
     sendToggle.setToggleState (osc.isSendEnabled(), juce::dontSendNotification);
 
-    receiveToggle.onClick = [this]
-    {
+    receiveToggle.onClick = [this] {
         processor.getOsc().setReceiveEnabled (receiveToggle.getToggleState());
         processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
     };
-    sendToggle.onClick = [this]
-    {
+    sendToggle.onClick = [this] {
         auto& controller = processor.getOsc();
         if (sendToggle.getToggleState() != controller.isSendEnabled())
         {
@@ -499,16 +502,14 @@ void CorvaneEditor::setupMap()
     spatialMap.addListener (this);
     spatialMap.setTrajectorySource (&processor.trajectories);
 
-    spatialMap.onDragStart = [this] (int index)
-    {
+    spatialMap.onDragStart = [this] (int index) {
         mapDragAzimuth = parameter (ParamIDs::objectParam (index, ParamIDs::azimuth));
         mapDragDistance = parameter (ParamIDs::objectParam (index, ParamIDs::distance));
         for (auto* p : { mapDragAzimuth, mapDragDistance })
             if (p != nullptr)
                 p->beginChangeGesture();
     };
-    spatialMap.onDragEnd = [this] (int)
-    {
+    spatialMap.onDragEnd = [this] (int) {
         for (auto* p : { mapDragAzimuth, mapDragDistance })
             if (p != nullptr)
                 p->endChangeGesture();
@@ -536,8 +537,7 @@ void CorvaneEditor::setupDrawer()
     for (int tap = 0; tap < GlobalTapDelta::numTaps; ++tap)
         globalTapDrawer.setKnobValue (tap, parameterValue (ParamIDs::globalTapIds[tap]));
 
-    globalTapDrawer.onDragStart = [this] (int tap)
-    {
+    globalTapDrawer.onDragStart = [this] (int tap) {
         for (int i = 0; i < ParamIDs::numObjects; ++i)
         {
             if (parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) < 0.5f)
@@ -554,22 +554,19 @@ void CorvaneEditor::setupDrawer()
             drawerGestures.push_back (p);
         }
     };
-    globalTapDrawer.onValueDelta = [this] (int tap, float delta)
-    {
+    globalTapDrawer.onValueDelta = [this] (int tap, float delta) {
         applyGlobalTapDelta (tap, delta);
         const auto value = (float) globalTapDrawer.getKnob (tap).getValue();
         processor.lastAppliedGlobalTap[(size_t) tap] = value;
         setParameterValue (ParamIDs::globalTapIds[tap], value);
     };
-    globalTapDrawer.onDragEnd = [this] (int)
-    {
+    globalTapDrawer.onDragEnd = [this] (int) {
         for (auto* p : drawerGestures)
             p->endChangeGesture();
         drawerGestures.clear();
         processor.captureUndoState ("Adjust Global Tap");
     };
-    globalTapDrawer.onOpenChanged = [this]
-    {
+    globalTapDrawer.onOpenChanged = [this] {
         processor.globalDrawerOpen = globalTapDrawer.isOpen();
         globalTapDrawer.setBounds (globalTapDrawer.getX(), globalTapDrawer.getY(), globalTapDrawer.getCurrentWidth(),
                                    globalTapDrawer.getHeight());
@@ -586,24 +583,20 @@ void CorvaneEditor::setupFilterGraph()
     filterGraph.setLowPassQ (parameterValue (ParamIDs::filterLPQ, 0.707f));
     filterGraph.setFilterEnabled (filterEnabledCache);
 
-    filterGraph.onFrequencyChange = [this] (float highPassHz, float lowPassHz)
-    {
+    filterGraph.onFrequencyChange = [this] (float highPassHz, float lowPassHz) {
         setParameterValue (ParamIDs::filterHP, highPassHz);
         setParameterValue (ParamIDs::filterLP, lowPassHz);
         repaint();
     };
-    filterGraph.onHighPassQChange = [this] (float q)
-    {
+    filterGraph.onHighPassQChange = [this] (float q) {
         setParameterValue (ParamIDs::filterHPQ, q);
         repaint();
     };
-    filterGraph.onLowPassQChange = [this] (float q)
-    {
+    filterGraph.onLowPassQChange = [this] (float q) {
         setParameterValue (ParamIDs::filterLPQ, q);
         repaint();
     };
-    filterGraph.onDragStart = [this] (bool isHighPass)
-    {
+    filterGraph.onDragStart = [this] (bool isHighPass) {
         filterGestures.clear();
         for (const auto* id : isHighPass ? std::array<const char*, 2> { ParamIDs::filterHP, ParamIDs::filterHPQ }
                                          : std::array<const char*, 2> { ParamIDs::filterLP, ParamIDs::filterLPQ })
@@ -615,8 +608,7 @@ void CorvaneEditor::setupFilterGraph()
             }
         }
     };
-    filterGraph.onDragEnd = [this] (bool)
-    {
+    filterGraph.onDragEnd = [this] (bool) {
         for (auto* p : filterGestures)
             p->endChangeGesture();
         filterGestures.clear();
@@ -779,7 +771,8 @@ void CorvaneEditor::showAboutBubble()
                  "\nHRTF data: profiles Immersive, Natural, Precise and Spatial are modelled by Corvane's build; "
                  "Studio Ref is the MIT KEMAR data set (Bill Gardner and Keith Martin, MIT Media Lab, 1994), "
                  "free to use when the authors are cited.\n"
-                 "\nUser presets: " + processor.getPresetDirectory().getFullPathName(),
+                 "\nUser presets: " +
+                     processor.getPresetDirectory().getFullPathName(),
                  bodyFont, Colours_CRV::textSecondary);
 
     aboutBubble = std::make_unique<juce::BubbleMessageComponent> (250);
@@ -793,7 +786,8 @@ void CorvaneEditor::showAboutBubble()
     const auto button = linkButton->getBounds();
     aboutBubble->showAt (button, text, 0, true, false);
     const auto centreX = juce::jmax (button.getCentreX(), aboutBubble->getWidth() / 2 + 4);
-    aboutBubble->showAt (juce::Rectangle<int> (centreX - 1, button.getY(), 2, button.getHeight()), text, 0, true, false);
+    aboutBubble->showAt (juce::Rectangle<int> (centreX - 1, button.getY(), 2, button.getHeight()), text, 0, true,
+                         false);
 }
 
 //==============================================================================
@@ -830,8 +824,8 @@ void CorvaneEditor::updateObjectButtonColours()
         }
 
         auto& button = objectButtons[(size_t) i];
-        if (button.findColour (juce::TextButton::buttonColourId) != fill
-            || button.findColour (juce::TextButton::textColourOffId) != text)
+        if (button.findColour (juce::TextButton::buttonColourId) != fill ||
+            button.findColour (juce::TextButton::textColourOffId) != text)
         {
             button.setColour (juce::TextButton::buttonColourId, fill);
             button.setColour (juce::TextButton::buttonOnColourId, fill);
@@ -845,8 +839,8 @@ void CorvaneEditor::updatePresetButtonText()
 {
     const auto& names = processor.getPresetLibrary().getPresets();
     const auto index = processor.currentPresetIndex;
-    const auto text = juce::isPositiveAndBelow (index, (int) names.size()) ? names[(size_t) index].name
-                                                                          : juce::String ("Preset...");
+    const auto text =
+        juce::isPositiveAndBelow (index, (int) names.size()) ? names[(size_t) index].name : juce::String ("Preset...");
     if (presetButton.getButtonText() != text)
         presetButton.setButtonText (text);
 }
@@ -867,8 +861,8 @@ void CorvaneEditor::notifyHostOfStateChange()
 {
     if (processor.restoringState || processor.applyingUndo)
         return;
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnit
-        || processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnit ||
+        processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
         return;
 
     processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
@@ -881,8 +875,7 @@ juce::PopupMenu CorvaneEditor::buildPresetMenu (const std::vector<CategorizedPre
     juce::String category;
     bool hasFactory = false, hasUser = false, hasUserCategory = false;
 
-    const auto flush = [&]
-    {
+    const auto flush = [&] {
         if (category.isNotEmpty() && subMenu.getNumItems() > 0)
             menu.addSubMenu (category, subMenu);
         subMenu = juce::PopupMenu();
@@ -924,8 +917,7 @@ void CorvaneEditor::showPresetMenu()
                             .withTargetComponent (&presetButton)
                             .withMinimumWidth (presetButton.getWidth())
                             .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards),
-                        [safeThis] (int result)
-                        {
+                        [safeThis] (int result) {
                             if (safeThis != nullptr && result > 0)
                                 safeThis->loadPresetFromEditor (result - 1);
                         });
@@ -980,8 +972,7 @@ void CorvaneEditor::showSaveOverlay()
         }
     }
 
-    presetSaveOverlay.onSave = [this] (const juce::String& name)
-    {
+    presetSaveOverlay.onSave = [this] (const juce::String& name) {
         processor.saveUserPreset (name, "User");
         updatePresetButtonText();
     };
@@ -1016,9 +1007,9 @@ bool CorvaneEditor::keyPressed (const juce::KeyPress& key)
     if (! isZ)
         return false;
 
-    const auto modifiers = key.getModifiers().getRawFlags()
-                           & (juce::ModifierKeys::commandModifier | juce::ModifierKeys::ctrlModifier
-                              | juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier);
+    const auto modifiers = key.getModifiers().getRawFlags() &
+        (juce::ModifierKeys::commandModifier | juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier |
+         juce::ModifierKeys::altModifier);
     if (modifiers == juce::ModifierKeys::commandModifier)
         processor.performInternalUndo();
     else if (modifiers == (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier))
@@ -1039,7 +1030,8 @@ void CorvaneEditor::visibilityChanged()
 //==============================================================================
 int CorvaneEditor::linkButtonWidth() const
 {
-    return juce::roundToInt ((float) textWidth (makeFont (lookAndFeel->getRobotoMedium(), 11.5f, 0.08f), "HLW") + 17.5f);
+    return juce::roundToInt ((float) textWidth (makeFont (lookAndFeel->getRobotoMedium(), 11.5f, 0.08f), "HLW") +
+                             17.5f);
 }
 
 void CorvaneEditor::resized()
@@ -1113,8 +1105,7 @@ void CorvaneEditor::resized()
     outputGainLabel.setBounds (vx + 80, t + 386, 72, 12);
     outputGainKnob.setBounds (vx + 80, t + 398, 72, 54);
 
-    const auto placeHeaderToggle = [sx, sw] (IndicatorToggle& toggle, int headerY, const juce::Typeface::Ptr& face)
-    {
+    const auto placeHeaderToggle = [sx, sw] (IndicatorToggle& toggle, int headerY, const juce::Typeface::Ptr& face) {
         const auto width = IndicatorToggle::getPreferredWidth (face, toggle.getButtonText());
         toggle.setBounds (sx + sw - width, headerY - 2, width, 18);
     };
@@ -1162,20 +1153,18 @@ void CorvaneEditor::drawSectionHeader (juce::Graphics& g, int x, int y, int widt
 
 juce::String CorvaneEditor::filterReadout (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ)
 {
-    const auto frequency = [] (float hz)
-    {
+    const auto frequency = [] (float hz) {
         return hz >= 1000.0f ? juce::String (hz * 0.001f, 1) + "k" : juce::String (juce::roundToInt (hz));
     };
-    return "HP " + frequency (highPassHz) + "  Res " + juce::String (highPassQ, 2) + "    LP " + frequency (lowPassHz)
-           + "  Res " + juce::String (lowPassQ, 2);
+    return "HP " + frequency (highPassHz) + "  Res " + juce::String (highPassQ, 2) + "    LP " + frequency (lowPassHz) +
+        "  Res " + juce::String (lowPassQ, 2);
 }
 
 void CorvaneEditor::paintCaptions (juce::Graphics& g) const
 {
     g.setColour (Colours_CRV::textDim);
     g.setFont (makeFont (lookAndFeel->getMonoMedium(), 10.0f, 0.08f));
-    const auto captionRight = [&g] (const juce::Component& c, int width, const char* text)
-    {
+    const auto captionRight = [&g] (const juce::Component& c, int width, const char* text) {
         g.drawText (text, c.getRight() + 4, c.getY(), width, c.getHeight(), juce::Justification::centredLeft, false);
     };
     captionRight (receiveToggle, 28, "Port");
@@ -1208,7 +1197,8 @@ void CorvaneEditor::paint (juce::Graphics& g)
     g.setColour (Colours_CRV::bgPanel);
     g.fillRect (w - sidebarOuterWidth, headerHeight, sidebarOuterWidth, h - headerHeight);
     g.setColour (Colours_CRV::borderDim);
-    g.drawLine ((float) (w - sidebarOuterWidth), (float) headerHeight, (float) (w - sidebarOuterWidth), (float) h, 1.0f);
+    g.drawLine ((float) (w - sidebarOuterWidth), (float) headerHeight, (float) (w - sidebarOuterWidth), (float) h,
+                1.0f);
 
     g.setColour (Colours_CRV::bgPanel);
     g.fillRect (0, h - stripHeight, w - sidebarOuterWidth, stripHeight);
@@ -1230,8 +1220,7 @@ void CorvaneEditor::paint (juce::Graphics& g)
 
     // Separators between the top-bar groups.
     g.setColour (Colours_CRV::borderDim);
-    const auto separatorAt = [&g] (int edgeX, int x)
-    {
+    const auto separatorAt = [&g] (int edgeX, int x) {
         if (edgeX > 0)
             g.fillRect (x, 14, 1, 24);
     };
@@ -1348,8 +1337,9 @@ void CorvaneEditor::refreshFilterState()
     const auto lp = parameterValue (ParamIDs::filterLP, FilterGraphComponent::maxFrequency);
     const auto hpQ = parameterValue (ParamIDs::filterHPQ, 0.707f);
     const auto lpQ = parameterValue (ParamIDs::filterLPQ, 0.707f);
-    if (std::abs (hp - filterGraph.getHighPassFrequency()) > 0.01f || std::abs (lp - filterGraph.getLowPassFrequency()) > 0.01f
-        || std::abs (hpQ - filterGraph.getHighPassQ()) > 0.001f || std::abs (lpQ - filterGraph.getLowPassQ()) > 0.001f)
+    if (std::abs (hp - filterGraph.getHighPassFrequency()) > 0.01f ||
+        std::abs (lp - filterGraph.getLowPassFrequency()) > 0.01f ||
+        std::abs (hpQ - filterGraph.getHighPassQ()) > 0.001f || std::abs (lpQ - filterGraph.getLowPassQ()) > 0.001f)
     {
         filterGraph.setHighPassFrequency (hp);
         filterGraph.setLowPassFrequency (lp);

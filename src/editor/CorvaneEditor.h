@@ -26,9 +26,7 @@
 // parameters are edited through attachments or explicit gestures; configuration values that
 // are not parameters are written straight into the processor. Undoable edits end with a
 // named undo snapshot. A 33 ms timer (200 ms while hidden) brings every view up to date.
-class CorvaneEditor : public juce::AudioProcessorEditor,
-                      public juce::Timer,
-                      public SpatialMapComponent::Listener
+class CorvaneEditor : public juce::AudioProcessorEditor, public juce::Timer, public SpatialMapComponent::Listener
 {
 public:
     static constexpr int editorWidth = 820;

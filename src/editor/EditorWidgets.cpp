@@ -30,8 +30,8 @@ void styleRotaryKnob (juce::Slider& knob, CRVLookAndFeel& lookAndFeel)
     knob.setScrollWheelEnabled (false);
 }
 
-void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,
-                          bool isOn, bool isHighlighted)
+void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent, bool isOn,
+                          bool isHighlighted)
 {
     constexpr float cornerRadius = 4.0f;
 

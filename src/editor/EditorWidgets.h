@@ -19,5 +19,5 @@ void styleRotaryKnob (juce::Slider& knob, CRVLookAndFeel& lookAndFeel);
 
 // The pill background shared by the editor's toggle-like buttons: an accent wash and a
 // brighter accent border when on, a recessed pill with a subtle border when off.
-void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent,
-                          bool isOn, bool isHighlighted);
+void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent, bool isOn,
+                          bool isHighlighted);

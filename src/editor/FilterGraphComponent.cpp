@@ -19,7 +19,9 @@ struct LevelLine
     const char* text;
 };
 
-constexpr LevelLine levelLines[] = { { 12.0f, "+12" }, { 6.0f, "+6" }, { 0.0f, "0" }, { -6.0f, "-6" }, { -12.0f, "-12" } };
+constexpr LevelLine levelLines[] = {
+    { 12.0f, "+12" }, { 6.0f, "+6" }, { 0.0f, "0" }, { -6.0f, "-6" }, { -12.0f, "-12" }
+};
 
 struct FrequencyLabel
 {
@@ -217,8 +219,9 @@ void FilterGraphComponent::paint (juce::Graphics& g)
     g.strokePath (curve, juce::PathStrokeType (1.5f));
 
     g.setColour (Colours_CRV::accentViolet.withMultipliedAlpha (alpha));
-    const auto handleBox = [] (juce::Point<float> centre)
-    { return juce::Rectangle<float> (handleDiameter, handleDiameter).withCentre (centre); };
+    const auto handleBox = [] (juce::Point<float> centre) {
+        return juce::Rectangle<float> (handleDiameter, handleDiameter).withCentre (centre);
+    };
     g.fillEllipse (handleBox (handlePosition (highPassHz)));
     g.drawEllipse (handleBox (handlePosition (lowPassHz)), 1.5f);
 }

@@ -7,7 +7,7 @@
 namespace
 {
 const char* const tapParameterNames[GlobalTapDelta::numTaps] = {
-    ParamIDs::azimuth, ParamIDs::elevation, ParamIDs::distance,
+    ParamIDs::azimuth,    ParamIDs::elevation,     ParamIDs::distance,
     ParamIDs::pitchShift, ParamIDs::dopplerAmount, ParamIDs::trajectorySpeed,
 };
 
@@ -58,18 +58,15 @@ void GlobalTapDelta::apply (int tap, float delta, const ParameterAccess& paramet
 GlobalTapDelta::ParameterAccess GlobalTapDelta::accessFor (juce::AudioProcessorValueTreeState& tree)
 {
     ParameterAccess access;
-    access.getValue = [&tree] (const juce::String& id)
-    {
+    access.getValue = [&tree] (const juce::String& id) {
         auto* parameter = tree.getParameter (id);
         return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
     };
-    access.getRange = [&tree] (const juce::String& id)
-    {
+    access.getRange = [&tree] (const juce::String& id) {
         auto* parameter = tree.getParameter (id);
         return parameter != nullptr ? parameter->getNormalisableRange().getRange() : juce::Range<float>();
     };
-    access.setValue = [&tree] (const juce::String& id, float value)
-    {
+    access.setValue = [&tree] (const juce::String& id, float value) {
         if (auto* parameter = tree.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     };

@@ -109,8 +109,7 @@ void GlobalTapDrawerComponent::setupKnob (juce::Slider& knob, juce::Label& label
     styleRotaryKnob (knob, lookAndFeel.get());
 
     // Rounded to the step's decimals; "-0.0" reads as "0.0".
-    knob.textFromValueFunction = [&knob] (double value)
-    {
+    knob.textFromValueFunction = [&knob] (double value) {
         const auto places = knob.getNumDecimalPlacesToDisplay();
         auto text = places > 0 ? juce::String (value, places) : juce::String (juce::roundToInt (value));
         if (text.startsWithChar ('-') && text.getDoubleValue() == 0.0)
@@ -126,13 +125,11 @@ void GlobalTapDrawerComponent::setupKnob (juce::Slider& knob, juce::Label& label
 
     knobPanel.addAndMakeVisible (knob);
     knob.onValueChange = [this, tap] { knobValueChanged (tap); };
-    knob.onDragStart = [this, tap]
-    {
+    knob.onDragStart = [this, tap] {
         if (onDragStart != nullptr)
             onDragStart (tap);
     };
-    knob.onDragEnd = [this, tap]
-    {
+    knob.onDragEnd = [this, tap] {
         if (onDragEnd != nullptr)
             onDragEnd (tap);
     };

@@ -80,8 +80,8 @@ public:
     void timerCallback() override;
 
 private:
-    void setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& name, double minimum,
-                    double maximum, double step, int tap);
+    void setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& name, double minimum, double maximum,
+                    double step, int tap);
     void knobValueChanged (int tap);
     bool isOverHandle (juce::Point<float> position) const;
     void setHandleHover (bool shouldHover);

@@ -8,8 +8,9 @@ const char* textFor (HistoryButton::Direction direction)
 }
 } // namespace
 
-HistoryButton::HistoryButton (Direction d, const juce::String& tooltip)
-    : juce::TextButton (juce::String (juce::CharPointer_UTF8 (textFor (d))), tooltip), direction (d)
+HistoryButton::HistoryButton (Direction d, const juce::String& tooltip) :
+    juce::TextButton (juce::String (juce::CharPointer_UTF8 (textFor (d))), tooltip),
+    direction (d)
 {
 }
 
@@ -23,7 +24,8 @@ juce::Path HistoryButton::arrowPath (Direction d)
     hook.lineTo (5.5f, 2.5f);
 
     juce::Path arrow;
-    juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (arrow, hook);
+    juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (arrow, hook);
     arrow.addTriangle (0.0f, 7.0f, 3.2f, 4.6f, 3.2f, 9.4f);
 
     if (d == Direction::redo)

@@ -10,8 +10,10 @@ constexpr float captionKerning = 0.08f;
 constexpr int textLeft = 15;
 } // namespace
 
-IndicatorToggle::IndicatorToggle (const juce::String& buttonText, juce::Colour accentColour, juce::Typeface::Ptr face)
-    : juce::Button (buttonText), accent (accentColour), typeface (std::move (face))
+IndicatorToggle::IndicatorToggle (const juce::String& buttonText, juce::Colour accentColour, juce::Typeface::Ptr face) :
+    juce::Button (buttonText),
+    accent (accentColour),
+    typeface (std::move (face))
 {
     setClickingTogglesState (true);
 }

@@ -43,14 +43,14 @@ const juce::String forwardArrow = juce::String::charToString ((juce::juce_wchar)
 const juce::String reverseArrow = juce::String::charToString ((juce::juce_wchar) 0x2190);
 } // namespace
 
-ObjectStripComponent::ObjectStripComponent (CorvaneProcessor& owner)
-    : processor (owner),
-      onToggle (onText, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
-      reverseButton (reverseArrow, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
-      forwardButton (forwardArrow, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
-      inputChannelButton (ParameterLayout::inputChannelNames()[0], ObjectColours::forObject (0),
-                          lookAndFeel->getMonoMedium()),
-      clock ([] { return juce::Time::getMillisecondCounterHiRes(); })
+ObjectStripComponent::ObjectStripComponent (CorvaneProcessor& owner) :
+    processor (owner),
+    onToggle (onText, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
+    reverseButton (reverseArrow, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
+    forwardButton (forwardArrow, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
+    inputChannelButton (ParameterLayout::inputChannelNames()[0], ObjectColours::forObject (0),
+                        lookAndFeel->getMonoMedium()),
+    clock ([] { return juce::Time::getMillisecondCounterHiRes(); })
 {
     setLookAndFeel (&lookAndFeel.get());
     setInterceptsMouseClicks (false, true);
@@ -171,7 +171,8 @@ juce::RangedAudioParameter* ObjectStripComponent::objectParameter (const char* n
 
 float ObjectStripComponent::objectValue (const char* name, float fallback) const
 {
-    const auto* value = processor.getParameterTree().getRawParameterValue (ParamIDs::objectParam (selectedObject, name));
+    const auto* value =
+        processor.getParameterTree().getRawParameterValue (ParamIDs::objectParam (selectedObject, name));
     return value != nullptr ? value->load() : fallback;
 }
 
@@ -226,13 +227,15 @@ void ObjectStripComponent::selectObject (int index)
     attachSlider (dopplerAttachment, ParamIDs::dopplerAmount, dopplerKnob);
     attachSlider (pitchAttachment, ParamIDs::pitchShift, pitchKnob);
     if (objectParameter (ParamIDs::inputChannel) != nullptr)
-        inputChannelAttachment = std::make_unique<ComboBoxAttachment> (tree, id (ParamIDs::inputChannel), inputChannelCombo);
+        inputChannelAttachment =
+            std::make_unique<ComboBoxAttachment> (tree, id (ParamIDs::inputChannel), inputChannelCombo);
 
     trajectoryCombo.setSelectedId ((int) objectValue (ParamIDs::trajectoryShape, 0.0f) + 1, juce::dontSendNotification);
 
     attachSlider (speedAttachment, ParamIDs::trajectorySpeed, speedKnob);
     if (objectParameter (ParamIDs::trajectoryDirection) != nullptr)
-        directionAttachment = std::make_unique<ComboBoxAttachment> (tree, id (ParamIDs::trajectoryDirection), directionCombo);
+        directionAttachment =
+            std::make_unique<ComboBoxAttachment> (tree, id (ParamIDs::trajectoryDirection), directionCombo);
 
     const auto colour = getObjectColour();
     onToggle.setAccent (colour);
@@ -335,11 +338,11 @@ void ObjectStripComponent::updateEnabledState()
     const auto on = objectValue (ParamIDs::enabled, 0.0f) > 0.5f;
     const auto alpha = on ? 1.0f : disabledAlpha;
 
-    juce::Component* const controls[] = {
-        &azimuthKnob, &elevationKnob, &distanceKnob, &pitchKnob, &dopplerKnob, &speedKnob,
-        &knobLabels[0], &knobLabels[1], &knobLabels[2], &knobLabels[3], &knobLabels[4], &knobLabels[5],
-        &trajectoryLabel, &trajectoryCombo, &reverseButton, &forwardButton, &inputChannelButton
-    };
+    juce::Component* const controls[] = { &azimuthKnob,       &elevationKnob,   &distanceKnob,  &pitchKnob,
+                                          &dopplerKnob,       &speedKnob,       &knobLabels[0], &knobLabels[1],
+                                          &knobLabels[2],     &knobLabels[3],   &knobLabels[4], &knobLabels[5],
+                                          &trajectoryLabel,   &trajectoryCombo, &reverseButton, &forwardButton,
+                                          &inputChannelButton };
 
     for (auto* control : controls)
     {
@@ -371,8 +374,7 @@ void ObjectStripComponent::resized()
     const auto columnWidth = shared / numKnobs;
     const auto remainder = shared % numKnobs;
 
-    const auto placeKnob = [this] (int k, int x, int width)
-    {
+    const auto placeKnob = [this] (int k, int x, int width) {
         knobLabels[(size_t) k].setBounds (x, rowY, width, captionHeight);
         getKnob (k).setBounds (x + (width - knobSize) / 2, rowY + captionHeight, knobSize, knobHeight);
     };

@@ -43,9 +43,9 @@ public:
     juce::Colour getObjectColour() const;
 
     // Refresh-timer hooks; each touches a control only when its state differs.
-    void updateInputChannelVisibility();   // the input-channel button is shown for stereo input only
-    void updateTrajectoryControls();       // shape combo and direction arrows follow the shape
-    void updateEnabledState();             // a disabled object greys out everything but "ON"
+    void updateInputChannelVisibility(); // the input-channel button is shown for stereo input only
+    void updateTrajectoryControls();     // shape combo and direction arrows follow the shape
+    void updateEnabledState();           // a disabled object greys out everything but "ON"
 
     // The millisecond clock that times knob drags; high-resolution time unless replaced.
     void setClock (std::function<double()> millisecondClock);
@@ -121,8 +121,8 @@ private:
     juce::ComboBox inputChannelCombo;
 
     // Declared after the controls so that they are released first.
-    std::unique_ptr<SliderAttachment> azimuthAttachment, elevationAttachment, distanceAttachment,
-        dopplerAttachment, pitchAttachment, speedAttachment;
+    std::unique_ptr<SliderAttachment> azimuthAttachment, elevationAttachment, distanceAttachment, dopplerAttachment,
+        pitchAttachment, speedAttachment;
     std::unique_ptr<ButtonAttachment> enabledAttachment;
     std::unique_ptr<ComboBoxAttachment> inputChannelAttachment, directionAttachment;
 

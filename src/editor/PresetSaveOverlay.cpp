@@ -17,7 +17,8 @@ PresetSaveOverlay::PresetSaveOverlay()
     nameEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     nameEditor.setColour (juce::TextEditor::outlineColourId, Colours_CRV::borderDim);
     nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, Colours_CRV::accentStellar);
-    nameEditor.setColour (juce::TextEditor::highlightColourId, Colours_CRV::accentStellar.withAlpha ((juce::uint8) 0x59));
+    nameEditor.setColour (juce::TextEditor::highlightColourId,
+                          Colours_CRV::accentStellar.withAlpha ((juce::uint8) 0x59));
     nameEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
     nameEditor.setJustification (juce::Justification::centred);
     nameEditor.setTextToShowWhenEmpty ("Enter preset name...", Colours_CRV::textDim);
@@ -114,7 +115,8 @@ void PresetSaveOverlay::resized()
 
 bool PresetSaveOverlay::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && key.getModifiers().withoutMouseButtons() == juce::ModifierKeys())
+    if (key.getKeyCode() == juce::KeyPress::escapeKey &&
+        key.getModifiers().withoutMouseButtons() == juce::ModifierKeys())
     {
         close();
         return true;

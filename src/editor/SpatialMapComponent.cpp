@@ -36,7 +36,9 @@ struct RingLabel
     const char* metresText;
 };
 
-constexpr RingLabel ringLabels[] = { { 0.25f, "0.25", "1m" }, { 0.5f, "0.50", "5m" }, { 0.75f, "0.75", "11m" }, { 1.0f, "1.00", "20m" } };
+constexpr RingLabel ringLabels[] = {
+    { 0.25f, "0.25", "1m" }, { 0.5f, "0.50", "5m" }, { 0.75f, "0.75", "11m" }, { 1.0f, "1.00", "20m" }
+};
 
 float fraction (float x) noexcept
 {
@@ -117,12 +119,15 @@ float brighteningAt (float p) noexcept
 
 juce::Colour brightened (juce::Colour c, float e) noexcept
 {
-    const auto channel = [e] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) / e); };
+    const auto channel = [e] (juce::uint8 v) {
+        return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) / e);
+    };
     return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
 }
 } // namespace
 
-const std::array<juce::Colour, SpatialMapComponent::numObjects> SpatialMapComponent::objectColours = ObjectColours::table;
+const std::array<juce::Colour, SpatialMapComponent::numObjects> SpatialMapComponent::objectColours =
+    ObjectColours::table;
 
 SpatialMapComponent::SpatialMapComponent() : stars (makeStarField())
 {
@@ -162,7 +167,7 @@ std::array<SpatialMapComponent::Star, SpatialMapComponent::numStars> SpatialMapC
 }
 
 SpatialMapComponent::TrajectoryState SpatialMapComponent::trajectoryStateOf (const ObjectTrajectory& trajectory,
-                                                                               int shape, bool forward)
+                                                                             int shape, bool forward)
 {
     const auto centre = trajectory.getCentre();
     TrajectoryState state;
@@ -212,14 +217,16 @@ void SpatialMapComponent::setSelectedObject (int index)
         selectedObject = index;
 }
 
-juce::Point<float> SpatialMapComponent::positionToScreen (float azimuthDegrees, float distance, float width, float height)
+juce::Point<float> SpatialMapComponent::positionToScreen (float azimuthDegrees, float distance, float width,
+                                                          float height)
 {
     const float radius = radiusFraction * std::min (width, height);
     const float a = azimuthDegrees * radiansPerDegree;
     return { 0.5f * width - std::sin (a) * distance * radius, 0.5f * height - std::cos (a) * distance * radius };
 }
 
-SpatialMapComponent::MapPosition SpatialMapComponent::screenToPosition (juce::Point<float> point, float width, float height)
+SpatialMapComponent::MapPosition SpatialMapComponent::screenToPosition (juce::Point<float> point, float width,
+                                                                        float height)
 {
     const float radius = radiusFraction * std::min (width, height);
     if (radius <= 0.0f)
@@ -247,8 +254,8 @@ int SpatialMapComponent::findObjectAt (juce::Point<float> point) const
     const auto hits = [&] (int i) {
         const auto& o = objects[(size_t) i];
         const bool selected = i == selectedObject;
-        return o.enabled
-               && point.getDistanceFrom (positionToScreen (o.azimuth, o.distance, w, h)) <= hitRadius (o.elevation, selected);
+        return o.enabled &&
+            point.getDistanceFrom (positionToScreen (o.azimuth, o.distance, w, h)) <= hitRadius (o.elevation, selected);
     };
 
     if (hits (selectedObject))
@@ -284,7 +291,8 @@ void SpatialMapComponent::mouseDrag (const juce::MouseEvent& e)
     o.azimuth = position.azimuth;
     o.distance = position.distance;
     repaint();
-    listeners.call ([index, position] (Listener& l) { l.objectPositionChanged (index, position.azimuth, position.distance); });
+    listeners.call (
+        [index, position] (Listener& l) { l.objectPositionChanged (index, position.azimuth, position.distance); });
 }
 
 void SpatialMapComponent::mouseUp (const juce::MouseEvent&)
@@ -353,18 +361,22 @@ void SpatialMapComponent::rebuildStaticLayers()
     {
         const float dx = ring.fraction * radius * cos30;
         const float dy = ring.fraction * radius * sin30;
-        addText (ringLabelGlyphs, labelFont, ring.fractionText, { centre.x + 5.0f + dx, centre.y + 4.0f + dy, 28.0f, 10.0f },
-                 juce::Justification::centredLeft);
-        addText (ringLabelGlyphs, labelFont, ring.metresText, { centre.x - 30.0f - dx, centre.y - 12.0f - dy, 28.0f, 10.0f },
-                 juce::Justification::centredRight);
+        addText (ringLabelGlyphs, labelFont, ring.fractionText,
+                 { centre.x + 5.0f + dx, centre.y + 4.0f + dy, 28.0f, 10.0f }, juce::Justification::centredLeft);
+        addText (ringLabelGlyphs, labelFont, ring.metresText,
+                 { centre.x - 30.0f - dx, centre.y - 12.0f - dy, 28.0f, 10.0f }, juce::Justification::centredRight);
     }
 
     const auto letterFont = makeFont (lookAndFeel->getMonoMedium(), 14.0f, 0.2f);
     letterGlyphs.clear();
-    addText (letterGlyphs, letterFont, "F", { centre.x - 30.0f, centre.y - radius - 20.0f, 60.0f, 16.0f }, juce::Justification::centred);
-    addText (letterGlyphs, letterFont, "B", { centre.x - 30.0f, centre.y + radius + 4.0f, 60.0f, 16.0f }, juce::Justification::centred);
-    addText (letterGlyphs, letterFont, "L", { centre.x - radius - 22.0f, centre.y - 8.0f, 24.0f, 16.0f }, juce::Justification::centred);
-    addText (letterGlyphs, letterFont, "R", { centre.x + radius + 2.0f, centre.y - 8.0f, 24.0f, 16.0f }, juce::Justification::centred);
+    addText (letterGlyphs, letterFont, "F", { centre.x - 30.0f, centre.y - radius - 20.0f, 60.0f, 16.0f },
+             juce::Justification::centred);
+    addText (letterGlyphs, letterFont, "B", { centre.x - 30.0f, centre.y + radius + 4.0f, 60.0f, 16.0f },
+             juce::Justification::centred);
+    addText (letterGlyphs, letterFont, "L", { centre.x - radius - 22.0f, centre.y - 8.0f, 24.0f, 16.0f },
+             juce::Justification::centred);
+    addText (letterGlyphs, letterFont, "R", { centre.x + radius + 2.0f, centre.y - 8.0f, 24.0f, 16.0f },
+             juce::Justification::centred);
 }
 
 void SpatialMapComponent::paint (juce::Graphics& g)
@@ -430,7 +442,8 @@ void SpatialMapComponent::paintStars (juce::Graphics& g)
         const float twinkle = std::sin (star.speed * time + star.phase);
         const float alpha = juce::jlimit (0.0f, 1.0f, std::sin (u * pi) * (0.4f + 0.25f * twinkle));
         const float spread = 0.3f + 0.7f * u;
-        const juce::Point<float> position (centre.x + (star.x - 0.5f) * w * spread, centre.y + (star.y - 0.5f) * h * spread);
+        const juce::Point<float> position (centre.x + (star.x - 0.5f) * w * spread,
+                                           centre.y + (star.y - 0.5f) * h * spread);
 
         g.setColour (star.colour.withAlpha (alpha));
         fillCircle (g, position, star.size * (0.8f + 0.7f * u));
@@ -440,16 +453,17 @@ void SpatialMapComponent::paintStars (juce::Graphics& g)
 void SpatialMapComponent::computePreviewPoints (const TrajectoryState& t)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    const ObjectTrajectory* source = trajectorySource != nullptr ? &(*trajectorySource)[(size_t) selectedObject] : nullptr;
+    const ObjectTrajectory* source =
+        trajectorySource != nullptr ? &(*trajectorySource)[(size_t) selectedObject] : nullptr;
     const bool randomMotion = t.shape == TrajectoryEngine::random && source != nullptr && source->isRandomInitialised();
 
     for (int j = 0; j < numPreviewPoints; ++j)
     {
         const auto p = randomMotion
-                           ? source->randomMotionAt ((float) j * randomPreviewStep + (t.randomOffset - 1.0f), t.centreAzimuth,
-                                                     t.centreElevation, t.centreDistance)
-                           : TrajectoryEngine::computeTrajectory (t.shape, (float) j / (float) numPreviewPoints, t.centreAzimuth,
-                                                                  t.centreElevation, t.centreDistance, t.forward);
+            ? source->randomMotionAt ((float) j * randomPreviewStep + (t.randomOffset - 1.0f), t.centreAzimuth,
+                                      t.centreElevation, t.centreDistance)
+            : TrajectoryEngine::computeTrajectory (t.shape, (float) j / (float) numPreviewPoints, t.centreAzimuth,
+                                                   t.centreElevation, t.centreDistance, t.forward);
         previewPoints[(size_t) j] = positionToScreen (p.azimuth, p.distance, w, h);
         previewElevations[(size_t) j] = p.elevation;
     }
@@ -505,7 +519,8 @@ void SpatialMapComponent::paintPreview (juce::Graphics& g)
     }
     flush();
 
-    const auto centre = snapped (positionToScreen (t.centreAzimuth, t.centreDistance, (float) getWidth(), (float) getHeight()));
+    const auto centre =
+        snapped (positionToScreen (t.centreAzimuth, t.centreDistance, (float) getWidth(), (float) getHeight()));
     g.setColour (colour.withAlpha ((juce::uint8) 0x80));
     scratchPath.clear();
     scratchPath.addLineSegment ({ centre.x - 8.0f, centre.y, centre.x + 8.0f, centre.y }, 1.2f);
@@ -579,7 +594,8 @@ const juce::GlyphArrangement& SpatialMapComponent::elevationGlyphsFor (int degre
     if (! elevationGlyphsValid || degrees != elevationGlyphsDegrees)
     {
         // Built only when the shown value changes, not every frame.
-        const juce::String text = (degrees > 0 ? "+" : "") + juce::String (degrees) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
+        const juce::String text =
+            (degrees > 0 ? "+" : "") + juce::String (degrees) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0"));
         elevationGlyphs.clear();
         addText (elevationGlyphs, elevationFont, text, { -18.0f, 0.0f, 36.0f, 12.0f }, juce::Justification::centred);
         elevationGlyphsDegrees = degrees;

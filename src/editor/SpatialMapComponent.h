@@ -43,7 +43,7 @@ public:
         float centreAzimuth = 0.0f;
         float centreElevation = 0.0f;
         float centreDistance = 0.5f;
-        int shape = 0; // TrajectoryEngine::Shape, 0 = none
+        int shape = 0;      // TrajectoryEngine::Shape, 0 = none
         float phase = 0.0f; // 0..1
         bool forward = true;
         float randomOffset = 0.0f; // the Random motion's current time (2 pi x random phase)
@@ -85,7 +85,10 @@ public:
     static TrajectoryState trajectoryStateOf (const ObjectTrajectory& trajectory, int shape, bool forward);
     void setSelectedObject (int index);
     // The processor's trajectory states, read for the Random shape's preview; may be null.
-    void setTrajectorySource (const std::array<ObjectTrajectory, numObjects>* source) noexcept { trajectorySource = source; }
+    void setTrajectorySource (const std::array<ObjectTrajectory, numObjects>* source) noexcept
+    {
+        trajectorySource = source;
+    }
 
     const ObjectState& getObject (int index) const { return objects[(size_t) index]; }
     float getTime() const noexcept { return time; }

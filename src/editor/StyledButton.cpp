@@ -9,8 +9,10 @@ constexpr float captionKerning = 0.08f;
 constexpr float iconTextGap = 3.0f;
 } // namespace
 
-StyledButton::StyledButton (const juce::String& buttonText, juce::Colour accentColour, juce::Typeface::Ptr face)
-    : juce::Button (buttonText), accent (accentColour), typeface (std::move (face))
+StyledButton::StyledButton (const juce::String& buttonText, juce::Colour accentColour, juce::Typeface::Ptr face) :
+    juce::Button (buttonText),
+    accent (accentColour),
+    typeface (std::move (face))
 {
 }
 
@@ -75,15 +77,16 @@ void StyledButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     const auto iconX = bounds.getCentreX() - groupWidth * 0.5f;
     const auto iconY = bounds.getCentreY() - drawnHeight * 0.5f;
-    g.fillPath (icon, juce::AffineTransform::translation (-iconBounds.getX(), -iconBounds.getY())
-                          .scaled (scale)
-                          .translated (iconX, iconY));
+    g.fillPath (icon,
+                juce::AffineTransform::translation (-iconBounds.getX(), -iconBounds.getY())
+                    .scaled (scale)
+                    .translated (iconX, iconY));
 
     if (caption.isNotEmpty())
     {
-        const juce::Rectangle<float> textArea (iconX + drawnWidth + iconTextGap, 0.0f,
-                                               juce::jmax (bounds.getRight() - (iconX + drawnWidth + iconTextGap), 0.0f),
-                                               bounds.getHeight());
+        const juce::Rectangle<float> textArea (
+            iconX + drawnWidth + iconTextGap, 0.0f,
+            juce::jmax (bounds.getRight() - (iconX + drawnWidth + iconTextGap), 0.0f), bounds.getHeight());
         g.drawText (caption, textArea, juce::Justification::centredLeft, false);
     }
 }

@@ -99,8 +99,8 @@ void DelayEngine::updateDoppler (int object, float azimuth, float elevation, flo
     if (amount < minAmount)
         s.dopplerDrift = 0.0f;
 
-    s.moved = std::abs (azimuth - s.prevAzimuth) > moveThreshold || std::abs (elevation - s.prevElevation) > moveThreshold
-              || std::abs (distance - s.prevDistance) > moveThreshold;
+    s.moved = std::abs (azimuth - s.prevAzimuth) > moveThreshold ||
+        std::abs (elevation - s.prevElevation) > moveThreshold || std::abs (distance - s.prevDistance) > moveThreshold;
 
     if (amount <= minAmount || blockSeconds <= 0.0)
     {
@@ -118,8 +118,9 @@ void DelayEngine::updateDoppler (int object, float azimuth, float elevation, flo
             const float z = r * std::sin (el);
             return std::sqrt (x * x + y * y + z * z);
         };
-        const float v = (range (azimuth, elevation, distance) - range (s.prevAzimuth, s.prevElevation, s.prevDistance))
-                        / (float) blockSeconds;
+        const float v =
+            (range (azimuth, elevation, distance) - range (s.prevAzimuth, s.prevElevation, s.prevDistance)) /
+            (float) blockSeconds;
         s.velocity = 0.65f * s.velocity + 0.35f * juce::jlimit (-50.0f, 50.0f, v);
         s.targetSemitones = dopplerSemitonesFor (s.velocity, amount);
     }

@@ -26,10 +26,15 @@ public:
     static constexpr float fadeStep = 1.0f / 64.0f;
     static constexpr float tapCrossfadeStep = 1.0f / 1024.0f;
     static constexpr float fallbackTempoSyncMs = 500.0f;
-    static constexpr float speedOfSound = 343.0f;    // m/s
+    static constexpr float speedOfSound = 343.0f; // m/s
     static constexpr float maxDopplerSemitones = 12.0f;
 
-    enum InputChannel { leftAndRight = 0, leftOnly = 1, rightOnly = 2 };
+    enum InputChannel
+    {
+        leftAndRight = 0,
+        leftOnly = 1,
+        rightOnly = 2
+    };
 
     struct DelaySettings
     {
@@ -44,7 +49,9 @@ public:
 
     static float catmullRom (float xm1, float x0, float x1, float x2, float u) noexcept
     {
-        return x0 + 0.5f * u * ((x1 - xm1) + u * ((2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2) + u * (3.0f * (x0 - x1) + x2 - xm1)));
+        return x0 +
+            0.5f * u *
+            ((x1 - xm1) + u * ((2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2) + u * (3.0f * (x0 - x1) + x2 - xm1)));
     }
 
     // Semitones for a radial velocity (m/s, positive = receding) scaled by the Doppler amount.
@@ -58,7 +65,10 @@ public:
 
     // Soft reset: silent lines, no feedback memory, filter memories cleared, no Doppler motion;
     // each object's Doppler reference moves to the given position (radians, distance 0..1).
-    struct Position { float azimuth = 0.0f, elevation = 0.0f, distance = 0.5f; };
+    struct Position
+    {
+        float azimuth = 0.0f, elevation = 0.0f, distance = 0.5f;
+    };
     void clearForSoftReset (const std::array<Position, numObjects>& referencePositions) noexcept;
     void clearDopplerDrift() noexcept;
     // Silences the pitch shifters' memories (prepare, soft reset, transport start or jump).
@@ -100,7 +110,8 @@ public:
         // A still object (the common case) has no pitch ratio to evaluate.
         if (s.dopplerSemitones != 0.0f || s.prevDopplerSemitones != 0.0f)
         {
-            const float semitones = s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
+            const float semitones =
+                s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
             s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
         }
         return readTap (s.dopplerDrift + (float) (object + 1) * baseDelay, inputChannel);
@@ -128,12 +139,17 @@ public:
 
     // Doppler update of an enabled or fading object at its effective position (radians,
     // distance 0..1) with its dopplerAmount, over a block of blockSeconds.
-    void updateDoppler (int object, float azimuth, float elevation, float distance, float amount, double blockSeconds) noexcept;
+    void updateDoppler (int object, float azimuth, float elevation, float distance, float amount,
+                        double blockSeconds) noexcept;
     // A disabled, fully faded object: no Doppler target and no drift.
     void parkDoppler (int object) noexcept;
 
     // The feedback tap moves from the previous tap count to the new one over 1024 samples.
-    void startTapCrossfade (float previousCount) noexcept { previousTapCount = previousCount; tapCrossfade = 0.0f; }
+    void startTapCrossfade (float previousCount) noexcept
+    {
+        previousTapCount = previousCount;
+        tapCrossfade = 0.0f;
+    }
     void completeTapCrossfade() noexcept { tapCrossfade = 1.0f; }
     float getTapCrossfade() const noexcept { return tapCrossfade; }
 
@@ -183,7 +199,8 @@ private:
     {
         const auto [k, u] = positionFor (delay);
         const int m = lines.mask();
-        return catmullRom (lines.sum ((k - 1) & m), lines.sum (k & m), lines.sum ((k + 1) & m), lines.sum ((k + 2) & m), u);
+        return catmullRom (lines.sum ((k - 1) & m), lines.sum (k & m), lines.sum ((k + 1) & m), lines.sum ((k + 2) & m),
+                           u);
     }
 
     DelayLines lines;

@@ -73,12 +73,12 @@ void FilterBank::updateDesign (const Settings& p, bool enabled)
     constexpr float frequencyThreshold = 0.01f;
     constexpr float qThreshold = 0.0001f;
 
-    if (std::abs (smoothed.lowPassHz - lastDesigned.lowPassHz) > frequencyThreshold
-        || std::abs (smoothed.lowPassQ - lastDesigned.lowPassQ) > qThreshold)
+    if (std::abs (smoothed.lowPassHz - lastDesigned.lowPassHz) > frequencyThreshold ||
+        std::abs (smoothed.lowPassQ - lastDesigned.lowPassQ) > qThreshold)
         designLowPass();
 
-    if (std::abs (smoothed.highPassHz - lastDesigned.highPassHz) > frequencyThreshold
-        || std::abs (smoothed.highPassQ - lastDesigned.highPassQ) > qThreshold)
+    if (std::abs (smoothed.highPassHz - lastDesigned.highPassHz) > frequencyThreshold ||
+        std::abs (smoothed.highPassQ - lastDesigned.highPassQ) > qThreshold)
         designHighPass();
 }
 
@@ -114,8 +114,8 @@ void FilterBank::stepAirTowards (int object, float distance) noexcept
 {
     const auto i = (size_t) object;
     airCutoff[i] += 0.2f * (airTargetHz (distance) - airCutoff[i]);
-    *air[i] = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (airCutoff[i]),
-                                                                      butterworthQ);
+    *air[i] =
+        juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (airCutoff[i]), butterworthQ);
 }
 
 void FilterBank::restoreDefaultAir (int object) noexcept

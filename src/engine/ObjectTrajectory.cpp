@@ -41,7 +41,8 @@ void ObjectTrajectory::update (const Input& in, double blockSeconds, juce::Rando
         storeEffective (evaluateRandom (in, rate, blockSeconds));
     }
     else
-        storeEffective (TrajectoryEngine::computeTrajectory (in.shape, p, in.azimuth, in.elevation, in.distance, in.forward));
+        storeEffective (
+            TrajectoryEngine::computeTrajectory (in.shape, p, in.azimuth, in.elevation, in.distance, in.forward));
 
     active.store (true, relaxed);
     storeCentre (in.azimuth, in.elevation, in.distance);
@@ -50,7 +51,8 @@ void ObjectTrajectory::update (const Input& in, double blockSeconds, juce::Rando
 void ObjectTrajectory::drawRandomCoefficients (juce::Random& random) noexcept
 {
     auto& c = coefficients;
-    const auto draw = [&random] (auto& frequency, auto& phases, auto& amplitudes, const auto& magnitudes, float spread) {
+    const auto draw = [&random] (auto& frequency, auto& phases, auto& amplitudes, const auto& magnitudes,
+                                 float spread) {
         for (size_t k = 0; k < frequency.size(); ++k)
         {
             amplitudes[k] = random.nextBool() ? magnitudes[k] : -magnitudes[k];
@@ -58,8 +60,10 @@ void ObjectTrajectory::drawRandomCoefficients (juce::Random& random) noexcept
             phases[k] = juce::MathConstants<float>::twoPi * random.nextFloat();
         }
     };
-    draw (c.azimuthFrequency, c.azimuthPhase, c.azimuthAmplitude, std::array<float, 4> { 50.0f, 27.0f, 19.0f, 11.0f }, 1.75f);
-    draw (c.elevationFrequency, c.elevationPhase, c.elevationAmplitude, std::array<float, 4> { 30.0f, 16.0f, 12.0f, 8.0f }, 1.75f);
+    draw (c.azimuthFrequency, c.azimuthPhase, c.azimuthAmplitude, std::array<float, 4> { 50.0f, 27.0f, 19.0f, 11.0f },
+          1.75f);
+    draw (c.elevationFrequency, c.elevationPhase, c.elevationAmplitude,
+          std::array<float, 4> { 30.0f, 16.0f, 12.0f, 8.0f }, 1.75f);
     draw (c.distanceFrequency, c.distancePhase, c.distanceAmplitude, std::array<float, 3> { 0.5f, 0.3f, 0.2f }, 1.25f);
     randomInitialised.store (true, relaxed);
 }
@@ -82,9 +86,12 @@ TrajectoryEngine::Point ObjectTrajectory::randomMotionAt (float tau, float azimu
     };
 
     const auto& c = coefficients;
-    return { TrajectoryEngine::wrapDegrees (azimuth + sum (c.azimuthFrequency, c.azimuthPhase, c.azimuthAmplitude)),
-             juce::jlimit (-90.0f, 90.0f, elevation + sum (c.elevationFrequency, c.elevationPhase, c.elevationAmplitude)),
-             juce::jlimit (0.0f, 1.0f, distance + sum (c.distanceFrequency, c.distancePhase, c.distanceAmplitude) * (1.0f - distance)) };
+    return {
+        TrajectoryEngine::wrapDegrees (azimuth + sum (c.azimuthFrequency, c.azimuthPhase, c.azimuthAmplitude)),
+        juce::jlimit (-90.0f, 90.0f, elevation + sum (c.elevationFrequency, c.elevationPhase, c.elevationAmplitude)),
+        juce::jlimit (0.0f, 1.0f,
+                      distance + sum (c.distanceFrequency, c.distancePhase, c.distanceAmplitude) * (1.0f - distance))
+    };
 }
 
 void ObjectTrajectory::rebase (float azimuth, float elevation, float distance) noexcept

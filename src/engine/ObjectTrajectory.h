@@ -45,8 +45,7 @@ public:
     // the block loop runs it at 2 pi x random phase) around the given centre, leaving the state
     // alone. Lets the editor draw where the motion goes. The coefficients are those of the last
     // draw, all zero (the centre itself) before the first one.
-    TrajectoryEngine::Point randomMotionAt (float tau, float azimuth, float elevation,
-                                            float distance) const noexcept;
+    TrajectoryEngine::Point randomMotionAt (float tau, float azimuth, float elevation, float distance) const noexcept;
 
 private:
     struct RandomCoefficients

@@ -12,7 +12,7 @@ constexpr float halfPi = juce::MathConstants<float>::halfPi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 // Samples written after a reset before each path may sound.
-constexpr int dryPrimingCount = PhaseVocoderPitchShifter::dryLatency;                                     // 2047
+constexpr int dryPrimingCount = PhaseVocoderPitchShifter::dryLatency;                                       // 2047
 constexpr int activePrimingCount = PhaseVocoderPitchShifter::frameSize + PhaseVocoderPitchShifter::hopSize; // 2560
 
 // Summed squared Hann windows at 75 % overlap give 1.5.
@@ -35,7 +35,9 @@ float fastAtan2 (float y, float x) noexcept
     const float ax = std::abs (x), ay = std::abs (y);
     const float a = std::min (ax, ay) / std::max (std::max (ax, ay), 1.0e-30f);
     const float s = a * a;
-    float r = a * (0.99997726f + s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
+    float r = a *
+        (0.99997726f +
+         s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
     if (ay > ax)
         r = halfPi - r;
     if (x < 0.0f)
@@ -60,12 +62,15 @@ void fastSinCos (float phase, float& sine, float& cosine) noexcept
 
     const float x2 = x * x;
     sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
-    cosine = sign * (1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f + x2 * (-1.0f / 3628800.0f))))));
+    cosine = sign *
+        (1.0f +
+         x2 *
+             (-0.5f +
+              x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f + x2 * (-1.0f / 3628800.0f))))));
 }
 } // namespace
 
-PhaseVocoderPitchShifter::PhaseVocoderPitchShifter()
-    : fft (SharedFFTCache::getOrCreate (fftOrder))
+PhaseVocoderPitchShifter::PhaseVocoderPitchShifter() : fft (SharedFFTCache::getOrCreate (fftOrder))
 {
     for (int n = 0; n < frameSize; ++n)
         window[(size_t) n] = 0.5f - 0.5f * std::cos (twoPi * (float) n / (float) frameSize);
@@ -274,8 +279,7 @@ void PhaseVocoderPitchShifter::findPeaks() noexcept
     int cursor = 0;
     for (int j = 0; j < numBins && numPeaks > 0; ++j)
     {
-        if (cursor + 1 < numPeaks
-            && std::abs (peaks[(size_t) cursor + 1] - j) < std::abs (peaks[(size_t) cursor] - j))
+        if (cursor + 1 < numPeaks && std::abs (peaks[(size_t) cursor + 1] - j) < std::abs (peaks[(size_t) cursor] - j))
             ++cursor;
         nearestPeak[(size_t) j] = cursor;
     }
@@ -319,8 +323,8 @@ void PhaseVocoderPitchShifter::computeSynthesisPhases (bool transient, float rat
     {
         const auto peak = (size_t) peaks[(size_t) p];
         const auto target = (size_t) std::min (peakTarget[(size_t) p], numBins - 1);
-        peakPhase[(size_t) p] = transient ? analysisPhase[peak]
-                                          : previousSynthesisPhase[target] + trueFrequency[peak] * ratio * halfPi;
+        peakPhase[(size_t) p] =
+            transient ? analysisPhase[peak] : previousSynthesisPhase[target] + trueFrequency[peak] * ratio * halfPi;
     }
 
     for (int j = 0; j < numBins; ++j)
@@ -334,7 +338,8 @@ void PhaseVocoderPitchShifter::computeSynthesisPhases (bool transient, float rat
 
         // Identity phase locking: a bin keeps its measured phase offset from its peak.
         const int p = nearestPeak[(size_t) i];
-        synthesisPhase[(size_t) j] = analysisPhase[(size_t) i] - analysisPhase[(size_t) peaks[(size_t) p]] + peakPhase[(size_t) p];
+        synthesisPhase[(size_t) j] =
+            analysisPhase[(size_t) i] - analysisPhase[(size_t) peaks[(size_t) p]] + peakPhase[(size_t) p];
     }
 
     for (int i = 0; i < numBins; ++i)

@@ -27,14 +27,14 @@ class PhaseVocoderPitchShifter
 {
 public:
     static constexpr int fftOrder = 11;
-    static constexpr int frameSize = 1 << fftOrder;  // 2048
-    static constexpr int hopSize = frameSize / 4;    // 512
+    static constexpr int frameSize = 1 << fftOrder;   // 2048
+    static constexpr int hopSize = frameSize / 4;     // 512
     static constexpr int numBins = frameSize / 2 + 1; // 1025
-    static constexpr int outputSize = 2 * frameSize; // 4096
-    static constexpr int dryLatency = frameSize - 1; // 2047 samples
-    static constexpr int crossfadeLength = 128;      // samples
-    static constexpr float startThreshold = 0.02f;   // semitones
-    static constexpr float stopThreshold = 0.005f;   // semitones
+    static constexpr int outputSize = 2 * frameSize;  // 4096
+    static constexpr int dryLatency = frameSize - 1;  // 2047 samples
+    static constexpr int crossfadeLength = 128;       // samples
+    static constexpr float startThreshold = 0.02f;    // semitones
+    static constexpr float stopThreshold = 0.005f;    // semitones
 
     PhaseVocoderPitchShifter();
 
@@ -89,10 +89,10 @@ private:
 
     std::array<float, (size_t) (2 * frameSize)> work {};
     Bins<float> magnitude {};
-    Bins<float> trueFrequency {};   // bins
+    Bins<float> trueFrequency {}; // bins
     Bins<float> shiftedMagnitude {};
     Bins<float> synthesisPhase {};
-    Bins<int> peaks {};       // analysis peaks, ascending bins
+    Bins<int> peaks {}; // analysis peaks, ascending bins
     int numPeaks = 0;
     Bins<int> nearestPeak {}; // per analysis bin: index into peaks
     Bins<int> peakTarget {};  // per peak: its transposed bin

@@ -115,14 +115,13 @@ TrajectoryEngine::Point TrajectoryEngine::computeTrajectory (int shape, float p,
         case heart:
         {
             const float th = twoPi * u;
-            const float m = 13.0f * std::cos (th) - 5.0f * std::cos (2.0f * th) - 2.0f * std::cos (3.0f * th) - std::cos (4.0f * th);
+            const float m = 13.0f * std::cos (th) - 5.0f * std::cos (2.0f * th) - 2.0f * std::cos (3.0f * th) -
+                std::cos (4.0f * th);
             const float s = std::sin (th);
             out = frame.place (R + m * e / 17.0f, (16.0f / 17.0f) * e * s * s * s, E);
             break;
         }
-        case helix:
-            out = { A + 360.0f * u, 90.0f * std::cos (pi * u), R };
-            break;
+        case helix: out = { A + 360.0f * u, 90.0f * std::cos (pi * u), R }; break;
         case infinity:
         {
             const float th = twoPi * u;
@@ -139,16 +138,16 @@ TrajectoryEngine::Point TrajectoryEngine::computeTrajectory (int shape, float p,
             out = frame.place (R, e * std::cos (twoPi * v), E);
             break;
         }
-        case orbit:
-            out = { A + 360.0f * u, E, R };
-            break;
+        case orbit: out = { A + 360.0f * u, E, R }; break;
         case random:
-            out = { A + 50.0f * std::sin (pi * u) + 35.0f * std::sin (8.540106f * u + 0.7f)
-                        + 20.0f * std::sin (14.668725f * u + 2.1f) + 12.0f * std::sin (23.213858f * u + 4.3f),
-                    E + 30.0f * std::sin (4.44284f * u + 1.1f) + 20.0f * std::sin (9.869627f * u + 3.5f)
-                        + 12.0f * std::sin (18.409105f * u + 0.3f) + 8.0f * std::sin (26.828573f * u + 5.7f),
-                    R + e * (0.5f * std::sin (5.441867f * u + 2.3f) + 0.3f * std::sin (12.167388f * u + 4.9f)
-                             + 0.2f * std::sin (19.739254f * u + 1.6f)) };
+            out = { A + 50.0f * std::sin (pi * u) + 35.0f * std::sin (8.540106f * u + 0.7f) +
+                        20.0f * std::sin (14.668725f * u + 2.1f) + 12.0f * std::sin (23.213858f * u + 4.3f),
+                    E + 30.0f * std::sin (4.44284f * u + 1.1f) + 20.0f * std::sin (9.869627f * u + 3.5f) +
+                        12.0f * std::sin (18.409105f * u + 0.3f) + 8.0f * std::sin (26.828573f * u + 5.7f),
+                    R +
+                        e *
+                            (0.5f * std::sin (5.441867f * u + 2.3f) + 0.3f * std::sin (12.167388f * u + 4.9f) +
+                             0.2f * std::sin (19.739254f * u + 1.6f)) };
             break;
         case spiral:
         {
@@ -172,9 +171,9 @@ TrajectoryEngine::Point TrajectoryEngine::computeTrajectory (int shape, float p,
             out = frame.place (R + o.x, o.y, E);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 
-    return { wrapDegrees (out.azimuth), std::clamp (out.elevation, -90.0f, 90.0f), std::clamp (out.distance, 0.0f, 1.0f) };
+    return { wrapDegrees (out.azimuth), std::clamp (out.elevation, -90.0f, 90.0f),
+             std::clamp (out.distance, 0.0f, 1.0f) };
 }

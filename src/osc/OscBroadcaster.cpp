@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr float firstAlwaysSent = -999.0f;  // start value that any real value differs from
+constexpr float firstAlwaysSent = -999.0f; // start value that any real value differs from
 
 struct ObjectKey
 {
@@ -27,7 +27,7 @@ const ObjectKey objectKeys[] = {
 struct GlobalKey
 {
     const char* key;
-    const char* parameterId;  // null for the output format, which is not a parameter
+    const char* parameterId; // null for the output format, which is not a parameter
     float start;
 };
 
@@ -59,8 +59,8 @@ const GlobalKey globalKeys[] = {
 };
 } // namespace
 
-OscBroadcaster::OscBroadcaster (juce::AudioProcessorValueTreeState& tree, const OscProcessorHooks& hooksToUse)
-    : hooks (hooksToUse)
+OscBroadcaster::OscBroadcaster (juce::AudioProcessorValueTreeState& tree, const OscProcessorHooks& hooksToUse) :
+    hooks (hooksToUse)
 {
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
@@ -182,7 +182,8 @@ std::vector<juce::OSCMessage> OscBroadcaster::takeChangedMessages()
 void OscBroadcaster::addPositionIfChanged (int objectIndex, std::vector<juce::OSCMessage>& out)
 {
     auto& object = objects[(size_t) objectIndex];
-    if (object.enabled == nullptr || object.azimuth == nullptr || object.elevation == nullptr || object.distance == nullptr)
+    if (object.enabled == nullptr || object.azimuth == nullptr || object.elevation == nullptr ||
+        object.distance == nullptr)
         return;
     if (object.enabled->load() < 0.5f)
         return;
@@ -192,9 +193,9 @@ void OscBroadcaster::addPositionIfChanged (int objectIndex, std::vector<juce::OS
         now = hooks.trajectoryPosition (objectIndex);
 
     const auto& last = object.lastSent;
-    if (std::abs (now.azimuth - last.azimuth) >= positionAngleThreshold
-        || std::abs (now.elevation - last.elevation) >= positionAngleThreshold
-        || std::abs (now.distance - last.distance) >= positionDistanceThreshold)
+    if (std::abs (now.azimuth - last.azimuth) >= positionAngleThreshold ||
+        std::abs (now.elevation - last.elevation) >= positionAngleThreshold ||
+        std::abs (now.distance - last.distance) >= positionDistanceThreshold)
     {
         object.lastSent = now;
         out.emplace_back (object.positionAddress, now.azimuth, now.elevation, now.distance);

@@ -17,7 +17,7 @@ class OscBroadcaster
 {
 public:
     static constexpr int defaultPort = 4003;
-    static constexpr float positionAngleThreshold = 0.1f;     // degrees
+    static constexpr float positionAngleThreshold = 0.1f; // degrees
     static constexpr float positionDistanceThreshold = 0.001f;
     static constexpr float parameterThreshold = 0.001f;
 
@@ -48,13 +48,13 @@ private:
     struct Channel
     {
         juce::OSCAddressPattern address;
-        std::atomic<float>* value = nullptr;  // null: no such parameter, skipped
+        std::atomic<float>* value = nullptr; // null: no such parameter, skipped
         float lastSent = 0.0f;
     };
 
     struct ObjectState
     {
-        juce::OSCAddressPattern positionAddress { "/" };  // set per object by the constructor
+        juce::OSCAddressPattern positionAddress { "/" }; // set per object by the constructor
         std::atomic<float>* enabled = nullptr;
         std::atomic<float>* azimuth = nullptr;
         std::atomic<float>* elevation = nullptr;
@@ -76,8 +76,8 @@ private:
     int sendTick = 0;
 
     std::array<ObjectState, ParamIDs::numObjects> objects;
-    std::vector<Channel> objectChannels;   // seven per object, object by object
-    std::vector<Channel> globalChannels;   // in send order; outputFormat has no parameter
+    std::vector<Channel> objectChannels; // seven per object, object by object
+    std::vector<Channel> globalChannels; // in send order; outputFormat has no parameter
     size_t outputFormatChannel = 0;
 
     JUCE_DECLARE_NON_COPYABLE (OscBroadcaster)

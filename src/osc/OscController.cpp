@@ -5,8 +5,10 @@
 
 #include <cmath>
 
-OscController::OscController (juce::AudioProcessorValueTreeState& treeToUse, OscProcessorHooks hooksToUse)
-    : tree (treeToUse), hooks (std::move (hooksToUse)), broadcaster (treeToUse, hooks)
+OscController::OscController (juce::AudioProcessorValueTreeState& treeToUse, OscProcessorHooks hooksToUse) :
+    tree (treeToUse),
+    hooks (std::move (hooksToUse)),
+    broadcaster (treeToUse, hooks)
 {
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
@@ -128,18 +130,18 @@ void OscController::oscMessageReceived (const juce::OSCMessage& message)
 
     switch (command.kind)
     {
-        case Kind::azimuth:   position.azimuth = v[0]; break;
+        case Kind::azimuth: position.azimuth = v[0]; break;
         case Kind::elevation: position.elevation = v[0]; break;
-        case Kind::distance:  position.distance = v[0]; break;
-        case Kind::aed:       position = { v[0], v[1], v[2] }; break;
-        case Kind::xyz:       position = OscMessageParser::cartesianToSpherical (v[0], v[1], v[2]); break;
+        case Kind::distance: position.distance = v[0]; break;
+        case Kind::aed: position = { v[0], v[1], v[2] }; break;
+        case Kind::xyz: position = OscMessageParser::cartesianToSpherical (v[0], v[1], v[2]); break;
         case Kind::cartesianAxis:
             object.cartesian[(size_t) command.axis] = v[0];
-            position = OscMessageParser::cartesianToSpherical (object.cartesian[0], object.cartesian[1], object.cartesian[2]);
+            position =
+                OscMessageParser::cartesianToSpherical (object.cartesian[0], object.cartesian[1], object.cartesian[2]);
             break;
         case Kind::ignore:
-        case Kind::parameter:
-            return;
+        case Kind::parameter: return;
     }
     handleOSCPosition (i, position.azimuth, position.elevation, position.distance);
 }

@@ -53,8 +53,8 @@ public:
 
     //==============================================================================
     // Processor timer, every tick in this order.
-    void updateReceiver();   // connect or disconnect after a switch change, expire hold flags
-    void broadcastTick();    // every second call, send what changed
+    void updateReceiver(); // connect or disconnect after a switch change, expire hold flags
+    void broadcastTick();  // every second call, send what changed
 
     //==============================================================================
     // Set while an OSC position holds an object still against its trajectory.
@@ -87,7 +87,7 @@ private:
         std::atomic<float>* azimuth = nullptr;
         std::atomic<float>* elevation = nullptr;
         std::atomic<float>* distance = nullptr;
-        std::array<float, 3> cartesian {};   // last "/x", "/y", "/z" values
+        std::array<float, 3> cartesian {}; // last "/x", "/y", "/z" values
         std::atomic<bool> held { false };
         double heldSinceMs = 0.0;
     };

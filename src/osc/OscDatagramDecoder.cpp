@@ -44,7 +44,8 @@ struct Reader
         if (remaining() < 4)
             return false;
         const auto* p = data + position;
-        value = ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3];
+        value = ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) |
+            (juce::uint32) p[3];
         position += 4;
         return true;
     }
@@ -108,7 +109,8 @@ std::optional<juce::OSCMessage> decode (const void* bytes, size_t size)
         if (! isSupportedType (types[k]))
             return std::nullopt;
 
-    juce::OSCMessage message { juce::OSCAddressPattern (juce::String (juce::CharPointer_ASCII (address), addressLength)) };
+    juce::OSCMessage message { juce::OSCAddressPattern (
+        juce::String (juce::CharPointer_ASCII (address), addressLength)) };
 
     for (size_t k = 1; k < typesLength; ++k)
     {
@@ -133,8 +135,8 @@ std::optional<juce::OSCMessage> decode (const void* bytes, size_t size)
             {
                 const char* text = nullptr;
                 size_t length = 0;
-                if (! reader.readString (text, length) || length > (size_t) std::numeric_limits<int>::max()
-                    || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+                if (! reader.readString (text, length) || length > (size_t) std::numeric_limits<int>::max() ||
+                    ! juce::CharPointer_UTF8::isValidString (text, (int) length))
                     return std::nullopt;
                 message.addString (juce::String::fromUTF8 (text, (int) length));
                 break;
@@ -152,8 +154,7 @@ std::optional<juce::OSCMessage> decode (const void* bytes, size_t size)
                     return std::nullopt;
                 message.addColour (juce::OSCColour::fromInt32 (word));
                 break;
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
         }
     }
 

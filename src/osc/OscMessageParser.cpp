@@ -12,8 +12,8 @@ constexpr float degreesPerRadian = 57.295776f;
 
 enum class Arguments
 {
-    floats,  // each required argument must be float32
-    number   // one argument: float32, int32 converted, anything else read as 0
+    floats, // each required argument must be float32
+    number  // one argument: float32, int32 converted, anything else read as 0
 };
 
 struct ObjectParameterKey
@@ -135,14 +135,10 @@ OscCommand parseObject (const juce::OSCMessage& message, const juce::String& add
         int axis;
     };
     static const PositionKey positionKeys[] = {
-        { "/azim", OscCommand::Kind::azimuth, 1, 0 },
-        { "/elev", OscCommand::Kind::elevation, 1, 0 },
-        { "/dist", OscCommand::Kind::distance, 1, 0 },
-        { "/aed", OscCommand::Kind::aed, 3, 0 },
-        { "/xyz", OscCommand::Kind::xyz, 3, 0 },
-        { "/x", OscCommand::Kind::cartesianAxis, 1, 0 },
-        { "/y", OscCommand::Kind::cartesianAxis, 1, 1 },
-        { "/z", OscCommand::Kind::cartesianAxis, 1, 2 },
+        { "/azim", OscCommand::Kind::azimuth, 1, 0 },    { "/elev", OscCommand::Kind::elevation, 1, 0 },
+        { "/dist", OscCommand::Kind::distance, 1, 0 },   { "/aed", OscCommand::Kind::aed, 3, 0 },
+        { "/xyz", OscCommand::Kind::xyz, 3, 0 },         { "/x", OscCommand::Kind::cartesianAxis, 1, 0 },
+        { "/y", OscCommand::Kind::cartesianAxis, 1, 1 }, { "/z", OscCommand::Kind::cartesianAxis, 1, 2 },
     };
 
     for (const auto& key : positionKeys)

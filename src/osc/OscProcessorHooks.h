@@ -10,8 +10,8 @@
 struct OscProcessorHooks
 {
     std::function<bool (int objectIndex)> isTrajectoryActive;
-    std::function<OscPosition (int objectIndex)> trajectoryPosition;  // effective position while active
-    std::function<int()> requestedOutputFormat;                       // outputFormatIndex, not the active one
-    std::function<double()> nowMs;                                    // monotonic milliseconds
-    std::function<void()> markHostDisplayDirty;                       // raises hostDisplayDirty
+    std::function<OscPosition (int objectIndex)> trajectoryPosition; // effective position while active
+    std::function<int()> requestedOutputFormat;                      // outputFormatIndex, not the active one
+    std::function<double()> nowMs;                                   // monotonic milliseconds
+    std::function<void()> markHostDisplayDirty;                      // raises hostDisplayDirty
 };

@@ -10,8 +10,7 @@
 // OscDatagramDecoder and hands each message to onMessage on the message thread.
 // The port is bound without address reuse, so a port another receiver holds is refused
 // instead of silently shared. connect, disconnect and onMessage belong to the message thread.
-class OscUdpReceiver : private juce::Thread,
-                       private juce::MessageListener
+class OscUdpReceiver : private juce::Thread, private juce::MessageListener
 {
 public:
     OscUdpReceiver();

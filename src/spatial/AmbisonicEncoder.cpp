@@ -22,7 +22,8 @@ AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients 
                                                                                  double sampleRate) noexcept
 {
     const double nyquistHalf = sampleRate / 4.0;
-    const double f1 = std::min (nyquistHalf, order * speedOfSound / (2.0 * pi * std::max ((double) distanceMetres, 0.05)));
+    const double f1 =
+        std::min (nyquistHalf, order * speedOfSound / (2.0 * pi * std::max ((double) distanceMetres, 0.05)));
     const double f2 = std::min (nyquistHalf, order * referenceFrequency);
     const double k1 = std::tan (pi * f1 / sampleRate);
     const double k2 = std::tan (pi * f2 / sampleRate);
@@ -84,7 +85,8 @@ void AmbisonicEncoder::update (int order, const SourcePosition* positions, const
             // Every order is rebuilt, not only those of the current format, so that a later
             // switch to a higher order finds filters that match the distance.
             for (int n = 1; n <= maxAmbisonicOrder; ++n)
-                object.filters[(size_t) (n - 1)].coefficients = nearFieldCoefficients (n, object.filterDistance, sampleRate);
+                object.filters[(size_t) (n - 1)].coefficients =
+                    nearFieldCoefficients (n, object.filterDistance, sampleRate);
             object.filterDistanceUsed = object.filterDistance;
         }
     }

@@ -40,7 +40,10 @@ public:
 
     int getOrder() const noexcept { return encoderOrder; }
     int numEncodedChannels() const noexcept { return encoderOrder < 0 ? 0 : (encoderOrder + 1) * (encoderOrder + 1); }
-    const std::array<float, maxAmbisonicChannels>& gains (int object) const noexcept { return currentGains[(size_t) object]; }
+    const std::array<float, maxAmbisonicChannels>& gains (int object) const noexcept
+    {
+        return currentGains[(size_t) object];
+    }
     float getFilterDistance (int object) const noexcept { return objects[(size_t) object].filterDistance; }
     float getFilterDistanceUsed (int object) const noexcept { return objects[(size_t) object].filterDistanceUsed; }
     const NearFieldCoefficients& filterCoefficients (int object, int order) const noexcept
@@ -59,7 +62,7 @@ private:
 
     struct ObjectState
     {
-        float filterDistance = 0.0f;     // metres, smoothed per block
+        float filterDistance = 0.0f;      // metres, smoothed per block
         float filterDistanceUsed = -1.0f; // the distance the filters were built for
         std::array<NearFieldFilter, maxAmbisonicOrder> filters {};
     };

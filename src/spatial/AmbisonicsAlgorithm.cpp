@@ -12,8 +12,8 @@ AmbisonicsAlgorithm::AmbisonicsAlgorithm()
         weights[(size_t) order] = AmbisonicEncoder::orderWeight (order, 3);
 }
 
-void AmbisonicsAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context,
-                                        float* gains, int count) const
+void AmbisonicsAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
+                                        int count) const
 {
     if (count <= 0)
         return;

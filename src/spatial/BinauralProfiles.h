@@ -5,7 +5,7 @@
 // One measured HRTF profile and the interaural level scale the parametric model uses for it.
 struct BinauralProfile
 {
-    int index;                // hrtfProfileIndex of the profile
+    int index; // hrtfProfileIndex of the profile
     const char* name;
     const char* itemText;     // menu text
     const char* resourceName; // embedded SOFA data set

@@ -12,12 +12,12 @@
 namespace
 {
 constexpr const char* profileResources[BinauralRenderer::numProfiles] = {
-    nullptr,                        // 0 "Simple": parametric model only
-    "sadie_d2_ku100_sofa",          // 1 "Immersive"
-    "cipic_subject_003_sofa",       // 2 "Natural"
-    "hutubs_pp2_sofa",              // 3 "Precise"
-    "vestrel_ku100_sofa",           // 4 "Spatial"
-    "mit_kemar_large_pinna_sofa",   // 5 "Studio Ref"
+    nullptr,                      // 0 "Simple": parametric model only
+    "sadie_d2_ku100_sofa",        // 1 "Immersive"
+    "cipic_subject_003_sofa",     // 2 "Natural"
+    "hutubs_pp2_sofa",            // 3 "Precise"
+    "vestrel_ku100_sofa",         // 4 "Spatial"
+    "mit_kemar_large_pinna_sofa", // 5 "Studio Ref"
 };
 
 constexpr int shelfProfile = 5;
@@ -27,8 +27,12 @@ constexpr float shelfAmplitude = 1.9952624f; // +6 dB; the shelf gain is its squ
 
 // Unit directions (SOFA axes: x front, y left, z up) whose responses set the normalisation.
 constexpr float normalisationDirections[6][3] = {
-    { 1.0f, 0.0f, 0.0f },        { -1.0f, 0.0f, 0.0f },         { 0.0f, 1.0f, 0.0f },
-    { 0.0f, -1.0f, 0.0f },       { 0.70710677f, 0.0f, 0.70710677f }, { 0.70710677f, 0.0f, -0.70710677f },
+    { 1.0f, 0.0f, 0.0f },
+    { -1.0f, 0.0f, 0.0f },
+    { 0.0f, 1.0f, 0.0f },
+    { 0.0f, -1.0f, 0.0f },
+    { 0.70710677f, 0.0f, 0.70710677f },
+    { 0.70710677f, 0.0f, -0.70710677f },
 };
 
 int clampProfile (int profile) noexcept
@@ -176,8 +180,8 @@ void BinauralRenderer::computeNormalisation()
         float delayL = 0.0f, delayR = 0.0f;
         fetchResponses (direction[0], direction[1], direction[2], delayL, delayR);
         for (int k = 0; k < filterLength; ++k)
-            energy += (double) responseL[(std::size_t) k] * responseL[(std::size_t) k]
-                      + (double) responseR[(std::size_t) k] * responseR[(std::size_t) k];
+            energy += (double) responseL[(std::size_t) k] * responseL[(std::size_t) k] +
+                (double) responseR[(std::size_t) k] * responseR[(std::size_t) k];
     }
 
     const double rms = std::sqrt (energy / (12.0 * filterLength));
@@ -216,7 +220,7 @@ void BinauralRenderer::computeShelf()
         return;
 
     const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (sampleRate, shelfFrequency, shelfQ,
-                                                                            shelfAmplitude * shelfAmplitude);
+                                                                           shelfAmplitude * shelfAmplitude);
     const float a0 = c[3];
     shelfCoeffs[0] = c[0] / a0;
     shelfCoeffs[1] = c[1] / a0;
@@ -250,8 +254,8 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
     if (state.hrirSet)
     {
         const float lastCosEl = std::cos (state.lastElevation);
-        const float dot = x * lastCosEl * std::cos (state.lastAzimuth) + y * lastCosEl * std::sin (state.lastAzimuth)
-                          + z * std::sin (state.lastElevation);
+        const float dot = x * lastCosEl * std::cos (state.lastAzimuth) + y * lastCosEl * std::sin (state.lastAzimuth) +
+            z * std::sin (state.lastElevation);
         if (std::acos (std::clamp (dot, -1.0f, 1.0f)) < movementThreshold)
             return;
     }

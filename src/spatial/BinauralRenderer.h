@@ -20,7 +20,7 @@ class BinauralRenderer
 {
 public:
     static constexpr int numSources = 12;
-    static constexpr int numProfiles = 6;          // 0 "Simple" (no data set), 1..5 measured or modelled sets
+    static constexpr int numProfiles = 6;              // 0 "Simple" (no data set), 1..5 measured or modelled sets
     static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses
     static constexpr int minimumScratch = 512;
 
@@ -120,9 +120,9 @@ private:
     int loadedProfile = 0;
     double sampleRate = 44100.0;
     int blockSize = minimumScratch;
-    std::vector<float> scratchL, scratchR;     // per-source convolution output, >= max(blockSize, 512)
-    std::vector<float> responseL, responseR;   // fetched responses, filterLength taps
-    std::vector<float> inputSpectrum;          // one source's input transform, shared by both ears
+    std::vector<float> scratchL, scratchR;   // per-source convolution output, >= max(blockSize, 512)
+    std::vector<float> responseL, responseR; // fetched responses, filterLength taps
+    std::vector<float> inputSpectrum;        // one source's input transform, shared by both ears
 
     bool alignOnsets = false;
     bool lowShelf = false;

@@ -26,8 +26,9 @@ bool BinauralRendererPair::loadRequestedProfile()
 
     // The audio thread sets rendererFadeBusy before it acknowledges a publication, so once
     // the acknowledgement is seen the busy flag is current.
-    if (acknowledgedRendererIndex.load (std::memory_order_acquire) != activeRendererIndex.load (std::memory_order_relaxed)
-        || rendererFadeBusy.load (std::memory_order_acquire))
+    if (acknowledgedRendererIndex.load (std::memory_order_acquire) !=
+            activeRendererIndex.load (std::memory_order_relaxed) ||
+        rendererFadeBusy.load (std::memory_order_acquire))
         return false;
 
     auto& renderer = renderers[(std::size_t) writeRendererIndex];
@@ -88,7 +89,8 @@ void BinauralRendererPair::mixOldRenderer (const float* const* sources, const bo
                                            float* outR) noexcept
 {
     ++rendererFadeCount;
-    const float x = std::min ((float) rendererFadeCount / (float) switchBlocks, 1.0f) * juce::MathConstants<float>::halfPi;
+    const float x =
+        std::min ((float) rendererFadeCount / (float) switchBlocks, 1.0f) * juce::MathConstants<float>::halfPi;
     const float targetOld = std::cos (x);
     const float targetNew = std::sin (x);
     const float stepOld = (targetOld - previousGainOld) / (float) n;

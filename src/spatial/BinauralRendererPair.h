@@ -55,7 +55,10 @@ public:
 
     //==============================================================================
     BinauralRenderer& getRenderer (int index) noexcept { return renderers[(std::size_t) (index & 1)]; }
-    BinauralRenderer& getActiveRenderer() noexcept { return getRenderer (activeRendererIndex.load (std::memory_order_acquire)); }
+    BinauralRenderer& getActiveRenderer() noexcept
+    {
+        return getRenderer (activeRendererIndex.load (std::memory_order_acquire));
+    }
     int getActiveRendererIndex() const noexcept { return activeRendererIndex.load (std::memory_order_acquire); }
     int getRequestedProfile() const noexcept { return requestedProfile.load (std::memory_order_relaxed); }
     int getLoadedProfileMarker() const noexcept { return loadedProfileMarker.load (std::memory_order_relaxed); }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-void ConstantPowerAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context,
-                                           float* gains, int count) const
+void ConstantPowerAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
+                                           int count) const
 {
     const int n = clearGains (context, gains, count);
     const Vector3 p = Vector3::fromAngles (source.azimuth, source.elevation);

@@ -14,7 +14,10 @@ struct SpeakerAngle
     float angle;
 };
 
-bool closer (const SpeakerAngle& a, const SpeakerAngle& b) noexcept { return a.angle < b.angle; }
+bool closer (const SpeakerAngle& a, const SpeakerAngle& b) noexcept
+{
+    return a.angle < b.angle;
+}
 } // namespace
 
 void KNNAlgorithm::computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,

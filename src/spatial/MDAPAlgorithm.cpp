@@ -37,8 +37,8 @@ void MDAPAlgorithm::computeGains (const SourcePosition& source, const LayoutCont
     const Vector3 s = Vector3::fromAngles (source.azimuth, source.elevation);
 
     // A perpendicular that stays well defined near the poles.
-    Vector3 u = std::abs (std::sin (source.elevation)) < 0.9f ? Vector3 { s.y, -s.x, 0.0f }
-                                                              : Vector3 { 0.0f, s.z, -s.y };
+    Vector3 u =
+        std::abs (std::sin (source.elevation)) < 0.9f ? Vector3 { s.y, -s.x, 0.0f } : Vector3 { 0.0f, s.z, -s.y };
     if (const float len = u.length(); len > 1e-6f)
         u = u * (1.0f / len);
 

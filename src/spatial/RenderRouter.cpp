@@ -5,10 +5,7 @@
 
 #include <algorithm>
 
-RenderRouter::RenderRouter() noexcept
-    : table { &ambisonics, &constantPower, &dbap, &knn, &mdap, &vbap, &vbip }
-{
-}
+RenderRouter::RenderRouter() noexcept : table { &ambisonics, &constantPower, &dbap, &knn, &mdap, &vbap, &vbip } {}
 
 const SpatializationAlgorithm& RenderRouter::algorithm (int algorithmIndex) const noexcept
 {

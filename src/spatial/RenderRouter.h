@@ -13,7 +13,13 @@
 // Which renderer serves the active output format, and with what.
 struct RenderRoute
 {
-    enum class Branch { binaural, stereo, speakers, ambisonic };
+    enum class Branch
+    {
+        binaural,
+        stereo,
+        speakers,
+        ambisonic
+    };
 
     Branch branch = Branch::binaural;
     const SpatializationAlgorithm* algorithm = nullptr; // speakers

@@ -8,7 +8,8 @@ namespace
 constexpr unsigned char signature[8] = { 0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n' };
 
 // Little-endian unsigned value of `width` bytes at `offset`; false when it does not fit.
-bool readAddress (const unsigned char* bytes, std::size_t size, std::size_t offset, int width, std::uint64_t& value) noexcept
+bool readAddress (const unsigned char* bytes, std::size_t size, std::size_t offset, int width,
+                  std::uint64_t& value) noexcept
 {
     if (width < 1 || width > 8 || offset + (std::size_t) width > size)
         return false;
@@ -49,11 +50,12 @@ bool SofaFileCheck::holdsWholeFile (const void* data, std::size_t sizeInBytes) n
     // Base address, then (v0/v1) free-space address or (v2/v3) extension address, then the
     // end-of-file address, relative to the base.
     std::uint64_t base = 0, end = 0;
-    if (! readAddress (bytes, sizeInBytes, baseAt, offsetWidth, base)
-        || ! readAddress (bytes, sizeInBytes, baseAt + 2 * (std::size_t) offsetWidth, offsetWidth, end))
+    if (! readAddress (bytes, sizeInBytes, baseAt, offsetWidth, base) ||
+        ! readAddress (bytes, sizeInBytes, baseAt + 2 * (std::size_t) offsetWidth, offsetWidth, end))
         return false;
 
-    const std::uint64_t undefined = offsetWidth == 8 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << (8 * offsetWidth)) - 1;
+    const std::uint64_t undefined =
+        offsetWidth == 8 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << (8 * offsetWidth)) - 1;
     if (base == undefined || end == undefined || base > sizeInBytes)
         return false;
 

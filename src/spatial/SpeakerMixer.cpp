@@ -5,8 +5,8 @@
 
 void SpeakerMixer::prepare (double sampleRate)
 {
-    lfeFilter.coefficients = juce::dsp::IIR::Coefficients<double>::makeLowPass (
-        sampleRate > 0.0 ? sampleRate : 44100.0, lfeCutoffHz, 1.0 / std::sqrt (2.0));
+    lfeFilter.coefficients = juce::dsp::IIR::Coefficients<double>::makeLowPass (sampleRate > 0.0 ? sampleRate : 44100.0,
+                                                                                lfeCutoffHz, 1.0 / std::sqrt (2.0));
     lfeFilter.reset();
 }
 

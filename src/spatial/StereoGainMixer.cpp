@@ -1,7 +1,8 @@
 #include "spatial/StereoGainMixer.h"
 
 void StereoGainMixer::mix (const float* const* signals, const bool* active, const StereoGains* previous,
-                           const StereoGains* current, int numObjects, float* outL, float* outR, int numSamples) noexcept
+                           const StereoGains* current, int numObjects, float* outL, float* outR,
+                           int numSamples) noexcept
 {
     const float rampScale = numSamples > 1 ? 1.0f / (float) (numSamples - 1) : 0.0f;
 

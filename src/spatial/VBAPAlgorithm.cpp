@@ -97,7 +97,8 @@ int VBAPAlgorithm::nearestSpeaker (const SpeakerLayout& layout, int count, float
     float bestDot = -2.0f;
     for (int s = 0; s < count; ++s)
     {
-        const Vector3 v = Vector3::fromAngles (layout.speakers[(size_t) s].azimuth, layout.speakers[(size_t) s].elevation);
+        const Vector3 v =
+            Vector3::fromAngles (layout.speakers[(size_t) s].azimuth, layout.speakers[(size_t) s].elevation);
         const float d = v.x * x + v.y * y + v.z * z;
         if (d > bestDot)
         {

@@ -17,7 +17,10 @@ struct Vector3
     }
 
     float dot (const Vector3& o) const noexcept { return x * o.x + y * o.y + z * o.z; }
-    Vector3 cross (const Vector3& o) const noexcept { return { y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x }; }
+    Vector3 cross (const Vector3& o) const noexcept
+    {
+        return { y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x };
+    }
     Vector3 operator+ (const Vector3& o) const noexcept { return { x + o.x, y + o.y, z + o.z }; }
     Vector3 operator- (const Vector3& o) const noexcept { return { x - o.x, y - o.y, z - o.z }; }
     Vector3 operator* (float s) const noexcept { return { x * s, y * s, z * s }; }

@@ -17,7 +17,7 @@ bool PluginUndoManager::capture (const juce::ValueTree& parameterState, const Co
 
     // A tree that was itself restored from a snapshot already carries these; removing them
     // first keeps the properties in their fixed order.
-    const juce::Identifier* keys[] = { &algorithmKey, &hrtfProfileKey, &outputFormatKey,
+    const juce::Identifier* keys[] = { &algorithmKey,   &hrtfProfileKey, &outputFormatKey,
                                        &inputFormatKey, &presetIndexKey, &transactionNameKey };
     for (const auto* key : keys)
         snapshot.removeProperty (*key, nullptr);
@@ -61,13 +61,12 @@ juce::ValueTree PluginUndoManager::redo()
 juce::ValueTree PluginUndoManager::getSnapshot (int index) const
 {
     return juce::isPositiveAndBelow (index, getNumSnapshots()) ? snapshots[(size_t) index].createCopy()
-                                                         : juce::ValueTree();
+                                                               : juce::ValueTree();
 }
 
 PluginUndoManager::Config PluginUndoManager::readConfig (const juce::ValueTree& snapshot, Config current)
 {
-    auto read = [&snapshot] (const juce::Identifier& key, int& field)
-    {
+    auto read = [&snapshot] (const juce::Identifier& key, int& field) {
         if (snapshot.hasProperty (key))
             field = (int) snapshot.getProperty (key);
     };

@@ -24,8 +24,8 @@ public:
     // Records a deep copy of parameterState with the configuration and transaction name on
     // its root, discarding any redo branch and, past 50 snapshots, the oldest one. Records
     // nothing and returns false while suppressed (a snapshot or host state is being applied).
-    bool capture (const juce::ValueTree& parameterState, const Config& config,
-                  const juce::String& transactionName, bool suppressed = false);
+    bool capture (const juce::ValueTree& parameterState, const Config& config, const juce::String& transactionName,
+                  bool suppressed = false);
 
     // Step back or forward one snapshot and return a fresh deep copy of it to apply, or an
     // invalid tree (and no change) at either end of the history.

@@ -6,9 +6,18 @@ namespace PresetJson
 {
 namespace
 {
-float readFloat (const juce::var& object, const char* key)  { return (float) (double) object.getProperty (key, {}); }
-int readInt (const juce::var& object, const char* key)      { return (int) object.getProperty (key, {}); }
-bool readBool (const juce::var& object, const char* key)    { return (bool) object.getProperty (key, {}); }
+float readFloat (const juce::var& object, const char* key)
+{
+    return (float) (double) object.getProperty (key, {});
+}
+int readInt (const juce::var& object, const char* key)
+{
+    return (int) object.getProperty (key, {});
+}
+bool readBool (const juce::var& object, const char* key)
+{
+    return (bool) object.getProperty (key, {});
+}
 
 float readResonance (const juce::var& object, const char* key)
 {
@@ -32,13 +41,15 @@ PresetTap readTap (const juce::var& object)
     return tap;
 }
 
-juce::var widened (float value) { return juce::var ((double) value); }
+juce::var widened (float value)
+{
+    return juce::var ((double) value);
+}
 
 juce::var tapToJson (const PresetTap& tap)
 {
-    const auto shape = juce::isPositiveAndBelow (tap.trajectoryShape, TrajectoryIds::numShapes)
-                           ? tap.trajectoryShape
-                           : 0;
+    const auto shape =
+        juce::isPositiveAndBelow (tap.trajectoryShape, TrajectoryIds::numShapes) ? tap.trajectoryShape : 0;
 
     auto* object = new juce::DynamicObject();
     object->setProperty ("enabled", tap.enabled);
@@ -77,8 +88,8 @@ int shapeFromJson (const juce::var& value)
     {
         const auto legacy = (int) value;
         return juce::isPositiveAndBelow (legacy, (int) TrajectoryIds::trajectoryLegacyMap.size())
-                   ? TrajectoryIds::trajectoryLegacyMap[(size_t) legacy]
-                   : 0;
+            ? TrajectoryIds::trajectoryLegacyMap[(size_t) legacy]
+            : 0;
     }
 
     return 0;

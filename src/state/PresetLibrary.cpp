@@ -22,20 +22,21 @@ juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind
 
 const juce::StringArray& PresetLibrary::categoryNames()
 {
-    static const juce::StringArray names { "Classic Delays", "Spatial Movement", "Ambient + Texture", "Height + 3D",
-                                           "Surround Production", "Wobble + Modulated", "Creative + Experimental",
-                                           "Rhythmic", userCategory };
+    static const juce::StringArray names {
+        "Classic Delays",     "Spatial Movement",        "Ambient + Texture", "Height + 3D", "Surround Production",
+        "Wobble + Modulated", "Creative + Experimental", "Rhythmic",          userCategory
+    };
     return names;
 }
 
 juce::File PresetLibrary::defaultPresetDirectory()
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-   #if JUCE_MAC
+#if JUCE_MAC
     return home.getChildFile ("Library").getChildFile ("Audio").getChildFile ("Presets").getChildFile ("Corvane");
-   #else
+#else
     return home.getChildFile (".local").getChildFile ("share").getChildFile ("Corvane").getChildFile ("Presets");
-   #endif
+#endif
 }
 
 juce::String PresetLibrary::toSafeFileName (const juce::String& name)
@@ -55,10 +56,7 @@ juce::String PresetLibrary::toSafeFileName (const juce::String& name)
     return safe;
 }
 
-PresetLibrary::PresetLibrary (juce::File directory)
-    : presetDirectory (std::move (directory))
-{
-}
+PresetLibrary::PresetLibrary (juce::File directory) : presetDirectory (std::move (directory)) {}
 
 void PresetLibrary::loadAllPresets()
 {
@@ -124,8 +122,7 @@ std::vector<CategorizedPreset> PresetLibrary::getCategorizedPresets() const
     std::vector<CategorizedPreset> entries;
     entries.reserve (presets.size());
 
-    auto addWhere = [&] (auto&& wanted)
-    {
+    auto addWhere = [&] (auto&& wanted) {
         for (int i = 0; i < size(); ++i)
         {
             const auto& p = presets[(size_t) i];

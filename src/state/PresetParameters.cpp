@@ -8,7 +8,10 @@ namespace
 {
 constexpr float degreesToRadians = 0.017453292f;
 
-float flag (bool on) { return on ? 1.0f : 0.0f; }
+float flag (bool on)
+{
+    return on ? 1.0f : 0.0f;
+}
 } // namespace
 
 PresetLoadPlan makeLoadPlan (const PresetData& p)
@@ -41,17 +44,21 @@ PresetLoadPlan makeLoadPlan (const PresetData& p)
     for (int i = 0; i < ID::numObjects; ++i)
     {
         const auto& tap = p.taps[(size_t) i];
-        const float values[ID::numPerObjectParameters] = {
-            flag (tap.enabled), tap.azimuthDeg, tap.elevationDeg, tap.distance, tap.dopplerAmount,
-            tap.pitchShift, (float) tap.trajectoryShape, tap.trajectorySpeed,
-            (float) tap.trajectoryDirection, (float) tap.inputChannel
-        };
+        const float values[ID::numPerObjectParameters] = { flag (tap.enabled),
+                                                           tap.azimuthDeg,
+                                                           tap.elevationDeg,
+                                                           tap.distance,
+                                                           tap.dopplerAmount,
+                                                           tap.pitchShift,
+                                                           (float) tap.trajectoryShape,
+                                                           tap.trajectorySpeed,
+                                                           (float) tap.trajectoryDirection,
+                                                           (float) tap.inputChannel };
 
         for (int k = 0; k < ID::numPerObjectParameters; ++k)
             plan.writes.push_back ({ ID::objectParam (i, ID::perObjectNames[k]), values[k] });
 
-        plan.positions[(size_t) i] = { tap.azimuthDeg * degreesToRadians,
-                                       tap.elevationDeg * degreesToRadians,
+        plan.positions[(size_t) i] = { tap.azimuthDeg * degreesToRadians, tap.elevationDeg * degreesToRadians,
                                        tap.distance };
     }
 
@@ -59,8 +66,8 @@ PresetLoadPlan makeLoadPlan (const PresetData& p)
     return plan;
 }
 
-PresetData captureFromParameters (const std::function<float (const juce::String&)>& valueOf,
-                                  int algorithm, int hrtfProfile)
+PresetData captureFromParameters (const std::function<float (const juce::String&)>& valueOf, int algorithm,
+                                  int hrtfProfile)
 {
     namespace ID = ParamIDs;
     auto on = [&] (const juce::String& id) { return valueOf (id) > 0.5f; };

@@ -46,7 +46,8 @@ void StateBlock::write (const juce::XmlElement& xml, juce::MemoryBlock& destData
     }
 
     // The length excludes the header and the terminating zero.
-    storeLittleEndian ((juce::uint32) (destData.getSize() - headerSize - 1), static_cast<char*> (destData.getData()) + 4);
+    storeLittleEndian ((juce::uint32) (destData.getSize() - headerSize - 1),
+                       static_cast<char*> (destData.getData()) + 4);
 }
 
 std::unique_ptr<juce::XmlElement> StateBlock::read (const void* data, int sizeInBytes, const juce::String& rootName)

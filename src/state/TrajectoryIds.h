@@ -9,8 +9,8 @@ namespace TrajectoryIds
 inline constexpr int numShapes = 14;
 
 inline constexpr std::array<const char*, numShapes> trajectoryStringIds {
-    "none", "bounce", "circle", "cross", "figure_eight", "heart", "helix",
-    "infinity", "line", "orbit", "random", "spiral", "square", "triangle"
+    "none",     "bounce", "circle", "cross",  "figure_eight", "heart",  "helix",
+    "infinity", "line",   "orbit",  "random", "spiral",       "square", "triangle"
 };
 
 inline constexpr std::array<int, 6> trajectoryLegacyMap { 0, 11, 9, 1, 7, 10 };

@@ -10,7 +10,11 @@
 
 namespace
 {
-enum class Format { vst3, lv2 };
+enum class Format
+{
+    vst3,
+    lv2
+};
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::String& error)
 {
@@ -98,7 +102,8 @@ namespace
 // Hosts exchange parameter values, latency and state with LV2 plug-ins while processing.
 void runBlocks (juce::AudioPluginInstance& plugin, int count)
 {
-    juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+    juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                     512);
     juce::MidiBuffer midi;
     for (int i = 0; i < count; ++i)
     {

@@ -68,10 +68,9 @@ TEST (AmbisonicEncoder, GainsAreWeightedHarmonics)
             for (int k = 0; k < 49; ++k)
             {
                 const int n = (int) std::sqrt ((float) k);
-                const float expected = (! f.active[i] || n > order)
-                                           ? 0.0f
-                                           : AmbisonicEncoder::orderWeight (n, order)
-                                                 * evalSH (k, dirs[(size_t) i].azimuth, dirs[(size_t) i].elevation);
+                const float expected = (! f.active[i] || n > order) ? 0.0f
+                                                                    : AmbisonicEncoder::orderWeight (n, order) *
+                        evalSH (k, dirs[(size_t) i].azimuth, dirs[(size_t) i].elevation);
                 EXPECT_FLOAT_EQ (f.encoder.gains (i)[(size_t) k], expected);
             }
     }
@@ -104,8 +103,9 @@ TEST (AmbisonicEncoder, NearFieldCoefficientsFollowTheBilinearDesign)
         float metres;
         double rate;
     };
-    const Case cases[] = { { 1, 1.0f, 48000 }, { 3, 10.0f, 48000 }, { 6, 0.5f, 44100 }, { 2, 0.02f, 96000 },
-                           { 6, 0.05f, 8000 } };
+    const Case cases[] = {
+        { 1, 1.0f, 48000 }, { 3, 10.0f, 48000 }, { 6, 0.5f, 44100 }, { 2, 0.02f, 96000 }, { 6, 0.05f, 8000 }
+    };
     for (const auto& c : cases)
     {
         const auto k = AmbisonicEncoder::nearFieldCoefficients (c.order, c.metres, c.rate);
@@ -153,7 +153,8 @@ TEST (AmbisonicEncoder, DistanceIsSmoothedAndFiltersRebuiltWhenItMoves)
         EXPECT_NEAR (f.encoder.getFilterDistanceUsed (0), used, 1e-4f);
         for (int order = 1; order <= 6; ++order)
         {
-            const auto want = AmbisonicEncoder::nearFieldCoefficients (order, f.encoder.getFilterDistanceUsed (0), 48000);
+            const auto want =
+                AmbisonicEncoder::nearFieldCoefficients (order, f.encoder.getFilterDistanceUsed (0), 48000);
             EXPECT_EQ (f.encoder.filterCoefficients (0, order).b0, want.b0);
             EXPECT_EQ (f.encoder.filterCoefficients (0, order).a1, want.a1);
         }
@@ -194,14 +195,14 @@ TEST (AmbisonicEncoder, RenderRampsGainsAndFiltersEachOrder)
     f.update (2);
     const auto previous = f.encoder.gains (0);
     const AmbisonicEncoder::NearFieldCoefficients first[2] = { f.encoder.filterCoefficients (0, 1),
-                                                                f.encoder.filterCoefficients (0, 2) };
+                                                               f.encoder.filterCoefficients (0, 2) };
     renderObject0 (f.encoder, f.active, signal, 1.0f, 1.0f, 9);
 
     f.positions[0] = { -1.0f, 0.5f, 0.4f };
     f.update (2);
     const auto current = f.encoder.gains (0);
     const AmbisonicEncoder::NearFieldCoefficients second[2] = { f.encoder.filterCoefficients (0, 1),
-                                                                 f.encoder.filterCoefficients (0, 2) };
+                                                                f.encoder.filterCoefficients (0, 2) };
     ASSERT_NE (first[0].a1, second[0].a1); // the smoothed distance moved, so the filters changed
     const auto out = renderObject0 (f.encoder, f.active, signal, 0.5f, 1.5f, 9);
 

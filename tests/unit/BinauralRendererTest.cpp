@@ -72,7 +72,10 @@ void loadOrFail (BinauralRenderer& renderer, int profile, double sampleRate, int
     ASSERT_TRUE (renderer.loadProfile (profile)) << "profile " << profile << " at " << sampleRate;
 }
 
-float degrees (float d) { return juce::degreesToRadians (d); }
+float degrees (float d)
+{
+    return juce::degreesToRadians (d);
+}
 } // namespace
 
 //==============================================================================
@@ -84,7 +87,8 @@ TEST (BinauralRendererLoad, OpensEverySetAtTheHostRateWithUnitAverageEnergy)
         std::vector<int> profiles;
     };
 
-    for (const auto& c : { Case { 48000.0, { 1, 2, 3, 4, 5 } }, Case { 44100.0, { 1, 5 } }, Case { 96000.0, { 2, 5 } } })
+    for (const auto& c :
+         { Case { 48000.0, { 1, 2, 3, 4, 5 } }, Case { 44100.0, { 1, 5 } }, Case { 96000.0, { 2, 5 } } })
     {
         const double rate = c.rate;
         for (int profile : c.profiles)
@@ -105,8 +109,12 @@ TEST (BinauralRendererLoad, OpensEverySetAtTheHostRateWithUnitAverageEnergy)
             EXPECT_EQ (renderer.getNumMeasurements(), (int) sofa->hrtf->M);
             EXPECT_GE (renderer.getMaxDelay(), length / 2);
 
-            const float directions[6][3] = { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 },
-                                             { 0.70710677f, 0, 0.70710677f }, { 0.70710677f, 0, -0.70710677f } };
+            const float directions[6][3] = { { 1, 0, 0 },
+                                             { -1, 0, 0 },
+                                             { 0, 1, 0 },
+                                             { 0, -1, 0 },
+                                             { 0.70710677f, 0, 0.70710677f },
+                                             { 0.70710677f, 0, -0.70710677f } };
             std::vector<float> l ((size_t) length), r ((size_t) length);
             double e = 0.0;
             for (const auto& d : directions)
@@ -232,8 +240,7 @@ TEST (BinauralRendererRender, MovementBelowTheThresholdKeepsTheResponses)
 {
     const auto signal = randomSignal (8 * 512, 11);
 
-    auto renderAfterMove = [&] (float moveRadians)
-    {
+    auto renderAfterMove = [&] (float moveRadians) {
         BinauralRenderer renderer;
         loadOrFail (renderer, 1, 48000.0);
         renderer.updateSourceHRIR (0, degrees (30.0f), degrees (10.0f));
@@ -260,7 +267,8 @@ TEST (BinauralRendererRender, StudioReferenceBoostsLowFrequencies)
     EXPECT_TRUE (shelved.hasLowShelf());
     EXPECT_FALSE (plain.hasLowShelf());
 
-    const auto reference = juce::dsp::IIR::Coefficients<float>::makeLowShelf (rate, 200.0f, 0.7f, 1.9952624f * 1.9952624f);
+    const auto reference =
+        juce::dsp::IIR::Coefficients<float>::makeLowShelf (rate, 200.0f, 0.7f, 1.9952624f * 1.9952624f);
 
     for (double frequency : { 50.0, 100.0, 5000.0 })
     {
@@ -404,14 +412,15 @@ TEST (BinauralRendererPair, SwitchingSetsCrossfadesOverEightBlocks)
     ASSERT_TRUE (rig.select (1)); // renderer 1
     oldSet.updateSourceHRIR (0, rig.directions[0].azimuth, 0.0f);
     newSet.updateSourceHRIR (0, rig.directions[0].azimuth, 0.0f);
-    const auto history = std::vector<float> (rig.signals[0].begin(),
-                                             rig.signals[0].begin() + rig.renderedBlocks * PairRig::blockSize);
+    const auto history =
+        std::vector<float> (rig.signals[0].begin(), rig.signals[0].begin() + rig.renderedBlocks * PairRig::blockSize);
     renderSource0 (oldSet, history, PairRig::blockSize); // the new renderer saw none of these blocks
 
     for (int b = 1; b <= 10; ++b)
     {
         const int start = rig.renderedBlocks * PairRig::blockSize;
-        const std::vector<float> blockSignal (rig.signals[0].begin() + start, rig.signals[0].begin() + start + PairRig::blockSize);
+        const std::vector<float> blockSignal (rig.signals[0].begin() + start,
+                                              rig.signals[0].begin() + start + PairRig::blockSize);
         ASSERT_TRUE (rig.runBlock (1));
         const Ears o = renderSource0 (oldSet, blockSignal, PairRig::blockSize);
         const Ears n = renderSource0 (newSet, blockSignal, PairRig::blockSize);

@@ -11,8 +11,8 @@ namespace
 ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected)
 {
     const auto close = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 2; };
-    if (close (actual.getAlpha(), expected.getAlpha()) && close (actual.getRed(), expected.getRed())
-        && close (actual.getGreen(), expected.getGreen()) && close (actual.getBlue(), expected.getBlue()))
+    if (close (actual.getAlpha(), expected.getAlpha()) && close (actual.getRed(), expected.getRed()) &&
+        close (actual.getGreen(), expected.getGreen()) && close (actual.getBlue(), expected.getBlue()))
         return ::testing::AssertionSuccess();
 
     return ::testing::AssertionFailure() << actual.toDisplayString (true) << " instead of "
@@ -26,8 +26,7 @@ juce::Rectangle<int> paintedBounds (const juce::Image& image)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (image.getPixelAt (x, y).getAlpha() > 0)
-                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                          : bounds.getUnion ({ x, y, 1, 1 });
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
     return bounds;
 }
 
@@ -66,9 +65,9 @@ TEST_F (CRVLookAndFeelTest, DefaultFontsRenderInDmSans)
 TEST_F (CRVLookAndFeelTest, EmbeddedTypefacesAreTheNamedFaces)
 {
     const std::pair<juce::Typeface::Ptr, const char*> faces[] = {
-        { lf->getSansRegular(), "DM Sans" },        { lf->getSansMedium(), "DM Sans" },
-        { lf->getSansBold(), "DM Sans" },           { lf->getMonoRegular(), "JetBrains Mono" },
-        { lf->getMonoMedium(), "JetBrains Mono" },  { lf->getMonoBold(), "JetBrains Mono" },
+        { lf->getSansRegular(), "DM Sans" },       { lf->getSansMedium(), "DM Sans" },
+        { lf->getSansBold(), "DM Sans" },          { lf->getMonoRegular(), "JetBrains Mono" },
+        { lf->getMonoMedium(), "JetBrains Mono" }, { lf->getMonoBold(), "JetBrains Mono" },
         { lf->getRobotoMedium(), "Roboto" },
     };
 
@@ -109,8 +108,8 @@ TEST_F (CRVLookAndFeelTest, KnobDrawsInsideItsCappedSquare)
         auto image = blankImage (width, height);
         {
             juce::Graphics g (image);
-            lf->drawRotarySlider (g, 0, 0, width, height, 0.7f, params.startAngleRadians,
-                                  params.endAngleRadians, slider);
+            lf->drawRotarySlider (g, 0, 0, width, height, 0.7f, params.startAngleRadians, params.endAngleRadians,
+                                  slider);
         }
 
         const auto expected = CRVLookAndFeel::getRotaryKnobArea (0, 0, width, height).getSmallestIntegerContainer();

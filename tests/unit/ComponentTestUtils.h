@@ -43,8 +43,7 @@ inline void ignoreXProtocolErrors()
     using ErrorHandler = int (*) (void*, void*);
     using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY);
         if (x11 == nullptr)
             return false;

@@ -127,7 +127,8 @@ TEST_F (CorvaneEditorTest, TopBarAndObjectButtonsSitAtTheirPlaces)
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ (editor->getObjectButton (i).getBounds(), juce::Rectangle<int> (xs[i], 468, i < 3 ? 43 : 42, 22));
 
-    EXPECT_EQ (editor->getDrawer().getBounds(), juce::Rectangle<int> (0, 52, editor->getDrawer().getCurrentWidth(), 408));
+    EXPECT_EQ (editor->getDrawer().getBounds(),
+               juce::Rectangle<int> (0, 52, editor->getDrawer().getCurrentWidth(), 408));
     EXPECT_EQ (editor->getObjectStrip().getBounds(), juce::Rectangle<int> (0, 460, 556, 120));
 }
 
@@ -206,7 +207,8 @@ TEST_F (CorvaneEditorTest, TempoSyncSwapsTheTimeKnobsAndShowsTheNoteButtons)
     EXPECT_TRUE (editor->getGlobalKnob ("noteDivision").isVisible());
     EXPECT_TRUE (editor->getDottedButton().isVisible());
     EXPECT_EQ (editor->getTempoSyncButton().getButtonText(), "SYNC");
-    EXPECT_EQ (editor->getGlobalKnob ("noteDivision").findColour (juce::Slider::thumbColourId), Colours_CRV::accentSync);
+    EXPECT_EQ (editor->getGlobalKnob ("noteDivision").findColour (juce::Slider::thumbColourId),
+               Colours_CRV::accentSync);
 
     testutils::setParameter (processor, "tempoSync", 0.0f);
     editor->timerCallback();
@@ -371,8 +373,7 @@ TEST (CorvaneEditorRules, PresetSteppingWrapsAtBothEnds)
         int current, direction, expected;
     };
     const Case cases[] = {
-        { 7, 1, 4 }, { 4, -1, 7 }, { 4, 1, 2 }, { 2, -1, 4 },
-        { 99, 1, 2 }, { 99, -1, 7 },
+        { 7, 1, 4 }, { 4, -1, 7 }, { 4, 1, 2 }, { 2, -1, 4 }, { 99, 1, 2 }, { 99, -1, 7 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (CorvaneEditor::steppedPresetIndex (order, c.current, c.direction), c.expected)
@@ -479,8 +480,12 @@ TEST_F (CorvaneEditorTest, ObjectButtonsShowSelectionAndEnabledState)
     EXPECT_EQ (editor->getSelectedObject(), 6);
     EXPECT_EQ (editor->getObjectStrip().getSelectedObject(), 6);
 
-    const auto fill = [this] (int i) { return editor->getObjectButton (i).findColour (juce::TextButton::buttonColourId); };
-    const auto text = [this] (int i) { return editor->getObjectButton (i).findColour (juce::TextButton::textColourOffId); };
+    const auto fill = [this] (int i) {
+        return editor->getObjectButton (i).findColour (juce::TextButton::buttonColourId);
+    };
+    const auto text = [this] (int i) {
+        return editor->getObjectButton (i).findColour (juce::TextButton::textColourOffId);
+    };
 
     EXPECT_EQ (fill (1), ObjectColours::forObject (1).withAlpha ((juce::uint8) 0x40));
     EXPECT_EQ (text (1), ObjectColours::forObject (1));
@@ -517,8 +522,8 @@ TEST_F (CorvaneEditorTest, OutputItemsFollowTheHostChannelCount)
     processor.hostOutputChannels = 8;
     editor->timerCallback();
     auto& box = editor->getOutputFormatBox();
-    const std::pair<int, bool> cases[] = { { 1, true },  { 2, true },   { 3, true },  { 7, true },  { 8, false },
-                                           { 9, true },  { 10, true },  { 16, false }, { 18, true }, { 19, false } };
+    const std::pair<int, bool> cases[] = { { 1, true }, { 2, true },  { 3, true },   { 7, true },  { 8, false },
+                                           { 9, true }, { 10, true }, { 16, false }, { 18, true }, { 19, false } };
     for (const auto& [id, enabled] : cases)
         EXPECT_EQ (box.isItemEnabled (id), enabled) << id;
 }
@@ -595,7 +600,8 @@ TEST_F (CorvaneEditorTest, WritesSnapshots)
     editor->setVisible (true);
     for (int tick = 0; tick < 3; ++tick)
         editor->timerCallback();
-    const auto buildDir = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+    const auto buildDir =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
     for (const auto scale : { 1.0f, 2.0f })
     {
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
@@ -777,14 +783,12 @@ TEST_F (CorvaneEditorTest, OutputFormatFallsBackToWhatTheHostBusCarries)
         OutputFormat expected;
     };
     const Case cases[] = {
-        { 8, 16, OutputFormat::surround71 },   // 9.1.6 Atmos on 8 channels
-        { 8, 2, OutputFormat::stereo },
-        { 8, 1, OutputFormat::binaural },
+        { 8, 16, OutputFormat::surround71 }, // 9.1.6 Atmos on 8 channels
+        { 8, 2, OutputFormat::stereo },        { 8, 1, OutputFormat::binaural },
         { 8, 9, OutputFormat::octaphonic },    // fits as chosen
         { 2, 7, OutputFormat::binaural },      // 7.1 Surround on a stereo bus
         { 4, 19, OutputFormat::quadraphonic }, // 2nd order Ambisonics needs 9
-        { 6, 13, OutputFormat::surround51 },
-        { 12, 19, OutputFormat::ambisonic2 },
+        { 6, 13, OutputFormat::surround51 },   { 12, 19, OutputFormat::ambisonic2 },
     };
     for (const auto& c : cases)
     {

@@ -50,8 +50,14 @@ TEST (DelayEngineBaseDelay, FollowsDelayTimeOrHostTempo)
 TEST (DelayEngineClip, IdentityInsideKneeAndBoundedAbove)
 {
     const std::pair<float, float> cases[] = {
-        { 0.0f, 0.0f }, { 0.5f, 0.5f }, { 0.8f, 0.8f }, { -0.8f, -0.8f },
-        { 1.0f, 0.8f + 0.2f / 1.04f }, { 1.8f, 1.3f }, { -1.8f, -1.3f }, { 3.0f, 0.8f + 2.2f / (2.2f * 2.2f + 1.0f) },
+        { 0.0f, 0.0f },
+        { 0.5f, 0.5f },
+        { 0.8f, 0.8f },
+        { -0.8f, -0.8f },
+        { 1.0f, 0.8f + 0.2f / 1.04f },
+        { 1.8f, 1.3f },
+        { -1.8f, -1.3f },
+        { 3.0f, 0.8f + 2.2f / (2.2f * 2.2f + 1.0f) },
     };
     for (const auto& [in, out] : cases)
         EXPECT_NEAR (softClip (in), out, 1.0e-6f) << in;
@@ -192,7 +198,8 @@ TEST_F (PreparedEngine, FeedbackWithoutAmountDecaysAndRegeneratesWithIt)
     EXPECT_NEAR (state, 0.3f * boosted, 1.0e-6f);
     regenerating.write (0.0f, 0.0f, 1.0f, 0.5f);
     regenerating.write (0.0f, 0.0f, 1.0f, 0.0f);
-    EXPECT_NEAR (regenerating.readTapSample (0, 1.0f, 0.0f, DelayEngine::leftOnly), softClip (0.98f * state * 0.5f), 1.0e-6f);
+    EXPECT_NEAR (regenerating.readTapSample (0, 1.0f, 0.0f, DelayEngine::leftOnly), softClip (0.98f * state * 0.5f),
+                 1.0e-6f);
 }
 
 TEST_F (PreparedEngine, TapCrossfadeMovesFeedbackTapOver1024Samples)

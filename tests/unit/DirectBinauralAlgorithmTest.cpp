@@ -1,5 +1,5 @@
-#include "spatial/BinauralProfiles.h"
 #include "spatial/DirectBinauralAlgorithm.h"
+#include "spatial/BinauralProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ TEST (DirectBinaural, SimpleProfileAtNinetyDegrees)
 TEST (DirectBinaural, ProfileRowsScaleTheLevelDifference)
 {
     const DirectBinauralAlgorithm algorithm;
-    const std::pair<int, float> cases[] = { { 0, 1.3f }, { 1, 1.3f }, { 2, 0.8f }, { 3, 1.1f }, { 4, 1.5f }, { 5, 1.0f }, { 9, 1.0f } };
+    const std::pair<int, float> cases[] = { { 0, 1.3f }, { 1, 1.3f }, { 2, 0.8f }, { 3, 1.1f },
+                                            { 4, 1.5f }, { 5, 1.0f }, { 9, 1.0f } };
     for (const auto& [profile, ild] : cases)
     {
         float left = 0.0f, right = 0.0f;

@@ -58,19 +58,21 @@ public:
 class Gallery : public juce::Component
 {
 public:
-    explicit Gallery (CRVLookAndFeel& lf)
-        : lookAndFeel (lf),
-          flt ("FLT", Colours_CRV::accentViolet, lf.getMonoMedium()),
-          mod ("MOD", Colours_CRV::accentRose, lf.getMonoMedium()),
-          sync ("SYNC", Colours_CRV::accentSync, lf.getMonoMedium()),
-          dotted ({}, Colours_CRV::accentSync, lf.getMonoMedium()),
-          link ("HLW", Colours_CRV::accentStellar, lf.getRobotoMedium())
+    explicit Gallery (CRVLookAndFeel& lf) :
+        lookAndFeel (lf),
+        flt ("FLT", Colours_CRV::accentViolet, lf.getMonoMedium()),
+        mod ("MOD", Colours_CRV::accentRose, lf.getMonoMedium()),
+        sync ("SYNC", Colours_CRV::accentSync, lf.getMonoMedium()),
+        dotted ({}, Colours_CRV::accentSync, lf.getMonoMedium()),
+        link ("HLW", Colours_CRV::accentStellar, lf.getRobotoMedium())
     {
         setLookAndFeel (&lf);
 
         const std::pair<juce::Slider*, juce::Colour> knobs[] = {
-            { &feedback, Colours_CRV::accentStellar }, { &mix, Colours_CRV::accentAmber },
-            { &wide, Colours_CRV::accentRose }, { &small, {} },
+            { &feedback, Colours_CRV::accentStellar },
+            { &mix, Colours_CRV::accentAmber },
+            { &wide, Colours_CRV::accentRose },
+            { &small, {} },
         };
         double value = 0.2;
         for (const auto& [knob, accent] : knobs)
@@ -178,8 +180,8 @@ TEST (EditorGallery, WritesSnapshot)
     Gallery gallery (*lf);
     const auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 2.0f);
 
-    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getSiblingFile ("lookfeel-gallery.png");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lookfeel-gallery.png");
     file.deleteFile();
     {
         juce::FileOutputStream out (file);

@@ -15,14 +15,14 @@ struct FactoryRow
     const char* name;
     const char* category;
     const char* delayMs;
-    const char* sync;       // "off" or "division, mode"
+    const char* sync; // "off" or "division, mode"
     const char* feedback;
     const char* lowPass;
     const char* highPass;
     const char* dryWet;
     const char* air;
     const char* filter;
-    const char* wobble;     // "off" or "amount/morph"
+    const char* wobble; // "off" or "amount/morph"
     const char* objects;
 };
 
@@ -147,8 +147,7 @@ const FactoryRow factoryRows[] = {
       "1: -25/15/1 L; 2: 73/-10/0.95 R; 4: -112/25/1 L; 5: 148/5/0.9 R; 7: -58/-20/1 L; 8: 95/30/0.95 R; "
       "10: -170/-15/1 L; 11: 38/20/0.9 R" },
     { "Broken Record", "Creative + Experimental", "500", "0, Straight", "0.75", "4000", "300", "0.45", "off", "on",
-      "100/40",
-      "1: -30/0/0.4 R; 2: 30/0/0.4 L" },
+      "100/40", "1: -30/0/0.4 R; 2: 30/0/0.4 L" },
     { "Tresillo", "Rhythmic", "300", "4, Straight", "0.25", "12000", "40", "0.45", "off", "on", "off",
       "1: -25/0/0.4 R; 4: 0/0/0.35; 7: 25/0/0.4 L" },
     { "Cinquillo", "Rhythmic", "300", "4, Straight", "0.2", "11000", "50", "0.45", "off", "on", "off",
@@ -202,7 +201,10 @@ const FactoryRow factoryRows[] = {
       "11: -60/-15/0.4 D0.6 Triangle 0.17 rev" },
 };
 
-float number (const juce::String& text) { return text.getFloatValue(); }
+float number (const juce::String& text)
+{
+    return text.getFloatValue();
+}
 
 PresetTap parseTap (const juce::String& text, int& object)
 {
@@ -227,12 +229,18 @@ PresetTap parseTap (const juce::String& text, int& object)
             tap.trajectoryShape = shapes.indexOf (t);
             tap.trajectorySpeed = number (tokens[++i]);
         }
-        else if (t == "rev")  tap.trajectoryDirection = 1;
-        else if (t == "L")    tap.inputChannel = 1;
-        else if (t == "R")    tap.inputChannel = 2;
-        else if (t[0] == 'D') tap.dopplerAmount = number (t.substring (1));
-        else if (t[0] == 'P') tap.pitchShift = number (t.substring (1));
-        else ADD_FAILURE() << "unknown token " << t;
+        else if (t == "rev")
+            tap.trajectoryDirection = 1;
+        else if (t == "L")
+            tap.inputChannel = 1;
+        else if (t == "R")
+            tap.inputChannel = 2;
+        else if (t[0] == 'D')
+            tap.dopplerAmount = number (t.substring (1));
+        else if (t[0] == 'P')
+            tap.pitchShift = number (t.substring (1));
+        else
+            ADD_FAILURE() << "unknown token " << t;
     }
 
     return tap;
@@ -369,10 +377,10 @@ TEST (FactoryPresets, CountsNamesCategoriesAndCommonValues)
     }
 
     EXPECT_EQ (names.size(), 70u);
-    const std::map<juce::String, int> expectedCounts {
-        { "Classic Delays", 8 }, { "Spatial Movement", 18 }, { "Ambient + Texture", 8 }, { "Height + 3D", 6 },
-        { "Surround Production", 6 }, { "Wobble + Modulated", 6 }, { "Creative + Experimental", 8 }, { "Rhythmic", 10 }
-    };
+    const std::map<juce::String, int> expectedCounts { { "Classic Delays", 8 },          { "Spatial Movement", 18 },
+                                                       { "Ambient + Texture", 8 },       { "Height + 3D", 6 },
+                                                       { "Surround Production", 6 },     { "Wobble + Modulated", 6 },
+                                                       { "Creative + Experimental", 8 }, { "Rhythmic", 10 } };
     EXPECT_EQ (perCategory, expectedCounts);
 }
 
@@ -424,11 +432,11 @@ TEST (FactoryPresets, HandCheckedRecords)
     kaleidoscope.wobbleAmount = 15.0f;
     kaleidoscope.wobbleMorph = 50.0f;
     kaleidoscope.algorithm = 5;
-    kaleidoscope.taps[0] = { true, 0.0f, 10.0f, 0.4f, 0.6f, 0.0f, 2, 0.2f, 0, 0 };     // Circle
-    kaleidoscope.taps[2] = { true, 60.0f, -10.0f, 0.4f, 0.6f, 0.0f, 3, 0.15f, 0, 0 };  // Cross
-    kaleidoscope.taps[4] = { true, 120.0f, 15.0f, 0.35f, 0.6f, 0.0f, 5, 0.18f, 1, 0 }; // Heart, reverse
-    kaleidoscope.taps[6] = { true, 180.0f, -5.0f, 0.45f, 0.6f, 0.0f, 8, 0.25f, 0, 0 }; // Line
-    kaleidoscope.taps[8] = { true, -120.0f, 20.0f, 0.35f, 0.6f, 0.0f, 12, 0.22f, 0, 0 };  // Square
+    kaleidoscope.taps[0] = { true, 0.0f, 10.0f, 0.4f, 0.6f, 0.0f, 2, 0.2f, 0, 0 };       // Circle
+    kaleidoscope.taps[2] = { true, 60.0f, -10.0f, 0.4f, 0.6f, 0.0f, 3, 0.15f, 0, 0 };    // Cross
+    kaleidoscope.taps[4] = { true, 120.0f, 15.0f, 0.35f, 0.6f, 0.0f, 5, 0.18f, 1, 0 };   // Heart, reverse
+    kaleidoscope.taps[6] = { true, 180.0f, -5.0f, 0.45f, 0.6f, 0.0f, 8, 0.25f, 0, 0 };   // Line
+    kaleidoscope.taps[8] = { true, -120.0f, 20.0f, 0.35f, 0.6f, 0.0f, 12, 0.22f, 0, 0 }; // Square
     kaleidoscope.taps[10] = { true, -60.0f, -15.0f, 0.4f, 0.6f, 0.0f, 13, 0.17f, 1, 0 }; // Triangle, reverse
     expectSameRecord (presets[69], kaleidoscope);
 }

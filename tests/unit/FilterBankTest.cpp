@@ -28,7 +28,8 @@ void expectCoefficients (const FilterBank::Coefficients& c, const std::array<dou
 {
     ASSERT_EQ (c.coefficients.size(), 5);
     for (int k = 0; k < 5; ++k)
-        EXPECT_NEAR (c.coefficients[k], expected[(size_t) k], 2.0e-5 * std::max (1.0, std::abs (expected[(size_t) k]))) << k;
+        EXPECT_NEAR (c.coefficients[k], expected[(size_t) k], 2.0e-5 * std::max (1.0, std::abs (expected[(size_t) k])))
+            << k;
 }
 
 struct FilterBankTest : ::testing::Test
@@ -136,7 +137,9 @@ TEST (FilterBankLowRates, DesignsStayBelowNyquist)
 TEST (FilterBankAir, CutoffTargetFallsWithDistance)
 {
     const std::pair<float, float> cases[] = {
-        { 0.0f, 20000.0f }, { 0.5f, 20000.0f * std::exp (-3.1f * 0.25f) }, { 1.0f, 20000.0f * std::exp (-3.1f) },
+        { 0.0f, 20000.0f },
+        { 0.5f, 20000.0f * std::exp (-3.1f * 0.25f) },
+        { 1.0f, 20000.0f * std::exp (-3.1f) },
         { 2.0f, 500.0f },
     };
     for (const auto& [d, hz] : cases)

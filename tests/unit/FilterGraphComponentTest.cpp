@@ -22,18 +22,15 @@ struct RecordingGraph
         graph.setSize (graphWidth, graphHeight);
         graph.onDragStart = [this] (bool hp) { events.push_back (hp ? "start hp" : "start lp"); };
         graph.onDragEnd = [this] (bool hp) { events.push_back (hp ? "end hp" : "end lp"); };
-        graph.onHighPassQChange = [this] (float q)
-        {
+        graph.onHighPassQChange = [this] (float q) {
             events.push_back ("hp q");
             lastQ = q;
         };
-        graph.onLowPassQChange = [this] (float q)
-        {
+        graph.onLowPassQChange = [this] (float q) {
             events.push_back ("lp q");
             lastQ = q;
         };
-        graph.onFrequencyChange = [this] (float hp, float lp)
-        {
+        graph.onFrequencyChange = [this] (float hp, float lp) {
             events.push_back ("freq");
             lastHighPass = hp;
             lastLowPass = lp;
@@ -58,7 +55,7 @@ TEST (FilterGraphComponent, FrequencyAxisIsLogarithmicFrom20HzTo20kHz)
     {
         float hz, x;
     } cases[] = { { 20.0f, 0.0f }, { 200.0f, 100.0f }, { 2000.0f, 200.0f }, { 20000.0f, 300.0f },
-                  { 10.0f, 0.0f }, { 0.0f, 0.0f }, { 40000.0f, 300.0f } };
+                  { 10.0f, 0.0f }, { 0.0f, 0.0f },     { 40000.0f, 300.0f } };
 
     for (const auto& c : cases)
         EXPECT_NEAR (FilterGraphComponent::frequencyToX (c.hz, 300.0f), c.x, 1.0e-3f) << c.hz;
@@ -70,7 +67,9 @@ TEST (FilterGraphComponent, FrequencyAxisIsLogarithmicFrom20HzTo20kHz)
     const struct
     {
         float x, hz;
-    } inverse[] = { { 0.0f, 20.0f }, { 150.0f, 632.456f }, { 300.0f, 20000.0f }, { -40.0f, 20.0f }, { 420.0f, 20000.0f } };
+    } inverse[] = {
+        { 0.0f, 20.0f }, { 150.0f, 632.456f }, { 300.0f, 20000.0f }, { -40.0f, 20.0f }, { 420.0f, 20000.0f }
+    };
 
     for (const auto& c : inverse)
         EXPECT_NEAR (FilterGraphComponent::xToFrequency (c.x, 300.0f), c.hz, c.hz * 1.0e-4f) << c.x;
@@ -109,7 +108,8 @@ TEST (FilterGraphComponent, ResponseIsTheProductOfTwoSecondOrderSections)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (FilterGraphComponent::responseDb (c.hz, c.highPass, c.highPassQ, c.lowPass, c.lowPassQ), c.db, 0.01f)
+        EXPECT_NEAR (FilterGraphComponent::responseDb (c.hz, c.highPass, c.highPassQ, c.lowPass, c.lowPassQ), c.db,
+                     0.01f)
             << c.hz << " Hz, hp " << c.highPass << ", lp " << c.lowPass;
 }
 
@@ -135,12 +135,9 @@ TEST (FilterGraphComponent, HandleReachIsTwelvePixelsAndHighPassWins)
         float highPass, lowPass, pressX;
         const char* expected; // nullptr: nothing taken
     } cases[] = {
-        { 100.0f, 10000.0f, 0.0f, "start hp" },
-        { 100.0f, 10000.0f, 11.9f, "start hp" },
-        { 100.0f, 10000.0f, 12.0f, nullptr },
-        { 100.0f, 10000.0f, 200.0f + 11.0f, "start lp" },
-        { 1000.0f, 1000.0f, 5.0f, "start hp" },
-        { 1000.0f, 1100.0f, 8.0f, "start hp" },
+        { 100.0f, 10000.0f, 0.0f, "start hp" }, { 100.0f, 10000.0f, 11.9f, "start hp" },
+        { 100.0f, 10000.0f, 12.0f, nullptr },   { 100.0f, 10000.0f, 200.0f + 11.0f, "start lp" },
+        { 1000.0f, 1000.0f, 5.0f, "start hp" }, { 1000.0f, 1100.0f, 8.0f, "start hp" },
     };
 
     for (const auto& c : cases)
@@ -221,16 +218,19 @@ TEST (FilterGraphComponent, DisabledGraphIsFadedButStillDrags)
     r.graph.setHighPassQ (2.0f);
 
     // The filled high-pass handle at its place on the curve: full violet when enabled.
-    const auto centre = juce::Point<float> (r.handleX (200.0f),
-                                            FilterGraphComponent::levelToY (
-                                                FilterGraphComponent::responseDb (200.0f, 200.0f, 2.0f, 20000.0f, 0.707f),
-                                                (float) graphHeight))
-                            .roundToInt();
-    const auto enabledPixel = r.graph.createComponentSnapshot (r.graph.getLocalBounds()).getPixelAt (centre.x, centre.y);
+    const auto centre =
+        juce::Point<float> (
+            r.handleX (200.0f),
+            FilterGraphComponent::levelToY (FilterGraphComponent::responseDb (200.0f, 200.0f, 2.0f, 20000.0f, 0.707f),
+                                            (float) graphHeight))
+            .roundToInt();
+    const auto enabledPixel =
+        r.graph.createComponentSnapshot (r.graph.getLocalBounds()).getPixelAt (centre.x, centre.y);
     EXPECT_EQ (enabledPixel.withAlpha (1.0f), Colours_CRV::accentViolet);
 
     r.graph.setFilterEnabled (false);
-    const auto disabledPixel = r.graph.createComponentSnapshot (r.graph.getLocalBounds()).getPixelAt (centre.x, centre.y);
+    const auto disabledPixel =
+        r.graph.createComponentSnapshot (r.graph.getLocalBounds()).getPixelAt (centre.x, centre.y);
     // The handle, the curve and the fill under it all drop to 30 %: the centre shows between
     // 30 % and 60 % of the violet over the background.
     const auto lowest = Colours_CRV::bgRecessed.interpolatedWith (Colours_CRV::accentViolet, 0.3f);

@@ -33,8 +33,7 @@ struct ParameterTable
 
         access.getValue = [this] (const juce::String& id) { return values.at (id); };
         access.getRange = [this] (const juce::String& id) { return ranges.at (id); };
-        access.setValue = [this] (const juce::String& id, float value)
-        {
+        access.setValue = [this] (const juce::String& id, float value) {
             values.at (id) = value;
             ++writes;
         };
@@ -73,12 +72,10 @@ TEST (GlobalTapDelta, EachTapMovesItsOwnParameterOfEnabledObjectsOnly)
         const char* name;
         float start, delta, expected;
     } cases[] = {
-        { 0, ParamIDs::azimuth, 175.0f, 10.0f, -175.0f },  // wraps past the back
-        { 0, ParamIDs::azimuth, -170.0f, -20.0f, 170.0f },
-        { 0, ParamIDs::azimuth, 30.0f, -45.5f, -15.5f },
-        { 1, ParamIDs::elevation, 80.0f, 20.0f, 90.0f },    // clamped, no wrap
-        { 2, ParamIDs::distance, 0.2f, -0.5f, 0.0f },
-        { 3, ParamIDs::pitchShift, 5.0f, 3.0f, 8.0f },
+        { 0, ParamIDs::azimuth, 175.0f, 10.0f, -175.0f }, // wraps past the back
+        { 0, ParamIDs::azimuth, -170.0f, -20.0f, 170.0f },     { 0, ParamIDs::azimuth, 30.0f, -45.5f, -15.5f },
+        { 1, ParamIDs::elevation, 80.0f, 20.0f, 90.0f }, // clamped, no wrap
+        { 2, ParamIDs::distance, 0.2f, -0.5f, 0.0f },          { 3, ParamIDs::pitchShift, 5.0f, 3.0f, 8.0f },
         { 5, ParamIDs::trajectorySpeed, -4.5f, -1.0f, -5.0f },
     };
 
@@ -104,9 +101,9 @@ TEST (GlobalTapDelta, WrapDegreesStepsByWholeTurns)
     const struct
     {
         float in, out;
-    } cases[] = { { 0.0f, 0.0f },      { 180.0f, 180.0f },   { -180.0f, -180.0f }, { 190.0f, -170.0f },
-                  { -190.0f, 170.0f }, { 540.0f, 180.0f },   { 541.0f, -179.0f },  { -540.0f, -180.0f },
-                  { 900.5f, 180.5f - 360.0f } };
+    } cases[] = { { 0.0f, 0.0f },      { 180.0f, 180.0f },   { -180.0f, -180.0f },
+                  { 190.0f, -170.0f }, { -190.0f, 170.0f },  { 540.0f, 180.0f },
+                  { 541.0f, -179.0f }, { -540.0f, -180.0f }, { 900.5f, 180.5f - 360.0f } };
 
     for (const auto& c : cases)
         EXPECT_NEAR (GlobalTapDelta::wrapDegrees (c.in), c.out, 1.0e-3f) << c.in;

@@ -19,8 +19,7 @@ struct DrawerFixture
     DrawerFixture()
     {
         drawer.setBounds (0, 0, GlobalTapDrawerComponent::closedWidth, drawerHeight);
-        drawer.onOpenChanged = [this]
-        {
+        drawer.onOpenChanged = [this] {
             widths.push_back (drawer.getCurrentWidth());
             drawer.setSize (drawer.getCurrentWidth(), drawerHeight);
         };
@@ -120,7 +119,8 @@ TEST (GlobalTapDrawer, KnobPanelSlidesWithTheRightEdge)
     for (const auto& c : cases)
     {
         f.drawer.setSize (c.width, drawerHeight);
-        EXPECT_EQ (f.drawer.getKnobPanel().getBounds(), juce::Rectangle<int> (c.panelX, 0, 62, drawerHeight)) << c.width;
+        EXPECT_EQ (f.drawer.getKnobPanel().getBounds(), juce::Rectangle<int> (c.panelX, 0, 62, drawerHeight))
+            << c.width;
     }
 
     // Rows of (520 - 10) / 6 = 85 px, centred by (85 - 62) / 2 = 11; the lower three 10 px down.
@@ -187,10 +187,9 @@ TEST (GlobalTapDrawer, ReportsKnobMovesAsDeltas)
         double from, to;
         float delta;
     } cases[] = {
-        { 0, 170.0, -170.0, 20.0f },   // through the back, not -340
-        { 0, -170.0, 170.0, -20.0f },
-        { 0, 10.0, -30.0, -40.0f },
-        { 1, 80.0, -80.0, -160.0f },   // elevation does not wrap
+        { 0, 170.0, -170.0, 20.0f }, // through the back, not -340
+        { 0, -170.0, 170.0, -20.0f }, { 0, 10.0, -30.0, -40.0f },
+        { 1, 80.0, -80.0, -160.0f }, // elevation does not wrap
         { 4, 20.0, 30.0, 10.0f },
     };
 

@@ -72,8 +72,8 @@ public:
         pair.right.resize ((size_t) filterLength);
         const double az = azimuthDeg * pi / 180.0, el = elevationDeg * pi / 180.0;
         mysofa_getfilter_float (handle.get(), (float) (std::cos (el) * std::cos (az)),
-                                (float) (std::cos (el) * std::sin (az)), (float) std::sin (el),
-                                pair.left.data(), pair.right.data(), &pair.delayLeft, &pair.delayRight);
+                                (float) (std::cos (el) * std::sin (az)), (float) std::sin (el), pair.left.data(),
+                                pair.right.data(), &pair.delayLeft, &pair.delayRight);
         return pair;
     }
 

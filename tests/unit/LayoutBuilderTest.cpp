@@ -24,9 +24,9 @@ struct LayoutCase
     std::vector<Speaker> speakers;
 };
 
-const std::vector<Speaker> base714 = { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 90, 0 }, { 5, -90, 0 },
-                                       { 6, 135, 0 }, { 7, -135, 0 }, { 8, 45, 45 }, { 9, -45, 45 },
-                                       { 10, 135, 45 }, { 11, -135, 45 } };
+const std::vector<Speaker> base714 = { { 0, 30, 0 },   { 1, -30, 0 },   { 2, 0, 0 },     { 4, 90, 0 },
+                                       { 5, -90, 0 },  { 6, 135, 0 },   { 7, -135, 0 },  { 8, 45, 45 },
+                                       { 9, -45, 45 }, { 10, 135, 45 }, { 11, -135, 45 } };
 
 std::vector<Speaker> with (std::vector<Speaker> s, std::vector<Speaker> more)
 {
@@ -38,18 +38,117 @@ const std::vector<LayoutCase> layoutCases = {
     { OutputFormat::quadraphonic, 4, -1, { { 0, 45, 0 }, { 1, -45, 0 }, { 2, 135, 0 }, { 3, -135, 0 } } },
     { OutputFormat::surround50, 5, -1, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 3, 110, 0 }, { 4, -110, 0 } } },
     { OutputFormat::surround51, 6, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 110, 0 }, { 5, -110, 0 } } },
-    { OutputFormat::surround70, 7, -1, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 3, 90, 0 }, { 4, -90, 0 }, { 5, 135, 0 }, { 6, -135, 0 } } },
-    { OutputFormat::surround71, 8, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 90, 0 }, { 5, -90, 0 }, { 6, 135, 0 }, { 7, -135, 0 } } },
-    { OutputFormat::surround91, 10, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 90, 0 }, { 5, -90, 0 }, { 6, 135, 0 }, { 7, -135, 0 }, { 8, 60, 0 }, { 9, -60, 0 } } },
-    { OutputFormat::octaphonic, 8, -1, { { 0, 0, 0 }, { 1, -45, 0 }, { 2, -90, 0 }, { 3, -135, 0 }, { 4, 180, 0 }, { 5, 135, 0 }, { 6, 90, 0 }, { 7, 45, 0 } } },
-    { OutputFormat::atmos512, 8, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 110, 0 }, { 5, -110, 0 }, { 6, 90, 45 }, { 7, -90, 45 } } },
-    { OutputFormat::atmos514, 10, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 110, 0 }, { 5, -110, 0 }, { 6, 45, 45 }, { 7, -45, 45 }, { 8, 135, 45 }, { 9, -135, 45 } } },
-    { OutputFormat::atmos712, 10, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 90, 0 }, { 5, -90, 0 }, { 6, 135, 0 }, { 7, -135, 0 }, { 8, 90, 45 }, { 9, -90, 45 } } },
+    { OutputFormat::surround70,
+      7,
+      -1,
+      { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 3, 90, 0 }, { 4, -90, 0 }, { 5, 135, 0 }, { 6, -135, 0 } } },
+    { OutputFormat::surround71,
+      8,
+      3,
+      { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 90, 0 }, { 5, -90, 0 }, { 6, 135, 0 }, { 7, -135, 0 } } },
+    { OutputFormat::surround91,
+      10,
+      3,
+      { { 0, 30, 0 },
+        { 1, -30, 0 },
+        { 2, 0, 0 },
+        { 4, 90, 0 },
+        { 5, -90, 0 },
+        { 6, 135, 0 },
+        { 7, -135, 0 },
+        { 8, 60, 0 },
+        { 9, -60, 0 } } },
+    { OutputFormat::octaphonic,
+      8,
+      -1,
+      { { 0, 0, 0 },
+        { 1, -45, 0 },
+        { 2, -90, 0 },
+        { 3, -135, 0 },
+        { 4, 180, 0 },
+        { 5, 135, 0 },
+        { 6, 90, 0 },
+        { 7, 45, 0 } } },
+    { OutputFormat::atmos512,
+      8,
+      3,
+      { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 110, 0 }, { 5, -110, 0 }, { 6, 90, 45 }, { 7, -90, 45 } } },
+    { OutputFormat::atmos514,
+      10,
+      3,
+      { { 0, 30, 0 },
+        { 1, -30, 0 },
+        { 2, 0, 0 },
+        { 4, 110, 0 },
+        { 5, -110, 0 },
+        { 6, 45, 45 },
+        { 7, -45, 45 },
+        { 8, 135, 45 },
+        { 9, -135, 45 } } },
+    { OutputFormat::atmos712,
+      10,
+      3,
+      { { 0, 30, 0 },
+        { 1, -30, 0 },
+        { 2, 0, 0 },
+        { 4, 90, 0 },
+        { 5, -90, 0 },
+        { 6, 135, 0 },
+        { 7, -135, 0 },
+        { 8, 90, 45 },
+        { 9, -90, 45 } } },
     { OutputFormat::atmos714, 12, 3, base714 },
     { OutputFormat::atmos716, 14, 3, with (base714, { { 12, 90, 45 }, { 13, -90, 45 } }) },
-    { OutputFormat::atmos914, 14, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 90, 0 }, { 5, -90, 0 }, { 6, 135, 0 }, { 7, -135, 0 }, { 8, 60, 0 }, { 9, -60, 0 }, { 10, 45, 45 }, { 11, -45, 45 }, { 12, 135, 45 }, { 13, -135, 45 } } },
-    { OutputFormat::atmos916, 16, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 90, 0 }, { 5, -90, 0 }, { 6, 135, 0 }, { 7, -135, 0 }, { 8, 60, 0 }, { 9, -60, 0 }, { 10, 45, 45 }, { 11, -45, 45 }, { 12, 90, 45 }, { 13, -90, 45 }, { 14, 135, 45 }, { 15, -135, 45 } } },
-    { OutputFormat::hollowfield131, 14, 13, { { 0, 0, 0 }, { 1, -45, 0 }, { 2, -90, 0 }, { 3, -135, 0 }, { 4, 180, 0 }, { 5, 135, 0 }, { 6, 90, 0 }, { 7, 45, 0 }, { 8, -45, 45 }, { 9, -135, 45 }, { 10, 135, 45 }, { 11, 45, 45 }, { 12, 0, 90 } } },
+    { OutputFormat::atmos914,
+      14,
+      3,
+      { { 0, 30, 0 },
+        { 1, -30, 0 },
+        { 2, 0, 0 },
+        { 4, 90, 0 },
+        { 5, -90, 0 },
+        { 6, 135, 0 },
+        { 7, -135, 0 },
+        { 8, 60, 0 },
+        { 9, -60, 0 },
+        { 10, 45, 45 },
+        { 11, -45, 45 },
+        { 12, 135, 45 },
+        { 13, -135, 45 } } },
+    { OutputFormat::atmos916,
+      16,
+      3,
+      { { 0, 30, 0 },
+        { 1, -30, 0 },
+        { 2, 0, 0 },
+        { 4, 90, 0 },
+        { 5, -90, 0 },
+        { 6, 135, 0 },
+        { 7, -135, 0 },
+        { 8, 60, 0 },
+        { 9, -60, 0 },
+        { 10, 45, 45 },
+        { 11, -45, 45 },
+        { 12, 90, 45 },
+        { 13, -90, 45 },
+        { 14, 135, 45 },
+        { 15, -135, 45 } } },
+    { OutputFormat::hollowfield131,
+      14,
+      13,
+      { { 0, 0, 0 },
+        { 1, -45, 0 },
+        { 2, -90, 0 },
+        { 3, -135, 0 },
+        { 4, 180, 0 },
+        { 5, 135, 0 },
+        { 6, 90, 0 },
+        { 7, 45, 0 },
+        { 8, -45, 45 },
+        { 9, -135, 45 },
+        { 10, 135, 45 },
+        { 11, 45, 45 },
+        { 12, 0, 90 } } },
 };
 } // namespace
 
@@ -79,8 +178,10 @@ TEST (LayoutBuilder, SpeakerTablesChannelsAndLfe)
 
 TEST (LayoutBuilder, SpeakerlessFormats)
 {
-    const std::pair<OutputFormat, int> cases[] = { { OutputFormat::binaural, 2 }, { OutputFormat::stereo, 2 },
-                                                   { OutputFormat::ambisonic1, 4 }, { OutputFormat::ambisonic3, 16 },
+    const std::pair<OutputFormat, int> cases[] = { { OutputFormat::binaural, 2 },
+                                                   { OutputFormat::stereo, 2 },
+                                                   { OutputFormat::ambisonic1, 4 },
+                                                   { OutputFormat::ambisonic3, 16 },
                                                    { OutputFormat::ambisonic6, 49 } };
     for (const auto& [format, channels] : cases)
     {
@@ -110,20 +211,20 @@ TEST (LayoutBuilder, ResolveOutputFormat)
         OutputFormat expected;
     };
     const Case cases[] = {
-        { 0, 2, OutputFormat::binaural },        { 1, 2, OutputFormat::stereo },
-        { 1, 1, OutputFormat::stereo },          { 0, 1, OutputFormat::binaural },
-        { 2, 4, OutputFormat::quadraphonic },    { 4, 4, OutputFormat::quadraphonic },
-        { 12, 2, OutputFormat::binaural },       { 12, 3, OutputFormat::binaural },
-        { 12, 5, OutputFormat::surround50 },     { 12, 6, OutputFormat::surround51 },
-        { 12, 7, OutputFormat::surround70 },     { 12, 8, OutputFormat::surround71 },
-        { 12, 9, OutputFormat::surround71 },     { 13, 10, OutputFormat::surround91 },
-        { 13, 11, OutputFormat::surround91 },    { 13, 12, OutputFormat::atmos714 },
-        { 13, 13, OutputFormat::atmos714 },      { 15, 14, OutputFormat::atmos716 },
-        { 15, 15, OutputFormat::atmos716 },      { 22, 16, OutputFormat::atmos916 },
-        { 22, 48, OutputFormat::atmos916 },      { 22, 49, OutputFormat::ambisonic6 },
-        { 19, 16, OutputFormat::ambisonic3 },    { 8, 8, OutputFormat::octaphonic },
+        { 0, 2, OutputFormat::binaural },         { 1, 2, OutputFormat::stereo },
+        { 1, 1, OutputFormat::stereo },           { 0, 1, OutputFormat::binaural },
+        { 2, 4, OutputFormat::quadraphonic },     { 4, 4, OutputFormat::quadraphonic },
+        { 12, 2, OutputFormat::binaural },        { 12, 3, OutputFormat::binaural },
+        { 12, 5, OutputFormat::surround50 },      { 12, 6, OutputFormat::surround51 },
+        { 12, 7, OutputFormat::surround70 },      { 12, 8, OutputFormat::surround71 },
+        { 12, 9, OutputFormat::surround71 },      { 13, 10, OutputFormat::surround91 },
+        { 13, 11, OutputFormat::surround91 },     { 13, 12, OutputFormat::atmos714 },
+        { 13, 13, OutputFormat::atmos714 },       { 15, 14, OutputFormat::atmos716 },
+        { 15, 15, OutputFormat::atmos716 },       { 22, 16, OutputFormat::atmos916 },
+        { 22, 48, OutputFormat::atmos916 },       { 22, 49, OutputFormat::ambisonic6 },
+        { 19, 16, OutputFormat::ambisonic3 },     { 8, 8, OutputFormat::octaphonic },
         { 16, 14, OutputFormat::hollowfield131 }, { -5, 1, OutputFormat::binaural },
-        { 99, 64, OutputFormat::ambisonic6 },    { 99, 20, OutputFormat::atmos916 },
+        { 99, 64, OutputFormat::ambisonic6 },     { 99, 20, OutputFormat::atmos916 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (LayoutBuilder::resolveOutputFormat (c.requested, c.channels), c.expected)
@@ -145,7 +246,8 @@ TEST (LayoutBuilder, DecodeMatrixSolvesRegularisedLeastSquares)
         double y[16][16] {};
         for (int k = 0; k < 16; ++k)
             for (int s = 0; s < n; ++s)
-                y[k][s] = evalSH (k, slot.layout.speakers[(size_t) s].azimuth, slot.layout.speakers[(size_t) s].elevation);
+                y[k][s] =
+                    evalSH (k, slot.layout.speakers[(size_t) s].azimuth, slot.layout.speakers[(size_t) s].elevation);
 
         for (int s = 0; s < n; ++s)
             for (int k = 0; k < 16; ++k)
@@ -188,7 +290,8 @@ TEST (LayoutBuilder, TrianglesAreAllNonDegenerateTriplesWithInverses)
             for (int j = i + 1; j < layout.numSpeakers; ++j)
                 for (int k = j + 1; k < layout.numSpeakers; ++k)
                 {
-                    const auto a = speakerVector (layout, i), b = speakerVector (layout, j), c = speakerVector (layout, k);
+                    const auto a = speakerVector (layout, i), b = speakerVector (layout, j),
+                               c = speakerVector (layout, k);
                     if (std::abs (a.dot (b.cross (c))) >= 0.01f)
                         expected.push_back ({ i, j, k });
                 }
@@ -203,8 +306,8 @@ TEST (LayoutBuilder, TrianglesAreAllNonDegenerateTriplesWithInverses)
                 for (int c = 0; c < 3; ++c)
                 {
                     const auto v = speakerVector (layout, tri.speakers[(size_t) c]);
-                    const float dot = tri.inverse[(size_t) (3 * r)] * v.x + tri.inverse[(size_t) (3 * r + 1)] * v.y
-                                      + tri.inverse[(size_t) (3 * r + 2)] * v.z;
+                    const float dot = tri.inverse[(size_t) (3 * r)] * v.x + tri.inverse[(size_t) (3 * r + 1)] * v.y +
+                        tri.inverse[(size_t) (3 * r + 2)] * v.z;
                     EXPECT_NEAR (dot, r == c ? 1.0f : 0.0f, 1e-4f);
                 }
         }

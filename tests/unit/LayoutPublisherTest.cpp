@@ -55,14 +55,13 @@ TEST (LayoutPublisher, ReaderNeverSeesAHalfWrittenSlot)
             // Dwell on the slot for a while, as a block would.
             for (int pass = 0; ok && pass < 3; ++pass)
             {
-                ok = slot.layout.numSpeakers == reference->layout.numSpeakers
-                     && slot.layout.lfeChannel == reference->layout.lfeChannel
-                     && slot.shDecodeRows == reference->shDecodeRows
-                     && slot.shDecodeMatrix == reference->shDecodeMatrix
-                     && slot.triangles.size() == reference->triangles.size();
+                ok = slot.layout.numSpeakers == reference->layout.numSpeakers &&
+                    slot.layout.lfeChannel == reference->layout.lfeChannel &&
+                    slot.shDecodeRows == reference->shDecodeRows && slot.shDecodeMatrix == reference->shDecodeMatrix &&
+                    slot.triangles.size() == reference->triangles.size();
                 for (size_t t = 0; ok && t < slot.triangles.size(); ++t)
-                    ok = slot.triangles[t].speakers == reference->triangles[t].speakers
-                         && slot.triangles[t].inverse == reference->triangles[t].inverse;
+                    ok = slot.triangles[t].speakers == reference->triangles[t].speakers &&
+                        slot.triangles[t].inverse == reference->triangles[t].inverse;
             }
             publisher.endRead();
             if (! ok)

@@ -162,7 +162,12 @@ TEST (ObjectStrip, InputChannelButtonCyclesAndRecordsEachStep)
     auto& button = f.strip.getInputChannelButton();
     ASSERT_EQ (button.getButtonText(), "L+R");
 
-    struct Step { const char* text; float value; juce::Colour accent; };
+    struct Step
+    {
+        const char* text;
+        float value;
+        juce::Colour accent;
+    };
     const Step steps[] = { { "L", 1.0f, Colours_CRV::accentChannelL },
                            { "R", 2.0f, Colours_CRV::accentChannelR },
                            { "L+R", 0.0f, ObjectColours::forObject (0) } };
@@ -175,8 +180,9 @@ TEST (ObjectStrip, InputChannelButtonCyclesAndRecordsEachStep)
         EXPECT_FALSE (button.getToggleState());
     }
 
-    EXPECT_EQ (f.undoNames(), (std::vector<juce::String> { "Initial State", "Change Input Channel",
-                                                            "Change Input Channel", "Change Input Channel" }));
+    EXPECT_EQ (f.undoNames(),
+               (std::vector<juce::String> { "Initial State", "Change Input Channel", "Change Input Channel",
+                                            "Change Input Channel" }));
 }
 
 TEST (ObjectStrip, HostDirectionChangeLightsTheArrowWithoutAnUndoStep)
@@ -285,8 +291,7 @@ TEST (ObjectStrip, DisabledObjectGreysTheStripButLeavesOnActive)
         controls.push_back (&s.getKnobLabel (k));
     }
 
-    const auto expectState = [&] (bool enabled, float alpha)
-    {
+    const auto expectState = [&] (bool enabled, float alpha) {
         for (auto* control : controls)
         {
             EXPECT_EQ (control->isEnabled(), enabled) << control->getName();
@@ -315,8 +320,10 @@ TEST (ObjectStrip, LayoutFollowsTheColumnFormulas)
     juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
 
     const auto S = IndicatorToggle::getPreferredWidth (lookAndFeel->getMonoMedium(), "ON");
-    const auto comboWidth = (int) std::ceil (lookAndFeel->getComboBoxFont (s.getTrajectoryCombo()).getStringWidthFloat ("Figure-8"));
-    const auto captionWidth = (int) std::ceil (makeFont (lookAndFeel->getMonoMedium(), 10.0f, 0.12f).getStringWidthFloat ("TRAJECTORY"));
+    const auto comboWidth =
+        (int) std::ceil (lookAndFeel->getComboBoxFont (s.getTrajectoryCombo()).getStringWidthFloat ("Figure-8"));
+    const auto captionWidth =
+        (int) std::ceil (makeFont (lookAndFeel->getMonoMedium(), 10.0f, 0.12f).getStringWidthFloat ("TRAJECTORY"));
     const auto Rw = std::max (comboWidth + 24, captionWidth + 6);
     EXPECT_EQ (s.getTrajectoryColumnWidth(), Rw);
     const auto V = 506 - S - Rw;
@@ -326,7 +333,10 @@ TEST (ObjectStrip, LayoutFollowsTheColumnFormulas)
     EXPECT_EQ (s.getOnToggle().getBounds(), juce::Rectangle<int> (8, 38, S, 18));
     EXPECT_EQ (s.getInputChannelButton().getBounds(), juce::Rectangle<int> (8, 76, std::max (S, 34), 18));
 
-    struct Column { int x, width; };
+    struct Column
+    {
+        int x, width;
+    };
     const auto az = S + 18;
     const auto el = az + W + (r > 0 ? 1 : 0);
     const auto dist = el + W + (r > 1 ? 1 : 0);
@@ -334,9 +344,9 @@ TEST (ObjectStrip, LayoutFollowsTheColumnFormulas)
     const auto doppler = pitch + W + (r > 3 ? 1 : 0);
     const auto Z = doppler + W + (r == 5 ? 1 : 0) + 10;
     const auto speedWidth = std::max (W, 50);
-    const Column columns[] = { { az, W + (r > 0 ? 1 : 0) }, { el, W + (r > 1 ? 1 : 0) }, { dist, W + (r > 2 ? 1 : 0) },
-                               { pitch, W + (r > 3 ? 1 : 0) }, { doppler, W + (r == 5 ? 1 : 0) },
-                               { 548 - speedWidth, speedWidth } };
+    const Column columns[] = { { az, W + (r > 0 ? 1 : 0) },       { el, W + (r > 1 ? 1 : 0) },
+                               { dist, W + (r > 2 ? 1 : 0) },     { pitch, W + (r > 3 ? 1 : 0) },
+                               { doppler, W + (r == 5 ? 1 : 0) }, { 548 - speedWidth, speedWidth } };
     const char* const captions[] = { "AZIMUTH", "ELEVATION", "DISTANCE", "PITCH", "DOPPLER", "SPEED" };
 
     for (int k = 0; k < ObjectStripComponent::numKnobs; ++k)
@@ -386,7 +396,11 @@ TEST (ObjectStrip, KnobRotaryRanges)
 
 TEST (ObjectStrip, OnlyKnobDragsLongerThanTwentyMillisecondsAreUndoSteps)
 {
-    struct Case { double heldMs; size_t newSteps; };
+    struct Case
+    {
+        double heldMs;
+        size_t newSteps;
+    };
     const Case cases[] = { { 25.0, 1 }, { 20.0, 0 }, { 5.0, 0 } };
 
     for (const auto& c : cases)

@@ -47,9 +47,10 @@ struct OscBroadcasterTest : ::testing::Test
 };
 
 const char* const globalOrder[] = {
-    "delaytime", "temposync", "notedivision", "feedback", "filterlp", "filterhp", "filterlpq", "filterhpq",
-    "filterenabled", "drywet", "inputgain", "outputgain", "air", "wobble", "wobbleamount", "wobblemorph",
-    "syncmode", "outputformat", "tapazimuth", "tapelevation", "tapdistance", "tappitch", "tapdoppler", "tapspeed",
+    "delaytime",  "temposync",    "notedivision",  "feedback",    "filterlp",   "filterhp",
+    "filterlpq",  "filterhpq",    "filterenabled", "drywet",      "inputgain",  "outputgain",
+    "air",        "wobble",       "wobbleamount",  "wobblemorph", "syncmode",   "outputformat",
+    "tapazimuth", "tapelevation", "tapdistance",   "tappitch",    "tapdoppler", "tapspeed",
 };
 } // namespace
 
@@ -58,7 +59,7 @@ TEST_F (OscBroadcasterTest, FirstBroadcastSendsEverythingThatDiffersFromTheStart
     const auto sent = take();
 
     juce::StringArray expected;
-    for (int n = 1; n <= 4; ++n)  // objects 1..4 are enabled, at (0, 0, 0.5)
+    for (int n = 1; n <= 4; ++n) // objects 1..4 are enabled, at (0, 0, 0.5)
         expected.add ("/adm/obj/" + juce::String (n) + "/aed 0 0 0.5");
     for (int n = 1; n <= ParamIDs::numObjects; ++n)
     {
@@ -67,7 +68,8 @@ TEST_F (OscBroadcasterTest, FirstBroadcastSendsEverythingThatDiffersFromTheStart
         expected.add ("/crv/obj/" + juce::String (n) + "/speed 0.3");
     }
     // Every global differs from its start value (-1, or -999 for gains and taps).
-    const float globalDefaults[] = { 500, 0, 4, 0.3f, 5000, 50, 0.71f, 0.71f, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    const float globalDefaults[] = { 500, 0, 4, 0.3f, 5000, 50, 0.71f, 0.71f, 0, 0.5f, 0, 0,
+                                     0,   0, 0, 0,    0,    0,  0,     0,     0, 0,    0, 0 };
     for (size_t k = 0; k < std::size (globalOrder); ++k)
         expected.add (juce::String ("/crv/global/") + globalOrder[k] + " " + juce::String (globalDefaults[k]));
 
@@ -86,15 +88,15 @@ TEST_F (OscBroadcasterTest, PositionThresholdsAccumulateSmallMoves)
         bool sends;
     };
     const Step steps[] = {
-        { 0, 0, 0, true },             // from the parameters' 0.5 distance to the trajectory's origin
-        { 0, 0, 0, false },            // at rest at 0, 0, 0: nothing
+        { 0, 0, 0, true },  // from the parameters' 0.5 distance to the trajectory's origin
+        { 0, 0, 0, false }, // at rest at 0, 0, 0: nothing
         { 0.04f, 0, 0, false },
         { 0.08f, 0, 0, false },
-        { 0.12f, 0, 0, true },         // 0.12 from the last sent 0
+        { 0.12f, 0, 0, true }, // 0.12 from the last sent 0
         { 0.12f, -0.15f, 0, true },
         { 0.12f, -0.15f, 0.0008f, false },
         { 0.12f, -0.15f, 0.0012f, true },
-        { 0.05f, -0.15f, 0.0012f, false },  // 0.07 back
+        { 0.05f, -0.15f, 0.0012f, false }, // 0.07 back
         { -0.2f, -0.15f, 0.0012f, true },
     };
     for (size_t k = 0; k < std::size (steps); ++k)
@@ -106,8 +108,9 @@ TEST_F (OscBroadcasterTest, PositionThresholdsAccumulateSmallMoves)
         if (s.sends)
         {
             ASSERT_EQ (sent.size(), 1);
-            EXPECT_EQ (sent[0], "/adm/obj/1/aed " + juce::String (s.azimuth) + " " + juce::String (s.elevation) + " "
-                                    + juce::String (s.distance));
+            EXPECT_EQ (sent[0],
+                       "/adm/obj/1/aed " + juce::String (s.azimuth) + " " + juce::String (s.elevation) + " " +
+                           juce::String (s.distance));
         }
         else
         {
@@ -183,7 +186,7 @@ TEST_F (OscBroadcasterTest, LibloSeesABroadcastEverySecondTick)
 
     ASSERT_TRUE (broadcaster.setPort (port));
     broadcaster.tick();
-    broadcaster.tick();  // disabled: nothing, and the cadence does not advance
+    broadcaster.tick(); // disabled: nothing, and the cadence does not advance
     broadcaster.setEnabled (true);
     ASSERT_TRUE (broadcaster.isConnected());
 

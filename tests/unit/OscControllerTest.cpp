@@ -68,8 +68,8 @@ struct OscControllerTest : ::testing::Test
 struct WireCase
 {
     const char* name;
-    juce::StringArray message;                       // address, types, values for oscsend
-    std::map<juce::String, float> changes;           // every parameter the message changes
+    juce::StringArray message;             // address, types, values for oscsend
+    std::map<juce::String, float> changes; // every parameter the message changes
 };
 
 // Starting positions, so that "stays" and "limited" are visible.
@@ -91,18 +91,23 @@ TEST_F (OscControllerTest, MessagesFromLibloChangeExactlyTheirParameters)
         { "int azimuth is ignored", { "/adm/obj/3/azim", "i", "45" }, {} },
         { "object 13 is ignored", { "/adm/obj/13/aed", "fff", "10", "10", "0.5" }, {} },
         { "object 0 is ignored", { "/adm/obj/0/aed", "fff", "10", "10", "0.5" }, {} },
-        { "xyz to the right", { "/adm/obj/1/xyz", "fff", "1", "0", "0" },
+        { "xyz to the right",
+          { "/adm/obj/1/xyz", "fff", "1", "0", "0" },
           { { "object1_azimuth", -90 }, { "object1_elevation", 0 }, { "object1_distance", 1 } } },
-        { "xyz ahead, distance limited", { "/adm/obj/1/xyz", "fff", "0", "2", "0" },
+        { "xyz ahead, distance limited",
+          { "/adm/obj/1/xyz", "fff", "0", "2", "0" },
           { { "object1_azimuth", 0 }, { "object1_elevation", 0 }, { "object1_distance", 1 } } },
         { "azimuth limited, not wrapped", { "/adm/obj/1/azim", "f", "270" }, { { "object1_azimuth", 180 } } },
         { "elevation limited", { "/crv/obj/2/elev", "f", "-100" }, { { "object2_elevation", -90 } } },
         { "distance limited", { "/adm/obj/2/dist", "f", "1.5" }, { { "object2_distance", 1 } } },
-        { "aed", { "/adm/obj/2/aed", "fff", "-30", "15", "0.25" },
+        { "aed",
+          { "/adm/obj/2/aed", "fff", "-30", "15", "0.25" },
           { { "object2_azimuth", -30 }, { "object2_elevation", 15 }, { "object2_distance", 0.25f } } },
         { "aed with two floats is ignored", { "/adm/obj/2/aed", "ff", "-30", "15" }, {} },
         { "trajectory as int", { "/crv/obj/2/trajectory", "i", "3" }, { { "object2_trajectoryShape", 3 } } },
-        { "trajectory beyond its range", { "/crv/obj/2/trajectory", "i", "99" }, { { "object2_trajectoryShape", 13 } } },
+        { "trajectory beyond its range",
+          { "/crv/obj/2/trajectory", "i", "99" },
+          { { "object2_trajectoryShape", 13 } } },
         { "pitch under adm", { "/adm/obj/1/pitch", "f", "5" }, { { "object1_pitchShift", 5 } } },
         { "pitch as int is ignored", { "/crv/obj/1/pitch", "i", "5" }, {} },
         { "enabled as int", { "/crv/obj/6/enabled", "i", "1" }, { { "object6_enabled", 1 } } },
@@ -165,7 +170,7 @@ TEST_F (OscControllerTest, CartesianAxesAccumulatePerObject)
     ASSERT_TRUE (osctest::oscsend (port, { "/adm/obj/2/z", "f", "0.3" }));
     flush (port);
     EXPECT_NEAR (get ("object1_azimuth"), -45.0f, 1e-4f);
-    EXPECT_NEAR (get ("object1_distance"), 0.71f, 1e-4f);  // 0.7071 on the 0.01 grid
+    EXPECT_NEAR (get ("object1_distance"), 0.71f, 1e-4f); // 0.7071 on the 0.01 grid
     // Object 2's cache started at the origin: straight up.
     EXPECT_NEAR (get ("object2_elevation"), 90.0f, 1e-4f);
     EXPECT_NEAR (get ("object2_distance"), 0.3f, 1e-4f);
@@ -183,7 +188,7 @@ TEST_F (OscControllerTest, GlobalTapOverOscIsHandedToTheEditorOnce)
     EXPECT_FLOAT_EQ (get (ParamIDs::globalTapAzimuth), 30.0f);
     EXPECT_FLOAT_EQ (controller.getPendingGlobalTap (0), 30.0f);
     EXPECT_FLOAT_EQ (get (ParamIDs::globalTapPitch), 12.0f);
-    EXPECT_FLOAT_EQ (controller.getPendingGlobalTap (3), 12.0f);  // the limited parameter, not 40
+    EXPECT_FLOAT_EQ (controller.getPendingGlobalTap (3), 12.0f); // the limited parameter, not 40
     EXPECT_FLOAT_EQ (controller.getPendingGlobalTap (1), 0.0f);
 
     EXPECT_TRUE (controller.takeGlobalTapPending());
@@ -205,10 +210,10 @@ TEST_F (OscControllerTest, PositionHoldsTheObjectUntil500MsAfterTheLastMessage)
     EXPECT_FALSE (controller.isHeld (0));
 
     clockMs += 300.0;
-    controller.oscMessageReceived (position);  // renews the stamp
+    controller.oscMessageReceived (position); // renews the stamp
     clockMs += 500.0;
     controller.updateReceiver();
-    EXPECT_TRUE (controller.isHeld (1));       // exactly 500 ms: not yet "more than"
+    EXPECT_TRUE (controller.isHeld (1)); // exactly 500 ms: not yet "more than"
     clockMs += 1.0;
     controller.updateReceiver();
     EXPECT_FALSE (controller.isHeld (1));
@@ -240,7 +245,7 @@ TEST_F (OscControllerTest, ConnectionFollowsTheSwitchAtTheTimerTick)
     const int port = osctest::freeUdpPort();
     ASSERT_TRUE (controller.setReceivePort (port));
     controller.setReceiveEnabled (true);
-    EXPECT_FALSE (controller.isReceiverConnected());  // not before the tick
+    EXPECT_FALSE (controller.isReceiverConnected()); // not before the tick
     controller.updateReceiver();
     EXPECT_TRUE (controller.isReceiverConnected());
     EXPECT_TRUE (osctest::isPortTaken (port));
@@ -317,7 +322,7 @@ TEST_F (OscControllerTest, SettingsRefuseInvalidValues)
     EXPECT_EQ (controller.getSendIP(), "127.0.0.1");
     EXPECT_EQ (dirtyCount, 0);
 
-    EXPECT_TRUE (controller.setOscSendIP ("127.0.0.1"));  // same address: nothing to tell the host
+    EXPECT_TRUE (controller.setOscSendIP ("127.0.0.1")); // same address: nothing to tell the host
     EXPECT_EQ (dirtyCount, 0);
     EXPECT_TRUE (controller.setOscSendIP ("127.0.0.2"));
     EXPECT_EQ (controller.getSendIP(), "127.0.0.2");
@@ -327,7 +332,7 @@ TEST_F (OscControllerTest, SettingsRefuseInvalidValues)
     EXPECT_TRUE (controller.setReceivePort (9001));
     EXPECT_EQ (controller.getSendPort(), 9000);
     EXPECT_EQ (controller.getReceivePort(), 9001);
-    EXPECT_FALSE (controller.isSenderConnected());  // sending is off: nothing connects
+    EXPECT_FALSE (controller.isSenderConnected()); // sending is off: nothing connects
 }
 
 TEST_F (OscControllerTest, BundlesAndGarbageDatagramsChangeNothing)
@@ -352,16 +357,16 @@ TEST_F (OscControllerTest, BundlesAndGarbageDatagramsChangeNothing)
     // Crafted near-misses: truncated arguments, lying bundle sizes, bad type tags, no slash.
     using namespace std::string_literals;
     const std::string crafted[] = {
-        "/adm/obj/1/aed\0\0,fff\0\0\0\0"s,                       // three floats promised, none present
-        "/adm/obj/1/azim\0,f\0\0\x42"s,                            // one byte of a float
-        "/adm/obj/1/azim\0fff\0\0\0\0\0\0\0\0\0"s,                // type tag without comma
-        "/adm/obj/1/azim\0,Q\0\0\0\0\0\0"s,                        // unsupported type
-        "adm/obj/1/azim\0\0,f\0\0\x42\xb4\0\0"s,                   // no leading slash
-        "/adm/obj/1/azim"s,                                          // no terminator
-        "#bundle\0\0\0\0\0\0\0\0\1\x7f\xff\xff\xff\0\0\0\0"s,    // element size beyond the packet
-        "#bundle\0\0\0\0\0\0\0\0\1\xff\xff\xff\xf0\0\0\0\0"s,    // negative element size
+        "/adm/obj/1/aed\0\0,fff\0\0\0\0"s,                    // three floats promised, none present
+        "/adm/obj/1/azim\0,f\0\0\x42"s,                       // one byte of a float
+        "/adm/obj/1/azim\0fff\0\0\0\0\0\0\0\0\0"s,            // type tag without comma
+        "/adm/obj/1/azim\0,Q\0\0\0\0\0\0"s,                   // unsupported type
+        "adm/obj/1/azim\0\0,f\0\0\x42\xb4\0\0"s,              // no leading slash
+        "/adm/obj/1/azim"s,                                   // no terminator
+        "#bundle\0\0\0\0\0\0\0\0\1\x7f\xff\xff\xff\0\0\0\0"s, // element size beyond the packet
+        "#bundle\0\0\0\0\0\0\0\0\1\xff\xff\xff\xf0\0\0\0\0"s, // negative element size
         "/\0\0\0"s,
-        "/adm/obj/1/azim\0,s\0\0abc"s,                              // unterminated string argument
+        "/adm/obj/1/azim\0,s\0\0abc"s, // unterminated string argument
     };
     for (const auto& bytes : crafted)
         sendBytes (bytes.data(), (int) bytes.size());
@@ -374,7 +379,7 @@ TEST_F (OscControllerTest, BundlesAndGarbageDatagramsChangeNothing)
         for (int k = 0; k < size; ++k)
             bytes[(size_t) k] = (char) random.nextInt (256);
         if (n % 3 == 0 && size >= 12)
-            std::memcpy (bytes.data(), "/adm/obj/1/", 11);  // plausible address, broken tail
+            std::memcpy (bytes.data(), "/adm/obj/1/", 11); // plausible address, broken tail
         sendBytes (bytes.data(), size);
         if (n % 50 == 0)
             osctest::pumpMessages (5);

@@ -10,7 +10,7 @@ namespace juce
 // Dispatches one pending message-loop event; JUCE's own runDispatchLoopUntil is built on it
 // but is compiled out here because the plug-in forbids modal loops.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 // Loopback helpers for OSC tests: free ports, liblo's oscsend and oscdump as the independent
 // peer, and a message-loop pump so the receiver's message-thread delivery happens.
@@ -70,8 +70,8 @@ class OscDump
 public:
     explicit OscDump (int portToUse) : port (portToUse)
     {
-        const auto command = "exec oscdump -L " + juce::String (port) + " > "
-                           + output.getFile().getFullPathName().quoted ('\'');
+        const auto command =
+            "exec oscdump -L " + juce::String (port) + " > " + output.getFile().getFullPathName().quoted ('\'');
         started = process.start (juce::StringArray { "sh", "-c", command }, 0);
         // Wait until it has bound the port so nothing sent later is lost.
         const auto end = juce::Time::getMillisecondCounter() + 10000;

@@ -26,8 +26,8 @@ std::array<float, 16> gainsOf (const SpatializationAlgorithm& algorithm, const L
 TEST (PanningAlgorithms, EveryMethodGivesNonNegativeUnitPowerGains)
 {
     const std::unique_ptr<SpatializationAlgorithm> algorithms[] = {
-        std::make_unique<ConstantPowerAlgorithm>(), std::make_unique<DBAPAlgorithm>(),
-        std::make_unique<KNNAlgorithm>(), std::make_unique<MDAPAlgorithm>(), std::make_unique<AmbisonicsAlgorithm>()
+        std::make_unique<ConstantPowerAlgorithm>(), std::make_unique<DBAPAlgorithm>(), std::make_unique<KNNAlgorithm>(),
+        std::make_unique<MDAPAlgorithm>(), std::make_unique<AmbisonicsAlgorithm>()
     };
     const auto sources = randomDirections (100, -60.0f, 90.0f, 11);
     for (auto format : speakerFormats())
@@ -113,7 +113,7 @@ TEST (KNNAlgorithm, ThreeNearestSpeakersShareTheSource)
 {
     const auto g = gainsOf (KNNAlgorithm(), slotFor (OutputFormat::surround50), { deg (15), 0, 0.5f });
     EXPECT_NEAR (g[0], g[2], 1e-6f); // 30 and 0 degrees, both 15 away
-    EXPECT_GT (g[2], g[1]);           // -30 degrees is 45 away
+    EXPECT_GT (g[2], g[1]);          // -30 degrees is 45 away
     EXPECT_GT (g[1], 0.0f);
     EXPECT_EQ (g[3], 0.0f);
     EXPECT_EQ (g[4], 0.0f);
@@ -123,9 +123,9 @@ TEST (KNNAlgorithm, ThreeNearestSpeakersShareTheSource)
 
 TEST (MDAPAlgorithm, SpreadPerSpeakerCount)
 {
-    const std::pair<int, float> cases[] = { { 1, 30 }, { 4, 30 }, { 5, 30 }, { 7, 162.0f / 7 }, { 8, 20.25f },
-                                            { 9, 18 }, { 11, 162.0f / 11 }, { 13, 162.0f / 13 }, { 15, 10.8f },
-                                            { 16, 10.125f }, { 40, 5 }, { 0, 30 } };
+    const std::pair<int, float> cases[] = { { 1, 30 },     { 4, 30 },       { 5, 30 },           { 7, 162.0f / 7 },
+                                            { 8, 20.25f }, { 9, 18 },       { 11, 162.0f / 11 }, { 13, 162.0f / 13 },
+                                            { 15, 10.8f }, { 16, 10.125f }, { 40, 5 },           { 0, 30 } };
     for (const auto& [n, spread] : cases)
         EXPECT_NEAR (MDAPAlgorithm::spreadDegrees (n), spread, 1e-4f) << n;
 }

@@ -1,7 +1,7 @@
-#include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
-#include "core/PluginProcessor.h"
 #include "ParameterTreeProcessor.h"
+#include "core/ParameterIds.h"
+#include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -132,11 +132,14 @@ TEST (ParameterLayout, ChoiceTexts)
     ASSERT_NE (shape, nullptr);
     EXPECT_EQ (shape->choices.joinIntoString (","),
                "None,Bounce,Circle,Cross,Figure-8,Heart,Helix,Infinity,Line,Orbit,Random,Spiral,Square,Triangle");
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("syncMode"))->choices.joinIntoString (","),
-               "Straight,Dotted,Triplet");
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("object1_trajectoryDirection"))->choices.joinIntoString (","),
+    EXPECT_EQ (
+        dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("syncMode"))->choices.joinIntoString (","),
+        "Straight,Dotted,Triplet");
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("object1_trajectoryDirection"))
+                   ->choices.joinIntoString (","),
                "Forward,Reverse");
-    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("object12_inputChannel"))->choices.joinIntoString (","),
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (tree.tree.getParameter ("object12_inputChannel"))
+                   ->choices.joinIntoString (","),
                "L+R,L,R");
 }
 
@@ -150,8 +153,8 @@ TEST (ParameterLayout, AutomationFlagOnlyInLive)
         {
             auto& param = ::param (tree, i);
             const bool expectRestricted = i < ParamIDs::numGlobalParameters
-                                              ? globals[i].liveRestricted
-                                              : objectRows[(i - ParamIDs::numGlobalParameters) % ParamIDs::numPerObjectParameters].liveRestricted;
+                ? globals[i].liveRestricted
+                : objectRows[(i - ParamIDs::numGlobalParameters) % ParamIDs::numPerObjectParameters].liveRestricted;
             EXPECT_EQ (param.isAutomatable(), ! (ableton && expectRestricted)) << param.getParameterID();
             if (! param.isAutomatable())
                 (i < ParamIDs::numGlobalParameters ? restrictedGlobals : restrictedObjects)++;

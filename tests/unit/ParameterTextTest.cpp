@@ -1,5 +1,5 @@
-#include "core/ParameterLayout.h"
 #include "core/ParameterText.h"
+#include "core/ParameterLayout.h"
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,10 @@ struct FromTextCase
     float value;
 };
 
-juce::String utf8 (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); }
+juce::String utf8 (const char* s)
+{
+    return juce::String (juce::CharPointer_UTF8 (s));
+}
 } // namespace
 
 TEST (ParameterText, ValueToText)
@@ -91,7 +94,8 @@ TEST (ParameterText, TextToValue)
     {
         auto* p = tree.getParameter (c.id);
         ASSERT_NE (p, nullptr) << c.id;
-        EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (utf8 (c.text))), c.value, 0.051f) << c.id << " '" << c.text << "'";
+        EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (utf8 (c.text))), c.value, 0.051f)
+            << c.id << " '" << c.text << "'";
     }
 }
 

@@ -9,8 +9,8 @@
 class ParameterTreeProcessor : public juce::AudioProcessor
 {
 public:
-    explicit ParameterTreeProcessor (bool isAbletonLive = false)
-        : tree (*this, nullptr, "Parameters", ParameterLayout::create (isAbletonLive))
+    explicit ParameterTreeProcessor (bool isAbletonLive = false) :
+        tree (*this, nullptr, "Parameters", ParameterLayout::create (isAbletonLive))
     {
     }
 

@@ -54,7 +54,13 @@ TEST (PartitionedConvolver, PassesThroughUntilPreparedWithAResponseLength)
 {
     const auto x = randomSignal (300, 1);
 
-    struct Case { const char* name; int blockSize, irLength; bool prepared; bool expectInput; };
+    struct Case
+    {
+        const char* name;
+        int blockSize, irLength;
+        bool prepared;
+        bool expectInput;
+    };
     const Case cases[] = {
         { "unprepared", 0, 0, false, true },
         { "prepared with length 0", 128, 0, true, true },
@@ -90,7 +96,12 @@ TEST (PartitionedConvolver, UnitImpulseReproducesInput)
 
 TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyCallLengths)
 {
-    struct Case { int blockSize, irLength; std::vector<int> calls; bool inPlace; };
+    struct Case
+    {
+        int blockSize, irLength;
+        std::vector<int> calls;
+        bool inPlace;
+    };
     const Case cases[] = {
         { 512, 256, { 512 }, false },
         { 512, 256, { 1, 17, 512, 300, 3, 191, 64, 511 }, false },
@@ -103,7 +114,8 @@ TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyCallLengths)
     unsigned seed = 10;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "block " << c.blockSize << " ir " << c.irLength << " in place " << c.inPlace);
+        SCOPED_TRACE (testing::Message() << "block " << c.blockSize << " ir " << c.irLength << " in place "
+                                         << c.inPlace);
         PartitionedConvolver conv;
         conv.prepare (c.blockSize, c.irLength);
         const auto h = randomSignal (c.irLength, seed++);
@@ -212,7 +224,8 @@ TEST_F (PartitionedConvolverSwap, WarmsUpThenCrossfadesWithEqualPowerGains)
             const float t = (float) (j + 1) / (float) block;
             const float gOld = prevOld + (std::cos (target) - prevOld) * t;
             const float gNew = prevNew + (std::sin (target) - prevNew) * t;
-            ASSERT_NEAR (out[(size_t) j], x[(size_t) ((2 + k) * block + j)] * (gOld + 2.0f * gNew), 1.0e-4f) << "block " << k << " sample " << j;
+            ASSERT_NEAR (out[(size_t) j], x[(size_t) ((2 + k) * block + j)] * (gOld + 2.0f * gNew), 1.0e-4f)
+                << "block " << k << " sample " << j;
         }
         prevOld = std::cos (target);
         prevNew = std::sin (target);
@@ -286,7 +299,11 @@ TEST_F (PartitionedConvolverSwap, AllocatesNothingAfterPrepare)
 // a pending response and calls of any length up to the block size.
 TEST (PartitionedConvolver, SharedInputTransformMatchesProcess)
 {
-    struct Case { int blockSize, irLength; std::vector<int> calls; };
+    struct Case
+    {
+        int blockSize, irLength;
+        std::vector<int> calls;
+    };
     const Case cases[] = {
         { 128, 96, { 128 } },
         { 128, 96, { 1, 37, 128, 90, 5 } },

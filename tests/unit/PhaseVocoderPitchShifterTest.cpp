@@ -52,7 +52,8 @@ std::vector<float> spectrum (const std::vector<float>& y, size_t from)
     juce::dsp::FFT fft (spectrumOrder);
     std::vector<float> data (2 * spectrumSize, 0.0f);
     for (int n = 0; n < spectrumSpan; ++n)
-        data[(size_t) n] = y[from + (size_t) n] * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) spectrumSpan));
+        data[(size_t) n] = y[from + (size_t) n] *
+            (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) spectrumSpan));
     fft.performFrequencyOnlyForwardTransform (data.data());
     data.resize (spectrumSize / 2);
     return data;
@@ -108,7 +109,11 @@ TEST_F (PhaseVocoderPitchShifterTest, ZeroSemitonesDelaysInputBy2047Samples)
 
 TEST_F (PhaseVocoderPitchShifterTest, IsSilentUntilThePrimingCount)
 {
-    struct Case { float semitones; int firstSound; };
+    struct Case
+    {
+        float semitones;
+        int firstSound;
+    };
     const Case cases[] = { { 0.0f, dryLatency }, { 7.0f, activeLatency }, { -12.0f, activeLatency } };
 
     for (const auto& c : cases)
@@ -124,7 +129,11 @@ TEST_F (PhaseVocoderPitchShifterTest, IsSilentUntilThePrimingCount)
 
 TEST_F (PhaseVocoderPitchShifterTest, MovesASineByTheRequestedInterval)
 {
-    struct Case { double input; float semitones; };
+    struct Case
+    {
+        double input;
+        float semitones;
+    };
     const Case cases[] = { { 1000.0, 12.0f }, { 1000.0, -12.0f }, { 440.0, 7.0f }, { 3000.0, -7.0f } };
 
     for (const auto& c : cases)
@@ -141,9 +150,13 @@ TEST_F (PhaseVocoderPitchShifterTest, MovesASineByTheRequestedInterval)
 
 TEST_F (PhaseVocoderPitchShifterTest, SwitchesPathsWithHysteresis)
 {
-    struct Step { float semitones; bool idle; };
+    struct Step
+    {
+        float semitones;
+        bool idle;
+    };
     const Step steps[] = {
-        { 0.015f, true }, { 0.021f, false }, { 0.01f, false }, { -0.006f, false },
+        { 0.015f, true }, { 0.021f, false }, { 0.01f, false },  { -0.006f, false },
         { 0.004f, true }, { -0.019f, true }, { -0.03f, false }, { 0.0f, true },
     };
 

@@ -67,8 +67,8 @@ TEST_F (PluginUndoManagerTest, SnapshotsCarryTheConfigurationInOrder)
     EXPECT_EQ (snapshot.getNumChildren(), 143);
     EXPECT_NEAR ((float) snapshot.getChildWithProperty ("id", "feedback").getProperty ("value"), 0.6f, 1.0e-6f);
 
-    const juce::Identifier keys[] = { "_configAlgorithm", "_configHrtfProfile", "_configOutputFormat",
-                                      "_configInputFormat", "_presetIndex", "_transactionName" };
+    const juce::Identifier keys[] = { "_configAlgorithm",   "_configHrtfProfile", "_configOutputFormat",
+                                      "_configInputFormat", "_presetIndex",       "_transactionName" };
     const juce::var values[] = { 3, 2, 7, 1, 42, "Load Preset" };
     ASSERT_EQ (snapshot.getNumProperties(), 6);
     for (int i = 0; i < 6; ++i)

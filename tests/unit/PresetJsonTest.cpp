@@ -62,13 +62,34 @@ TEST (PresetJson, ValuesAreTruncatedButNotClamped)
 
 TEST (PresetJson, TrajectoryShapeSpellingsAndLegacyNumbers)
 {
-    struct Case { const char* json; int shape; };
+    struct Case
+    {
+        const char* json;
+        int shape;
+    };
     const Case cases[] = {
-        { "\"none\"", 0 }, { "\"bounce\"", 1 }, { "\"figure_eight\"", 4 }, { "\"infinity\"", 7 },
-        { "\"orbit\"", 9 }, { "\"triangle\"", 13 }, { "\"figure8\"", 7 }, { "\"lissajous\"", 13 },
-        { "\"Orbit\"", 0 }, { "\"Figure-8\"", 0 }, { "\"\"", 0 },
-        { "0", 0 }, { "1", 11 }, { "2", 9 }, { "3", 1 }, { "4", 7 }, { "5", 10 },
-        { "6", 0 }, { "-1", 0 }, { "2.0", 9 }, { "true", 0 }, { "null", 0 },
+        { "\"none\"", 0 },
+        { "\"bounce\"", 1 },
+        { "\"figure_eight\"", 4 },
+        { "\"infinity\"", 7 },
+        { "\"orbit\"", 9 },
+        { "\"triangle\"", 13 },
+        { "\"figure8\"", 7 },
+        { "\"lissajous\"", 13 },
+        { "\"Orbit\"", 0 },
+        { "\"Figure-8\"", 0 },
+        { "\"\"", 0 },
+        { "0", 0 },
+        { "1", 11 },
+        { "2", 9 },
+        { "3", 1 },
+        { "4", 7 },
+        { "5", 10 },
+        { "6", 0 },
+        { "-1", 0 },
+        { "2.0", 9 },
+        { "true", 0 },
+        { "null", 0 },
     };
 
     for (const auto& c : cases)
@@ -80,8 +101,7 @@ TEST (PresetJson, TrajectoryShapeSpellingsAndLegacyNumbers)
 
 TEST (PresetJson, TapArraysShorterOrLongerThanTwelve)
 {
-    auto tapsJson = [] (int count)
-    {
+    auto tapsJson = [] (int count) {
         juce::StringArray taps;
         for (int i = 0; i < count; ++i)
             taps.add (R"({"enabled": true, "azimuthDeg": )" + juce::String (i + 1) + "}");
@@ -139,23 +159,20 @@ TEST (PresetJson, WriterTextForOneRecord)
     p.taps[0].trajectorySpeed = 0.1876f;
     p.taps[2].trajectoryShape = 7;
 
-    auto tap = [] (const char* enabled, const char* azimuth, const char* doppler, const char* shape,
-                   const char* speed, bool last)
-    {
-        return juce::StringArray {
-            "    {",
-            juce::String ("      \"enabled\": ") + enabled + ",",
-            juce::String ("      \"azimuthDeg\": ") + azimuth + ",",
-            "      \"elevationDeg\": 0.0,",
-            "      \"distance\": 0.5,",
-            juce::String ("      \"dopplerAmount\": ") + doppler + ",",
-            "      \"pitchShift\": 0.0,",
-            juce::String ("      \"trajectoryShape\": \"") + shape + "\",",
-            juce::String ("      \"trajectorySpeed\": ") + speed + ",",
-            "      \"trajectoryDirection\": 0,",
-            "      \"inputChannel\": 0",
-            last ? "    }" : "    },"
-        };
+    auto tap = [] (const char* enabled, const char* azimuth, const char* doppler, const char* shape, const char* speed,
+                   bool last) {
+        return juce::StringArray { "    {",
+                                   juce::String ("      \"enabled\": ") + enabled + ",",
+                                   juce::String ("      \"azimuthDeg\": ") + azimuth + ",",
+                                   "      \"elevationDeg\": 0.0,",
+                                   "      \"distance\": 0.5,",
+                                   juce::String ("      \"dopplerAmount\": ") + doppler + ",",
+                                   "      \"pitchShift\": 0.0,",
+                                   juce::String ("      \"trajectoryShape\": \"") + shape + "\",",
+                                   juce::String ("      \"trajectorySpeed\": ") + speed + ",",
+                                   "      \"trajectoryDirection\": 0,",
+                                   "      \"inputChannel\": 0",
+                                   last ? "    }" : "    }," };
     };
 
     juce::StringArray lines {

@@ -111,9 +111,9 @@ TEST_F (PresetLibraryTest, ScansTheUserFolderThenItsSubfoldersInPathOrder)
     PresetLibrary library (presetDir);
     library.loadAllPresets();
 
-    EXPECT_EQ (userNames (library), juce::StringArray ({ "Hidden | User", "Broken | User", "A | User", "B | User",
-                                                         "C | User", "Old | User", "Y | User / Archive",
-                                                         "X | User / Live" }));
+    EXPECT_EQ (userNames (library),
+               juce::StringArray ({ "Hidden | User", "Broken | User", "A | User", "B | User", "C | User", "Old | User",
+                                    "Y | User / Archive", "X | User / Live" }));
 
     for (int i = 70; i < library.size(); ++i)
         EXPECT_FALSE (library.getPreset (i)->factory);
@@ -130,9 +130,10 @@ TEST_F (PresetLibraryTest, ScansTheUserFolderThenItsSubfoldersInPathOrder)
     juce::StringArray tail;
     for (size_t i = 70; i < entries.size(); ++i)
         tail.add (entries[i].name + " | " + entries[i].category + " | " + juce::String (entries[i].presetIndex));
-    EXPECT_EQ (tail, juce::StringArray ({ "Hidden | User | 70", "Broken | User | 71", "A | User | 72", "B | User | 73",
-                                          "C | User | 74", "Old | User | 75", "Y | User / Archive | 76",
-                                          "X | User / Live | 77" }));
+    EXPECT_EQ (
+        tail,
+        juce::StringArray ({ "Hidden | User | 70", "Broken | User | 71", "A | User | 72", "B | User | 73",
+                             "C | User | 74", "Old | User | 75", "Y | User / Archive | 76", "X | User / Live | 77" }));
     EXPECT_FALSE (entries.back().isFactory);
     EXPECT_EQ (library.getPresetMenuOrder().back(), 77);
 }
@@ -177,16 +178,15 @@ TEST_F (PresetLibraryTest, SavingWritesTheFileListsItAndReturnsItsIndex)
 
 TEST_F (PresetLibraryTest, TypedNamesNeverWriteOutsideTheCategoryFolder)
 {
-    struct Case { const char* name; const char* fileName; };
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+    };
     const Case cases[] = {
-        { "../x", ".._x.crvpreset" },
-        { "a/b", "a_b.crvpreset" },
-        { "a\\b", "a_b.crvpreset" },
-        { "c:d", "c_d.crvpreset" },
-        { "q*?\"<>|", "q______.crvpreset" },
-        { "tab\tname", "tab_name.crvpreset" },
-        { ".hidden", ".hidden.crvpreset" },
-        { "..a", "..a.crvpreset" },
+        { "../x", ".._x.crvpreset" },       { "a/b", "a_b.crvpreset" },          { "a\\b", "a_b.crvpreset" },
+        { "c:d", "c_d.crvpreset" },         { "q*?\"<>|", "q______.crvpreset" }, { "tab\tname", "tab_name.crvpreset" },
+        { ".hidden", ".hidden.crvpreset" }, { "..a", "..a.crvpreset" },
     };
 
     for (const auto& c : cases)
@@ -226,7 +226,9 @@ TEST (PresetLibrary, SafeFileNames)
     EXPECT_EQ (PresetLibrary::toSafeFileName ("Wide Pad"), "Wide Pad");
     EXPECT_EQ (PresetLibrary::toSafeFileName (juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9"))),
                juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
-    EXPECT_EQ (PresetLibrary::toSafeFileName ("a\x7f" "b"), "a_b");
+    EXPECT_EQ (PresetLibrary::toSafeFileName ("a\x7f"
+                                              "b"),
+               "a_b");
     EXPECT_EQ (PresetLibrary::toSafeFileName ("/"), "_");
     EXPECT_EQ (PresetLibrary::toSafeFileName ("..."), "");
 }
@@ -236,9 +238,9 @@ TEST (PresetLibrary, DefaultDirectoryIsBelowTheHomeFolder)
     const auto dir = PresetLibrary::defaultPresetDirectory();
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     EXPECT_TRUE (dir.isAChildOf (home));
-   #if JUCE_MAC
+#if JUCE_MAC
     EXPECT_EQ (dir.getRelativePathFrom (home), "Library/Audio/Presets/Corvane");
-   #else
+#else
     EXPECT_EQ (dir.getRelativePathFrom (home), ".local/share/Corvane/Presets");
-   #endif
+#endif
 }

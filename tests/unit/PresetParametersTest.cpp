@@ -25,11 +25,12 @@ TEST (PresetParameters, WritesGlobalsThenTenPerObjectInLoadingOrder)
     const auto plan = PresetParameters::makeLoadPlan (factoryNamed ("Broken Record"));
     ASSERT_EQ (plan.writes.size(), 17u + 12u * 10u);
 
-    const char* globals[] = { "delayTime", "tempoSync", "noteDivision", "syncMode", "feedback", "filterLP",
-                              "filterHP", "filterLPQ", "filterHPQ", "dryWet", "inputGain", "outputGain",
-                              "airAbsorption", "filterEnabled", "wobbleEnabled", "wobbleAmount", "wobbleMorph" };
-    const float globalValues[] = { 500.0f, 1.0f, 0.0f, 0.0f, 0.75f, 4000.0f, 300.0f, 0.707f, 0.707f, 0.45f,
-                                   0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 100.0f, 40.0f };
+    const char* globals[] = { "delayTime",    "tempoSync",  "noteDivision",  "syncMode",      "feedback",
+                              "filterLP",     "filterHP",   "filterLPQ",     "filterHPQ",     "dryWet",
+                              "inputGain",    "outputGain", "airAbsorption", "filterEnabled", "wobbleEnabled",
+                              "wobbleAmount", "wobbleMorph" };
+    const float globalValues[] = { 500.0f, 1.0f, 0.0f, 0.0f, 0.75f, 4000.0f, 300.0f, 0.707f, 0.707f,
+                                   0.45f,  0.0f, 0.0f, 0.0f, 1.0f,  1.0f,    100.0f, 40.0f };
 
     for (size_t i = 0; i < 17; ++i)
     {
@@ -37,12 +38,13 @@ TEST (PresetParameters, WritesGlobalsThenTenPerObjectInLoadingOrder)
         EXPECT_EQ (plan.writes[i].value, globalValues[i]) << globals[i];
     }
 
-    const char* perObject[] = { "enabled", "azimuth", "elevation", "distance", "dopplerAmount", "pitchShift",
-                                "trajectoryShape", "trajectorySpeed", "trajectoryDirection", "inputChannel" };
+    const char* perObject[] = { "enabled",         "azimuth",         "elevation",
+                                "distance",        "dopplerAmount",   "pitchShift",
+                                "trajectoryShape", "trajectorySpeed", "trajectoryDirection",
+                                "inputChannel" };
     for (size_t n = 0; n < 12; ++n)
         for (size_t k = 0; k < 10; ++k)
-            EXPECT_EQ (plan.writes[17 + n * 10 + k].parameterID,
-                       "object" + juce::String (n + 1) + "_" + perObject[k]);
+            EXPECT_EQ (plan.writes[17 + n * 10 + k].parameterID, "object" + juce::String (n + 1) + "_" + perObject[k]);
 
     // Object 1: -30/0/0.4, input R; object 3 is off with the tap defaults.
     const float object1[] = { 1.0f, -30.0f, 0.0f, 0.4f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 2.0f };
@@ -127,8 +129,10 @@ TEST (PresetParameters, CapturingWhatAPlanWritesGivesTheRecordBack)
 
 TEST (PresetParameters, CaptureReadsSwitchesAboveHalfAndTruncatesChoices)
 {
-    std::map<juce::String, float> values { { ParamIDs::tempoSync, 0.5f }, { ParamIDs::filterEnabled, 0.51f },
-                                           { ParamIDs::syncMode, 1.9f }, { "object4_trajectoryShape", 12.7f },
+    std::map<juce::String, float> values { { ParamIDs::tempoSync, 0.5f },
+                                           { ParamIDs::filterEnabled, 0.51f },
+                                           { ParamIDs::syncMode, 1.9f },
+                                           { "object4_trajectoryShape", 12.7f },
                                            { "object4_enabled", 1.0f } };
     auto valueOf = [&values] (const juce::String& id) { return values.count (id) > 0 ? values[id] : 0.0f; };
 

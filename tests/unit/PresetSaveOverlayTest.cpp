@@ -123,9 +123,7 @@ TEST (PresetSaveOverlay, EscapeCancelAndClicksOutsideCloseWithoutSaving)
 
         switch (way)
         {
-            case Way::escape:
-                EXPECT_TRUE (f.overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-                break;
+            case Way::escape: EXPECT_TRUE (f.overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); break;
             case Way::escapeFromTheNameField:
                 // The field lets Escape through to the overlay.
                 EXPECT_FALSE (f.overlay.getNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -135,9 +133,7 @@ TEST (PresetSaveOverlay, EscapeCancelAndClicksOutsideCloseWithoutSaving)
                 f.overlay.getCancelButton().triggerClick();
                 dispatchPendingMessages();
                 break;
-            case Way::clickOutside:
-                f.overlay.inputAttemptWhenModal();
-                break;
+            case Way::clickOutside: f.overlay.inputAttemptWhenModal(); break;
         }
 
         EXPECT_FALSE (f.overlay.isOnDesktop()) << (int) way;
@@ -151,7 +147,8 @@ TEST (PresetSaveOverlay, EscapeWithModifiersAndOtherKeysAreNotHandled)
 {
     OverlayFixture f;
     f.show ("Kept");
-    EXPECT_FALSE (f.overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (
+        f.overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (f.overlay.keyPressed (juce::KeyPress ('a')));
     EXPECT_TRUE (f.overlay.isOnDesktop());
     EXPECT_TRUE (f.saved.isEmpty());

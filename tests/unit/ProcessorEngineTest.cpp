@@ -90,9 +90,11 @@ TEST (ProcessorEngineTempo, TempoSyncReadsTheHostTempo)
         if (c.playHead)
             r.useHostTempo (c.bpm);
         r.prepare();
-        const auto found = onsets (r.run (ProcessorRig::impulse (26000 + tapProcessingDelaySamples, 0.5f, 1000)), 1.0e-3f);
+        const auto found =
+            onsets (r.run (ProcessorRig::impulse (26000 + tapProcessingDelaySamples, 0.5f, 1000)), 1.0e-3f);
         ASSERT_FALSE (found.empty());
-        EXPECT_EQ (found.front(), 1000 + c.expectedDelay + tapProcessingDelaySamples) << c.playHead << " " << c.bpm.value_or (0.0);
+        EXPECT_EQ (found.front(), 1000 + c.expectedDelay + tapProcessingDelaySamples)
+            << c.playHead << " " << c.bpm.value_or (0.0);
     }
 }
 

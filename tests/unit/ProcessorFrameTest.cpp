@@ -72,7 +72,11 @@ TEST (ProcessorFrame, UnpreparedOrReleasedProcessorLeavesTheBufferUntouched)
     CorvaneProcessor p;
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
-    const auto fill = [&] { for (int ch = 0; ch < 2; ++ch) for (int n = 0; n < 64; ++n) buffer.setSample (ch, n, 0.25f + 0.01f * (float) n); };
+    const auto fill = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < 64; ++n)
+                buffer.setSample (ch, n, 0.25f + 0.01f * (float) n);
+    };
 
     fill();
     p.processBlock (buffer, midi);
@@ -90,7 +94,8 @@ TEST (ProcessorFrame, DryPathIsDelayedByExactlyTheLatencyForAnyBlockSize)
     for (const int blockSize : { 1, 17, 256, 1024 })
     {
         CorvaneProcessor p;
-        ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, blockSize));
+        ASSERT_TRUE (
+            configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, blockSize));
         silenceObjects (p);
         setParameter (p, ParamIDs::dryWet, 0.0f);
         p.prepareToPlay (sampleRate, blockSize); // snap the mix smoothers to the new values
@@ -105,7 +110,10 @@ TEST (ProcessorFrame, DryPathIsDelayedByExactlyTheLatencyForAnyBlockSize)
 
 TEST (ProcessorFrame, EqualPowerDryWetAndOutputGain)
 {
-    struct Case { float dryWet, outputGainDb, expectedDry; };
+    struct Case
+    {
+        float dryWet, outputGainDb, expectedDry;
+    };
     const Case cases[] = {
         { 0.0f, 0.0f, 1.0f },
         { 0.5f, 0.0f, std::cos (juce::MathConstants<float>::pi * 0.25f) },
@@ -278,7 +286,12 @@ TEST (ProcessorFrame, MonoInputFeedsBothDryChannels)
 TEST (ProcessorFrame, BusLayoutAcceptance)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { Set in; Set out; bool accepted; };
+    struct Case
+    {
+        Set in;
+        Set out;
+        bool accepted;
+    };
     const Case cases[] = {
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::stereo(), true },

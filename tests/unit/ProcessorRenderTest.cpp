@@ -84,7 +84,7 @@ TEST (ProcessorRender, SpeakerObjectsLandInTheirSpeakersChannel)
         float azimuth, elevation;
         int channel;
     };
-    const Case cases[] = { { 30.0f, 0.0f, 0 }, { -30.0f, 0.0f, 1 }, { 0.0f, 0.0f, 2 }, { -90.0f, 0.0f, 5 },
+    const Case cases[] = { { 30.0f, 0.0f, 0 },   { -30.0f, 0.0f, 1 },  { 0.0f, 0.0f, 2 },    { -90.0f, 0.0f, 5 },
                            { -135.0f, 0.0f, 7 }, { -45.0f, 45.0f, 9 }, { 135.0f, 45.0f, 10 } };
 
     for (const auto& c : cases)
@@ -196,7 +196,8 @@ TEST (ProcessorRender, NarrowBusFallsBackToBinauralUntilTheChannelsReturn)
 {
     CorvaneProcessor p;
     p.outputFormatIndex = 12;
-    ASSERT_TRUE (testutils::configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), rate, block));
+    ASSERT_TRUE (
+        testutils::configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), rate, block));
     EXPECT_EQ (p.getActiveOutputFormat(), 0);
     EXPECT_EQ (p.outputFormatIndex, 12);
 
@@ -259,8 +260,18 @@ TEST (ProcessorRender, SwitchingStereoEncodingRampsOverOneBlock)
 TEST (ProcessorRender, EchoesSitAtMultiplesOfTheBaseDelayAfterLatencyCompensation)
 {
     RenderRig rig (juce::AudioChannelSet::stereo(), 0, 1,
-                   { { 0, 0, 0 }, { 1, 0, 0 }, { 2, 0, 0 }, { 3, 0, 0 }, { 4, 0, 0 }, { 5, 0, 0 },
-                     { 6, 0, 0 }, { 7, 0, 0 }, { 8, 0, 0 }, { 9, 0, 0 }, { 10, 0, 0 }, { 11, 0, 0 } },
+                   { { 0, 0, 0 },
+                     { 1, 0, 0 },
+                     { 2, 0, 0 },
+                     { 3, 0, 0 },
+                     { 4, 0, 0 },
+                     { 5, 0, 0 },
+                     { 6, 0, 0 },
+                     { 7, 0, 0 },
+                     { 8, 0, 0 },
+                     { 9, 0, 0 },
+                     { 10, 0, 0 },
+                     { 11, 0, 0 } },
                    0.5f);
     ASSERT_TRUE (rig.configured);
     const int latency = rig.p.getLatencySamples();

@@ -48,7 +48,8 @@ void setEveryParameterAwayFromItsDefault (CorvaneProcessor& p, juce::Random& rng
     for (auto* param : p.getParameters())
     {
         float v = rng.nextFloat();
-        for (int attempt = 0; attempt < 8 && param->getText (v, 64) == param->getText (param->getDefaultValue(), 64); ++attempt)
+        for (int attempt = 0; attempt < 8 && param->getText (v, 64) == param->getText (param->getDefaultValue(), 64);
+             ++attempt)
             v = rng.nextFloat();
         param->setValueNotifyingHost (v);
     }
@@ -108,10 +109,13 @@ TEST (ProcessorState, WritesTheRootAttributesInOrderAndAgainAfterARestore)
     const auto first = StateBlock::read (save (source).getData(), (int) save (source).getSize(), "Parameters");
     ASSERT_NE (first, nullptr);
 
-    const juce::StringArray expectedNames { "pluginStateVersion", "configAlgorithm", "configHrtfProfile", "configOutputFormat",
-                                            "configInputFormat", "oscReceiveEnabled", "oscReceivePort", "globalDrawerOpen",
-                                            "currentPresetIndex", "oscSendEnabled", "oscSendPort", "oscSendIP" };
-    const juce::StringArray expectedValues { "23", "9", "4", "17", "0", "1", "9001", "1", "42", "1", "9002", "127.0.0.7" };
+    const juce::StringArray expectedNames { "pluginStateVersion", "configAlgorithm",   "configHrtfProfile",
+                                            "configOutputFormat", "configInputFormat", "oscReceiveEnabled",
+                                            "oscReceivePort",     "globalDrawerOpen",  "currentPresetIndex",
+                                            "oscSendEnabled",     "oscSendPort",       "oscSendIP" };
+    const juce::StringArray expectedValues {
+        "23", "9", "4", "17", "0", "1", "9001", "1", "42", "1", "9002", "127.0.0.7"
+    };
     ASSERT_EQ (first->getNumAttributes(), expectedNames.size());
     for (int i = 0; i < expectedNames.size(); ++i)
     {
@@ -144,7 +148,8 @@ TEST (ProcessorState, CompletedRestoreSetsTheFlags)
 
     dryWet->addListener (&probe);
     p.hostDisplayDirty = true;
-    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23"><PARAM id="dryWet" value="0.25"/></Parameters>)"));
+    restore (p,
+             blockFromText (R"(<Parameters pluginStateVersion="23"><PARAM id="dryWet" value="0.25"/></Parameters>)"));
     dryWet->removeListener (&probe);
 
     EXPECT_EQ (probe.seen, std::vector<bool> { true });
@@ -203,7 +208,10 @@ TEST (ProcessorState, StoredOscSwitchesOnlySwitchOn)
     CorvaneProcessor p;
     p.getOsc().setReceiveEnabled (true);
     p.getOsc().setSendEnabled (true);
-    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceiveEnabled="0" oscSendEnabled="0" oscSendPort="9100"/>)"));
+    restore (
+        p,
+        blockFromText (
+            R"(<Parameters pluginStateVersion="23" oscReceiveEnabled="0" oscSendEnabled="0" oscSendPort="9100"/>)"));
     EXPECT_TRUE (p.getOsc().isReceiveEnabled());
     EXPECT_TRUE (p.getOsc().isSendEnabled());
     EXPECT_EQ (p.getOsc().getSendPort(), 9100);
@@ -227,7 +235,10 @@ TEST (ProcessorState, StoredOscSwitchesOnlySwitchOn)
 TEST (ProcessorState, LowerCaseRootIsAcceptedAndSavedUnderTheUsualName)
 {
     CorvaneProcessor p;
-    restore (p, blockFromText (R"(<parameters pluginStateVersion="23" configOutputFormat="12"><PARAM id="dryWet" value="0.25"/></parameters>)"));
+    restore (
+        p,
+        blockFromText (
+            R"(<parameters pluginStateVersion="23" configOutputFormat="12"><PARAM id="dryWet" value="0.25"/></parameters>)"));
     EXPECT_EQ (p.outputFormatIndex, 12);
     EXPECT_FLOAT_EQ (realValue (p, ParamIDs::dryWet), 0.25f);
 
@@ -298,11 +309,26 @@ juce::MemoryBlock rawBlock (std::initializer_list<int> bytes, const juce::String
 
 const std::vector<EarlyExitCase> earlyExitCases {
     { "Empty", [] { return juce::MemoryBlock(); } },
-    { "EightBytes", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 1, 0, 0, 0 }); } },
-    { "WrongMagic", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x22, 13, 0, 0, 0 }, "<Parameters/>"); } },
-    { "StoredLengthZero", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0 }, "<Parameters/>"); } },
-    { "StoredLengthNegative", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0x80 }, "<Parameters/>"); } },
-    { "NotXml", [] { return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 13, 0, 0, 0 }, "Parameters=1;"); } },
+    { "EightBytes",
+      [] {
+          return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 1, 0, 0, 0 });
+      } },
+    { "WrongMagic",
+      [] {
+          return rawBlock ({ 0x56, 0x43, 0x32, 0x22, 13, 0, 0, 0 }, "<Parameters/>");
+      } },
+    { "StoredLengthZero",
+      [] {
+          return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0 }, "<Parameters/>");
+      } },
+    { "StoredLengthNegative",
+      [] {
+          return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0x80 }, "<Parameters/>");
+      } },
+    { "NotXml",
+      [] {
+          return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 13, 0, 0, 0 }, "Parameters=1;");
+      } },
     { "OtherRoot", [] { return blockFromText (R"(<Preset pluginStateVersion="23" configAlgorithm="3"/>)"); } },
 };
 

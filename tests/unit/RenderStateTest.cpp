@@ -13,7 +13,8 @@ protected:
     void SetUp() override
     {
         const auto base = juce::SystemStats::getEnvironmentVariable ("CORVANE_TEST_TMP", {});
-        const auto root = base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto root =
+            base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
         ASSERT_TRUE (root.createDirectory().wasOk());
         dir = root.getNonexistentChildFile ("render-state-", "", false);
         ASSERT_TRUE (dir.createDirectory().wasOk());
@@ -84,8 +85,8 @@ TEST_F (RenderState, SavedStateRendersIdenticalOutput)
 
 TEST_F (RenderState, OptionsOverrideTheRestoredState)
 {
-    ASSERT_EQ (render ({ "--output-format", "Quad", "--set", "dryWet=0.7", path ("in.wav"), path ("first.wav"), "--save-state",
-                         path ("a.state") }),
+    ASSERT_EQ (render ({ "--output-format", "Quad", "--set", "dryWet=0.7", path ("in.wav"), path ("first.wav"),
+                         "--save-state", path ("a.state") }),
                0);
     ASSERT_EQ (render ({ "--state", path ("a.state"), "--output-format", "5.1", "--set", "dryWet=0.2", path ("in.wav"),
                          path ("second.wav"), "--save-state", path ("b.state") }),
@@ -111,7 +112,8 @@ TEST_F (RenderState, OutputFormatAndChannelsChooseTheRenderedLayout)
         EXPECT_GT (atmos[ch], 1.0e-3f) << ch;
 
     // Eight channels cannot carry 7.1.4; 7.1 is rendered instead.
-    ASSERT_EQ (render ({ "--output-format", "7.1.4 Atmos", "--channels", "8", path ("in.wav"), path ("narrow.wav") }), 0);
+    ASSERT_EQ (render ({ "--output-format", "7.1.4 Atmos", "--channels", "8", path ("in.wav"), path ("narrow.wav") }),
+               0);
     const auto narrow = peaksOf ("narrow.wav");
     ASSERT_EQ (narrow.size(), 8u);
     for (size_t ch : { 3u, 6u, 7u })

@@ -1,5 +1,5 @@
-#include "spatial/BinauralRenderer.h"
 #include "spatial/SofaFileCheck.h"
+#include "spatial/BinauralRenderer.h"
 
 #include <gtest/gtest.h>
 

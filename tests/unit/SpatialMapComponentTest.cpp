@@ -91,23 +91,24 @@ TEST (SpatialMapGeometry, MousePositionsGiveAzimuthAndClampedDistance)
         float dx, dy; // from the centre, px
         float azimuth, distance;
     } cases[] = {
-        { 0.0f, -91.8f, 0.0f, 0.5f },   // straight up: front
-        { -91.8f, 0.0f, 90.0f, 0.5f },  // left
-        { 91.8f, 0.0f, -90.0f, 0.5f },  // right
-        { -45.9f, -45.9f, 45.0f, 0.3535534f },
-        { 0.0f, -400.0f, 0.0f, 1.0f },  // beyond the outer ring
+        { 0.0f, -91.8f, 0.0f, 0.5f },                                         // straight up: front
+        { -91.8f, 0.0f, 90.0f, 0.5f },                                        // left
+        { 91.8f, 0.0f, -90.0f, 0.5f },                                        // right
+        { -45.9f, -45.9f, 45.0f, 0.3535534f }, { 0.0f, -400.0f, 0.0f, 1.0f }, // beyond the outer ring
         { 300.0f, 300.0f, -135.0f, 1.0f },
     };
 
     for (const auto& c : cases)
     {
-        const auto p = Map::screenToPosition (mapCentre + juce::Point<float> (c.dx, c.dy), (float) mapWidth, (float) mapHeight);
+        const auto p =
+            Map::screenToPosition (mapCentre + juce::Point<float> (c.dx, c.dy), (float) mapWidth, (float) mapHeight);
         EXPECT_NEAR (p.azimuth, c.azimuth, 1.0e-3f) << c.dx << ", " << c.dy;
         EXPECT_NEAR (p.distance, c.distance, 1.0e-5f) << c.dx << ", " << c.dy;
     }
 
     // Straight down is the back, +-180.
-    const auto back = Map::screenToPosition (mapCentre + juce::Point<float> (0.0f, 50.0f), (float) mapWidth, (float) mapHeight);
+    const auto back =
+        Map::screenToPosition (mapCentre + juce::Point<float> (0.0f, 50.0f), (float) mapWidth, (float) mapHeight);
     EXPECT_NEAR (std::abs (back.azimuth), 180.0f, 1.0e-3f);
 }
 
@@ -146,16 +147,17 @@ TEST (SpatialMapGeometry, DiscsGrowWithElevationAndHitRadiiNeverShrinkBelowTenPi
         bool selected;
         float diameter, hitRadius;
     } cases[] = {
-        { 0.0f, false, 14.0f, 10.0f },  { 0.0f, true, 18.0f, 11.0f },
-        { 90.0f, false, 19.0f, 11.5f }, { 90.0f, true, 23.0f, 13.5f },
-        { -90.0f, false, 11.0f, 10.0f }, { -90.0f, true, 15.0f, 10.0f },
+        { 0.0f, false, 14.0f, 10.0f },   { 0.0f, true, 18.0f, 11.0f },    { 90.0f, false, 19.0f, 11.5f },
+        { 90.0f, true, 23.0f, 13.5f },   { -90.0f, false, 11.0f, 10.0f }, { -90.0f, true, 15.0f, 10.0f },
         { 30.0f, false, 16.5f, 10.25f }, { -30.0f, true, 16.5f, 10.25f },
     };
 
     for (const auto& c : cases)
     {
-        EXPECT_NEAR (Map::discDiameter (c.elevation, c.selected), c.diameter, 1.0e-4f) << c.elevation << " " << c.selected;
-        EXPECT_NEAR (Map::hitRadius (c.elevation, c.selected), c.hitRadius, 1.0e-4f) << c.elevation << " " << c.selected;
+        EXPECT_NEAR (Map::discDiameter (c.elevation, c.selected), c.diameter, 1.0e-4f)
+            << c.elevation << " " << c.selected;
+        EXPECT_NEAR (Map::hitRadius (c.elevation, c.selected), c.hitRadius, 1.0e-4f)
+            << c.elevation << " " << c.selected;
     }
 }
 
@@ -347,7 +349,8 @@ TEST_F (SpatialMapPaint, ActivityGlowsAndBrightensOnlyAboveTheThreshold)
     // Ripple phase 0.02 brightens by e = 1.3333: each channel v becomes 255 - (255 - v) / e.
     const auto c = Map::objectColours[0];
     const auto lift = [] (juce::uint8 v) { return 255.0f - (255.0f - (float) v) / 1.3333334f; };
-    expectColourNear (pixelAt (loud, inside), lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), 2.0f, "brightened");
+    expectColourNear (pixelAt (loud, inside), lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), 2.0f,
+                      "brightened");
 }
 
 TEST_F (SpatialMapPaint, PreviewFollowsTheSelectedObjectsShape)

@@ -12,7 +12,10 @@ namespace spatialtest
 {
 inline constexpr float pi = 3.14159265358979323846f;
 
-inline float deg (float degrees) { return degrees * pi / 180.0f; }
+inline float deg (float degrees)
+{
+    return degrees * pi / 180.0f;
+}
 
 inline LayoutSlot slotFor (OutputFormat format)
 {

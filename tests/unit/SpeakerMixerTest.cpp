@@ -53,7 +53,10 @@ struct MixerFixture
     }
 };
 
-std::vector<float> constant (int n, float v) { return std::vector<float> ((size_t) n, v); }
+std::vector<float> constant (int n, float v)
+{
+    return std::vector<float> ((size_t) n, v);
+}
 
 std::vector<float> sine (int n, double hz, double rate)
 {
@@ -80,7 +83,8 @@ TEST (SpeakerMixer, EachSpeakerFeedsItsChannel)
             {
                 if (ch == layout.lfeChannel)
                     continue;
-                EXPECT_FLOAT_EQ (f.peak (ch), ch == layout.speakers[(size_t) s].channel ? 1.0f : 0.0f) << "channel " << ch;
+                EXPECT_FLOAT_EQ (f.peak (ch), ch == layout.speakers[(size_t) s].channel ? 1.0f : 0.0f)
+                    << "channel " << ch;
             }
         }
     }

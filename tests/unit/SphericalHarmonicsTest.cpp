@@ -34,10 +34,12 @@ const ClosedForm closedForms[16] = {
 
 TEST (SphericalHarmonics, MatchesClosedFormsUpToThirdOrder)
 {
-    const double directions[][2] = { { 0, 0 }, { 0.3, 0.2 }, { -2.1, 0.9 }, { 3.0, -1.2 }, { 1.5708, 0 }, { -0.7, -0.4 } };
+    const double directions[][2] = {
+        { 0, 0 }, { 0.3, 0.2 }, { -2.1, 0.9 }, { 3.0, -1.2 }, { 1.5708, 0 }, { -0.7, -0.4 }
+    };
     for (int acn = 0; acn < 16; ++acn)
         for (const auto& d : directions)
-            EXPECT_NEAR (evalSH (acn, (float) d[0], (float) d[1]), closedForms[acn] (d[0], d[1]), 2e-6)
+            EXPECT_NEAR (evalSH (acn, (float) d[0], (float) d[1]), closedForms[acn](d[0], d[1]), 2e-6)
                 << "ACN " << acn << " az " << d[0] << " el " << d[1];
 }
 

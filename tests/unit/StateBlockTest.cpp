@@ -76,7 +76,8 @@ juce::MemoryBlock truncated (juce::MemoryBlock block, size_t size)
     return block;
 }
 
-const juce::String document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters a=\"1\"><PARAM id=\"x\" value=\"0.5\"/></Parameters>";
+const juce::String document =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters a=\"1\"><PARAM id=\"x\" value=\"0.5\"/></Parameters>";
 
 const std::vector<ReadCase> readCases {
     { "Valid", [] { return validBlock(); }, true },
@@ -88,7 +89,8 @@ const std::vector<ReadCase> readCases {
     { "StoredLengthZero", [] { return blockWithText (document, 0u); }, false },
     { "StoredLengthNegative", [] { return blockWithText (document, 0x80000000u); }, false },
     { "StoredLengthBeyondTheBlockIsCut", [] { return blockWithText (document, 0x7fffffffu); }, true },
-    { "StoredLengthWithoutTheZero", [] { return truncated (blockWithText (document), 8 + (size_t) document.length()); }, true },
+    { "StoredLengthWithoutTheZero", [] { return truncated (blockWithText (document), 8 + (size_t) document.length()); },
+      true },
     { "StoredLengthCutsAChild", [] { return blockWithText (document, 70u); }, false },
     { "BlockCutInsideAChild", [] { return truncated (blockWithText (document), 8 + 70); }, false },
     { "BlockCutAfterAChild", [] { return truncated (blockWithText (document), 8 + 84); }, false },
@@ -103,9 +105,15 @@ const std::vector<ReadCase> readCases {
     { "ZeroInsideTheText", [] { return withByte (blockWithText (document), 60, 0); }, false },
     { "InvalidUtf8InAValue", [] { return withByte (blockWithText (document), 8 + 78, (char) 0xff); }, false },
     { "LeadByteBeforeTheEnd", [] { return withByte (blockWithText (document, 0x1000u), 8 + 96, (char) 0xf0); }, false },
-    { "LeadByteBeforeAnEarlyZero", [] { return withByte (withByte (blockWithText (document), 8 + 78, (char) 0xe2), 8 + 79, 0); }, false },
-    { "InvalidBytesAfterTheZeroDoNotCount", [] { return withTrailingBytes (blockWithText (document, 0x1000u), "\xff\xf0"); }, true },
-    { "MultiByteText", [] { return blockWithText (juce::CharPointer_UTF8 ("<Parameters oscSendIP=\"\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>")); }, true },
+    { "LeadByteBeforeAnEarlyZero",
+      [] { return withByte (withByte (blockWithText (document), 8 + 78, (char) 0xe2), 8 + 79, 0); }, false },
+    { "InvalidBytesAfterTheZeroDoNotCount",
+      [] { return withTrailingBytes (blockWithText (document, 0x1000u), "\xff\xf0"); }, true },
+    { "MultiByteText",
+      [] {
+          return blockWithText (juce::CharPointer_UTF8 ("<Parameters oscSendIP=\"\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>"));
+      },
+      true },
 };
 
 class StateBlockRead : public ::testing::TestWithParam<ReadCase>

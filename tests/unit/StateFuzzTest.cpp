@@ -46,7 +46,8 @@ std::vector<juce::MemoryBlock> seedBlocks()
         <PARAM id="trajectoryShape" value="0.4"/><PARAM id="object2_trajectoryShape" value="0.8"/></Parameters>)"));
     seeds.push_back (blockFromText (R"(<Parameters><PARAM id="outputFormat" value="0.7"/>
         <PARAM id="dryWet" value="0.3"/><PARAM id="object1_trajectoryShape" value="1"/></Parameters>)"));
-    seeds.push_back (blockFromText (R"(<Parameters pluginStateVersion="20" configOutputFormat="8" configAlgorithm="11"/>)"));
+    seeds.push_back (
+        blockFromText (R"(<Parameters pluginStateVersion="20" configOutputFormat="8" configAlgorithm="11"/>)"));
     return seeds;
 }
 
@@ -174,7 +175,8 @@ TEST (StateFuzz, DamagedBlocksNeverCrashOrCorruptParameters)
 
             juce::MemoryBlock saved;
             p.getStateInformation (saved);
-            ASSERT_NE (StateBlock::read (saved.getData(), (int) saved.getSize(), "Parameters"), nullptr) << "iteration " << i;
+            ASSERT_NE (StateBlock::read (saved.getData(), (int) saved.getSize(), "Parameters"), nullptr)
+                << "iteration " << i;
         }
     }
 

@@ -1,6 +1,6 @@
+#include "engine/TrajectoryEngine.h"
 #include "AllocationCounter.h"
 #include "engine/ObjectTrajectory.h"
-#include "engine/TrajectoryEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,45 +23,46 @@ struct ShapeCase
 TEST (TrajectoryEngine, ShapesPassThroughHandComputedPoints)
 {
     const ShapeCase cases[] = {
-        { T::bounce, 0.25f, true, 10.0f, 5.0f, 0.5f, { 10.0f, 5.0f, 0.5f } },         // u 0.75: t = 0
-        { T::bounce, 0.5f, true, 10.0f, 5.0f, 0.5f, { 100.0f, -25.0f, 0.5f } },       // t = 1
-        { T::bounce, 0.5f, false, 10.0f, 5.0f, 0.5f, { -80.0f, -25.0f, 0.5f } },      // reverse swings the other way
-        { T::circle, 0.0f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 1.0f } },           // local (1, 0)
-        { T::circle, 0.25f, false, 0.0f, 0.0f, 0.5f, { 45.0f, 0.0f, 0.70710678f } },  // local (0.5, 0.5)
-        { T::circle, 0.5f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.0f } },           // through the listener
-        { T::circle, 0.3f, false, 30.0f, 0.0f, 1.0f, { 30.0f, 0.0f, 1.0f } },         // no room: stays put
-        { T::circle, 0.0f, false, 90.0f, 0.0f, 0.5f, { 90.0f, 0.0f, 1.0f } },         // rotated frame
+        { T::bounce, 0.25f, true, 10.0f, 5.0f, 0.5f, { 10.0f, 5.0f, 0.5f } },        // u 0.75: t = 0
+        { T::bounce, 0.5f, true, 10.0f, 5.0f, 0.5f, { 100.0f, -25.0f, 0.5f } },      // t = 1
+        { T::bounce, 0.5f, false, 10.0f, 5.0f, 0.5f, { -80.0f, -25.0f, 0.5f } },     // reverse swings the other way
+        { T::circle, 0.0f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 1.0f } },          // local (1, 0)
+        { T::circle, 0.25f, false, 0.0f, 0.0f, 0.5f, { 45.0f, 0.0f, 0.70710678f } }, // local (0.5, 0.5)
+        { T::circle, 0.5f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.0f } },          // through the listener
+        { T::circle, 0.3f, false, 30.0f, 0.0f, 1.0f, { 30.0f, 0.0f, 1.0f } },        // no room: stays put
+        { T::circle, 0.0f, false, 90.0f, 0.0f, 0.5f, { 90.0f, 0.0f, 1.0f } },        // rotated frame
         { T::cross, 0.125f, false, 0.0f, 10.0f, 0.5f, { 0.0f, 70.0f, 0.5f } },
         { T::cross, 0.375f, false, 0.0f, 10.0f, 0.5f, { 90.0f, 10.0f, 0.5f } },
         { T::cross, 0.625f, false, 0.0f, 10.0f, 0.5f, { 0.0f, -50.0f, 0.5f } },
         { T::cross, 0.875f, false, 0.0f, 10.0f, 0.5f, { -90.0f, 10.0f, 0.5f } },
-        { T::figure8, 0.0f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.5f } },          // the crossing point
+        { T::figure8, 0.0f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.5f } },            // the crossing point
         { T::figure8, 0.125f, false, 0.0f, 0.0f, 0.5f, { -45.0f, 0.0f, 0.35355339f } }, // (R - h, -h)
         { T::heart, 0.0f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.5f + 2.5f / 17.0f } },
-        { T::heart, 0.5f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.0f } },            // m = -17: R - e
-        { T::helix, 0.75f, false, 0.0f, 30.0f, 0.5f, { -90.0f, -63.6396103f, 0.5f } },     // 270 degrees wrapped
-        { T::helix, 0.0f, false, 0.0f, -40.0f, 0.5f, { 0.0f, 90.0f, 0.5f } },         // elevation parameter ignored
+        { T::heart, 0.5f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.0f } },             // m = -17: R - e
+        { T::helix, 0.75f, false, 0.0f, 30.0f, 0.5f, { -90.0f, -63.6396103f, 0.5f } }, // 270 degrees wrapped
+        { T::helix, 0.0f, false, 0.0f, -40.0f, 0.5f, { 0.0f, 90.0f, 0.5f } },          // elevation parameter ignored
         { T::infinity, 0.0f, false, 0.0f, 0.0f, 0.5f, { 45.0f, 0.0f, 0.70710678f } },
         { T::infinity, 0.125f, false, 0.0f, 0.0f, 0.5f, { 19.4712206f, 0.0f, 0.70710678f } },
-        { T::line, 0.0f, true, 0.0f, 0.0f, 0.5f, { -45.0f, 0.0f, 0.70710678f } },     // v = frac(1.5) = 0.5
+        { T::line, 0.0f, true, 0.0f, 0.0f, 0.5f, { -45.0f, 0.0f, 0.70710678f } }, // v = frac(1.5) = 0.5
         { T::line, 0.0f, false, 0.0f, 0.0f, 0.5f, { 45.0f, 0.0f, 0.70710678f } },
         { T::line, 0.25f, true, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.5f } },
-        { T::orbit, 0.25f, true, 0.0f, 20.0f, 0.5f, { -90.0f, 20.0f, 0.5f } },        // u = 0.75
+        { T::orbit, 0.25f, true, 0.0f, 20.0f, 0.5f, { -90.0f, 20.0f, 0.5f } }, // u = 0.75
         { T::orbit, 0.25f, false, 0.0f, 20.0f, 0.5f, { 90.0f, 20.0f, 0.5f } },
         { T::random, 0.0f, false, 0.0f, 0.0f, 0.5f, { 28.8178151f, 18.8613144f, 0.5f + 0.5f * 0.2780315f } },
-        { T::spiral, 0.0f, false, 0.0f, 0.0f, 0.25f, { 180.0f, 0.0f, 0.5f } },       // r = e, sin 3.5 pi = -1
+        { T::spiral, 0.0f, false, 0.0f, 0.0f, 0.25f, { 180.0f, 0.0f, 0.5f } },        // r = e, sin 3.5 pi = -1
         { T::spiral, 0.9999999f, false, 60.0f, 0.0f, 0.25f, { 60.0f, 0.0f, 0.25f } }, // wound in to the centre
         { T::square, 0.0f, false, 0.0f, 0.0f, 0.5f, { -22.5f, 0.0f, 0.92387953f } },  // corner (h, -h)
         { T::square, 0.125f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 0.85355339f } },  // eased midpoint (h, 0)
         { T::triangle, 0.0f, false, 0.0f, 0.0f, 0.5f, { 0.0f, 0.0f, 1.0f } },
         { T::triangle, 1.0f / 6.0f, false, 0.0f, 0.0f, 0.5f, { 19.1066053f, 0.0f, 0.66143783f } },
-        { 99, 0.3f, true, 12.0f, 3.0f, 0.4f, { 12.0f, 3.0f, 0.4f } },                 // unknown shape: centre
+        { 99, 0.3f, true, 12.0f, 3.0f, 0.4f, { 12.0f, 3.0f, 0.4f } }, // unknown shape: centre
     };
 
     for (const auto& c : cases)
     {
         const auto p = T::computeTrajectory (c.shape, c.phase, c.azimuth, c.elevation, c.distance, c.forward);
-        const auto label = ::testing::Message() << "shape " << c.shape << " phase " << c.phase << " forward " << c.forward;
+        const auto label = ::testing::Message()
+            << "shape " << c.shape << " phase " << c.phase << " forward " << c.forward;
         if (c.expected.distance > 1.0e-4f) // azimuth is meaningless at the listener position
             EXPECT_NEAR (p.azimuth, c.expected.azimuth, 2.0e-3f) << label;
         EXPECT_NEAR (p.elevation, c.expected.elevation, 2.0e-3f) << label;
@@ -203,8 +204,8 @@ TEST_F (ObjectTrajectoryTest, RandomMotionCanBeEvaluatedAtAnyTimeWithoutTouching
     const auto centre = trajectory.getCentre();
 
     AllocationCounter allocations;
-    const auto now = trajectory.randomMotionAt (juce::MathConstants<float>::twoPi * q, centre.azimuth,
-                                                centre.elevation, centre.distance);
+    const auto now = trajectory.randomMotionAt (juce::MathConstants<float>::twoPi * q, centre.azimuth, centre.elevation,
+                                                centre.distance);
     const auto later = trajectory.randomMotionAt (juce::MathConstants<float>::twoPi * q + 1.0f, centre.azimuth,
                                                   centre.elevation, centre.distance);
     EXPECT_EQ (allocations.count(), 0u);

@@ -78,8 +78,8 @@ void OfflineHost::configure()
             throw UsageError { "--set: unknown parameter ID '" + s.id + "'" };
         const auto range = p->getNormalisableRange();
         if (s.value < range.start || s.value > range.end)
-            throw UsageError { "--set " + s.id + ": " + juce::String (s.value) + " is outside "
-                               + juce::String (range.start) + ".." + juce::String (range.end) };
+            throw UsageError { "--set " + s.id + ": " + juce::String (s.value) + " is outside " +
+                               juce::String (range.start) + ".." + juce::String (range.end) };
         p->setValueNotifyingHost (p->convertTo0to1 (s.value));
     }
 }

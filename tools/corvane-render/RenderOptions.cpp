@@ -22,7 +22,8 @@ int parseInteger (const juce::String& option, const juce::String& text, int mini
         throw UsageError { option + ": not a whole number: '" + text + "'" };
     const auto value = trimmed.getLargeIntValue();
     if (value < minimum || value > maximum)
-        throw UsageError { option + ": " + text + " is outside " + juce::String (minimum) + ".." + juce::String (maximum) };
+        throw UsageError { option + ": " + text + " is outside " + juce::String (minimum) + ".." +
+                           juce::String (maximum) };
     return (int) value;
 }
 
@@ -138,8 +139,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             positional.add (arg);
     }
 
-    const bool standalone = o.listParameters || o.listPresets || o.savePresetName.isNotEmpty()
-                            || o.demoInputPath.isNotEmpty();
+    const bool standalone =
+        o.listParameters || o.listPresets || o.savePresetName.isNotEmpty() || o.demoInputPath.isNotEmpty();
     // A saved state describes a render, so --save-state needs INPUT and OUTPUT.
     if (standalone && positional.isEmpty() && o.saveStatePath.isEmpty())
         return o;

@@ -24,9 +24,10 @@ struct IoError
 class SafeOutputFile
 {
 public:
-    explicit SafeOutputFile (const juce::File& target)
-        : target (target), temp (target.getSiblingFile ("." + target.getFileName() + ".part-"
-                                                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
+    explicit SafeOutputFile (const juce::File& target) :
+        target (target),
+        temp (target.getSiblingFile ("." + target.getFileName() + ".part-" +
+                                     juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
     {
     }
 
@@ -136,7 +137,8 @@ void savePreset (CorvaneProcessor& processor, const juce::String& name)
     // A successful save makes the new user preset the current one.
     const auto* saved = processor.getPresetLibrary().getPreset (processor.currentPresetIndex);
     if (saved == nullptr || saved->factory || saved->name != name)
-        throw IoError { "cannot save the preset '" + name + "' in " + processor.getPresetDirectory().getFullPathName() };
+        throw IoError { "cannot save the preset '" + name + "' in " +
+                        processor.getPresetDirectory().getFullPathName() };
     std::cout << "saved preset '" << name << "' in "
               << processor.getPresetDirectory().getChildFile ("User").getFullPathName() << std::endl;
 }

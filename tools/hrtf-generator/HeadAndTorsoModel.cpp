@@ -10,16 +10,31 @@ constexpr double degToRad = pi / 180.0;
 constexpr double publishedPinnaRate = 44100.0; // Hz, the unit of the pinna echo delays
 constexpr double causalMarginSamples = 12.0;   // room for the band-limited onset before t = 0
 constexpr double antiAliasStartHz = 16000.0;
-constexpr double magnitudeFloor = 1.0e-5;      // -100 dB, keeps the cepstrum finite at notches
+constexpr double magnitudeFloor = 1.0e-5; // -100 dB, keeps the cepstrum finite at notches
 constexpr int fadeOutTaps = 32;
 constexpr int reflectionSearchSteps = 1440;
-constexpr int earPatchHalfWidthDeg = 15;       // about 2.5 cm of surface on an adult head
+constexpr int earPatchHalfWidthDeg = 15; // about 2.5 cm of surface on an adult head
 
-double dot (const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 operator+ (const Vec3& a, const Vec3& b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
-Vec3 operator- (const Vec3& a, const Vec3& b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
-Vec3 operator* (const Vec3& a, double s) { return { a.x * s, a.y * s, a.z * s }; }
-double length (const Vec3& a) { return std::sqrt (dot (a, a)); }
+double dot (const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 operator+ (const Vec3& a, const Vec3& b)
+{
+    return { a.x + b.x, a.y + b.y, a.z + b.z };
+}
+Vec3 operator- (const Vec3& a, const Vec3& b)
+{
+    return { a.x - b.x, a.y - b.y, a.z - b.z };
+}
+Vec3 operator* (const Vec3& a, double s)
+{
+    return { a.x * s, a.y * s, a.z * s };
+}
+double length (const Vec3& a)
+{
+    return std::sqrt (dot (a, a));
+}
 
 // Long enough that the folded cepstrum and the delayed responses do not wrap around.
 int transformSizeFor (int taps)
@@ -37,8 +52,12 @@ Vec3 unitFromAngles (double azimuthDeg, double elevationDeg)
 }
 } // namespace
 
-HeadAndTorsoModel::HeadAndTorsoModel (const HeadModelProfile& p, double rate, int taps)
-    : profile (p), sampleRate (rate), numTaps (taps), fftSize (transformSizeFor (taps)), fft (fftSize)
+HeadAndTorsoModel::HeadAndTorsoModel (const HeadModelProfile& p, double rate, int taps) :
+    profile (p),
+    sampleRate (rate),
+    numTaps (taps),
+    fftSize (transformSizeFor (taps)),
+    fft (fftSize)
 {
     const double a = profile.sphereRadius();
     const Vec3 left = unitFromAngles (90.0 + profile.earSetBackDeg, -profile.earDropDeg);
@@ -71,8 +90,8 @@ HeadAndTorsoModel::HeadAndTorsoModel (const HeadModelProfile& p, double rate, in
     {
         const double x = 2.0 * pi * binFrequencies[(size_t) k] * a / speedOfSound;
         const auto e = std::exp (I * x);
-        std::complex<double> hPrev = -I * e / x;                      // h_0
-        std::complex<double> h = -e * (1.0 / x + I / (x * x));        // h_1
+        std::complex<double> hPrev = -I * e / x;               // h_0
+        std::complex<double> h = -e * (1.0 / x + I / (x * x)); // h_1
         std::complex<double> iPower = 1.0;
         std::complex<double> sum = 0.0;
         auto& series = sphereSeries[(size_t) k];
@@ -179,9 +198,9 @@ std::vector<double> HeadAndTorsoModel::pinnaMagnitude (const Vec3& u, double ear
     std::vector<double> delays;
     for (const auto& echo : profile.pinnaEchoes)
     {
-        const double samples = echo.amplitudeSamples * std::cos (0.5 * lateral)
-                                   * std::sin (echo.elevationScale * (90.0 - polar) * degToRad)
-                               + echo.offsetSamples;
+        const double samples = echo.amplitudeSamples * std::cos (0.5 * lateral) *
+                std::sin (echo.elevationScale * (90.0 - polar) * degToRad) +
+            echo.offsetSamples;
         delays.push_back (samples / publishedPinnaRate);
     }
 
@@ -264,10 +283,10 @@ std::vector<double> HeadAndTorsoModel::earResponse (const Vec3& u, int ear) cons
     for (size_t k = 0; k < bins; ++k)
     {
         const double f = binFrequencies[k];
-        const double shelf = std::sqrt ((1.0 + (f / shelfZero) * (f / shelfZero))
-                                        / (1.0 + (f / shelfPole) * (f / shelfPole)));
-        const double torsoShadow = std::pow (1.0 + (f / profile.torsoCutoffHz) * (f / profile.torsoCutoffHz),
-                                             -0.5 * shadowDepth);
+        const double shelf =
+            std::sqrt ((1.0 + (f / shelfZero) * (f / shelfZero)) / (1.0 + (f / shelfPole) * (f / shelfPole)));
+        const double torsoShadow =
+            std::pow (1.0 + (f / profile.torsoCutoffHz) * (f / profile.torsoCutoffHz), -0.5 * shadowDepth);
         magnitude[k] *= pinna[k] * shelf * torsoShadow * antiAlias[k];
     }
 
@@ -310,8 +329,9 @@ std::vector<double> HeadAndTorsoModel::earResponse (const Vec3& u, int ear) cons
     if (bestCosIncidence > 0.0)
     {
         // Divergence of a plane wave reflected by a sphere, in and across the plane of incidence.
-        const double spreading = 1.0 / std::sqrt ((1.0 + 2.0 * bestDistance / (b * bestCosIncidence))
-                                                  * (1.0 + 2.0 * bestDistance * bestCosIncidence / b));
+        const double spreading = 1.0 /
+            std::sqrt ((1.0 + 2.0 * bestDistance / (b * bestCosIncidence)) *
+                       (1.0 + 2.0 * bestDistance * bestCosIncidence / b));
         const Vec3 arrival = (bestPoint - earPos) * (1.0 / bestDistance);
         auto reflectionMagnitude = sphereMagnitude (dot (arrival, earDir));
         for (size_t k = 0; k < bins; ++k)

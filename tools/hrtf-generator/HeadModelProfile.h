@@ -19,14 +19,14 @@ struct PinnaEcho
 struct HeadModelProfile
 {
     std::string name;
-    double headRadius;         // effective (Woodworth) radius: sets the interaural delay at 90 deg
-    double earSetBackDeg;      // ears sit this far behind the interaural axis
-    double earDropDeg;         // and this far below the horizontal plane through the centre
+    double headRadius;    // effective (Woodworth) radius: sets the interaural delay at 90 deg
+    double earSetBackDeg; // ears sit this far behind the interaural axis
+    double earDropDeg;    // and this far below the horizontal plane through the centre
     double torsoRadius;
-    double neckLength;         // gap between the head sphere and the torso sphere
+    double neckLength; // gap between the head sphere and the torso sphere
     double torsoReflectionGain;
-    double torsoCutoffHz;      // low-pass of the torso reflection and of the torso shadow
-    double rearShadowDb;       // high-frequency loss for sources straight behind (pinna flange)
+    double torsoCutoffHz; // low-pass of the torso reflection and of the torso shadow
+    double rearShadowDb;  // high-frequency loss for sources straight behind (pinna flange)
     double rearShadowHz;
     std::vector<PinnaEcho> pinnaEchoes;
 

@@ -90,8 +90,7 @@ std::string SofaFile::write (const std::string& path, const HrirSet& set)
     nc.ok (nc_def_dim (nc.id, "N", (size_t) set.numTaps, &dimN));
     nc.ok (nc_def_dim (nc.id, "M", m, &dimM));
 
-    const auto cartesian = [&nc] (int varId)
-    {
+    const auto cartesian = [&nc] (int varId) {
         nc.text (varId, "Type", "cartesian");
         nc.text (varId, "Units", "metre");
     };
@@ -166,8 +165,8 @@ std::string SofaFile::verify (const std::string& path, const HrirSet& expected)
     if (hrtf == nullptr || err != MYSOFA_OK)
         return path + ": libmysofa cannot load the file (error " + std::to_string (err) + ")";
     err = mysofa_check (hrtf);
-    const bool shapeMatches = hrtf->M == expected.numMeasurements() && hrtf->N == (unsigned) expected.numTaps
-                              && hrtf->R == 2 && hrtf->DataIR.elements == expected.samples.size();
+    const bool shapeMatches = hrtf->M == expected.numMeasurements() && hrtf->N == (unsigned) expected.numTaps &&
+        hrtf->R == 2 && hrtf->DataIR.elements == expected.samples.size();
     double largestError = 0.0;
     if (shapeMatches)
         for (size_t i = 0; i < expected.samples.size(); ++i)
@@ -181,8 +180,8 @@ std::string SofaFile::verify (const std::string& path, const HrirSet& expected)
         return path + ": responses read back differ from those written";
 
     int filterLength = 0;
-    struct MYSOFA_EASY* easy = mysofa_open_data (bytes.data(), (long) bytes.size(), (float) expected.sampleRate,
-                                                 &filterLength, &err);
+    struct MYSOFA_EASY* easy =
+        mysofa_open_data (bytes.data(), (long) bytes.size(), (float) expected.sampleRate, &filterLength, &err);
     if (easy == nullptr)
         return path + ": libmysofa cannot open the file for rendering (error " + std::to_string (err) + ")";
     if (err != MYSOFA_OK)

@@ -84,8 +84,7 @@ int main (int argc, char** argv)
     }
 
     // Two workers: the sets are independent and the build machines have two cores.
-    const auto work = [&jobs] (size_t first)
-    {
+    const auto work = [&jobs] (size_t first) {
         for (size_t j = first; j < jobs.size(); j += 2)
         {
             const auto set = computeSet (jobs[j].profile);
