@@ -1,6 +1,6 @@
+#include "dsp/SharedFFTCache.h"
 #include "engine/PhaseVocoderPitchShifter.h"
 #include "spatial/PartitionedConvolver.h"
-#include "spatial/SharedFFTCache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
 #include "editor/CRVLookAndFeel.h"
 #include "editor/FilterGraphComponent.h"
 #include "editor/GlobalTapDelta.h"
@@ -11,6 +10,7 @@
 #include "editor/PresetSaveOverlay.h"
 #include "editor/SpatialMapComponent.h"
 #include "editor/StyledButton.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,6 +1,6 @@
 #include "editor/GlobalTapDelta.h"
 
-#include "core/ParameterIds.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "editor/HostNotification.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 void notifyHostOfStateChange (CorvaneProcessor& processor)
 {

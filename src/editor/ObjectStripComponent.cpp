@@ -1,12 +1,12 @@
 #include "editor/ObjectStripComponent.h"
 
-#include "core/ParameterIds.h"
-#include "core/ParameterLayout.h"
-#include "core/PluginProcessor.h"
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
 #include "editor/HostNotification.h"
 #include "editor/ObjectColours.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParameterIds.h"
+#include "vocabulary/ParameterLayout.h"
 
 #include <cmath>
 

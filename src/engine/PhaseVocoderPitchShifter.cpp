@@ -1,6 +1,6 @@
 #include "engine/PhaseVocoderPitchShifter.h"
 
-#include "spatial/SharedFFTCache.h"
+#include "dsp/SharedFFTCache.h"
 
 #include <algorithm>
 #include <cmath>

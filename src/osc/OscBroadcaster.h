@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ParameterIds.h"
 #include "osc/OscProcessorHooks.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_osc/juce_osc.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ParameterIds.h"
 #include "osc/OscBroadcaster.h"
 #include "osc/OscProcessorHooks.h"
 #include "osc/OscUdpReceiver.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_osc/juce_osc.h>

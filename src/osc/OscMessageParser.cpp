@@ -1,6 +1,6 @@
 #include "osc/OscMessageParser.h"
 
-#include "core/ParameterIds.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "spatial/DirectBinauralAlgorithm.h"
 
-#include "engine/DistanceGain.h"
+#include "dsp/DistanceGain.h"
 #include "spatial/BinauralProfiles.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "spatial/PartitionedConvolver.h"
 
-#include "spatial/SharedFFTCache.h"
+#include "dsp/SharedFFTCache.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PresetData.h"
+#include "state/PresetData.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "PluginUndoManager.h"
+#include "state/PluginUndoManager.h"
 
 const juce::Identifier PluginUndoManager::algorithmKey ("_configAlgorithm");
 const juce::Identifier PluginUndoManager::hrtfProfileKey ("_configHrtfProfile");

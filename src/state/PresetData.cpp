@@ -1,4 +1,4 @@
-#include "PresetData.h"
+#include "state/PresetData.h"
 
 bool PresetTap::operator== (const PresetTap& o) const
 {

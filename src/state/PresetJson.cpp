@@ -1,6 +1,6 @@
-#include "PresetJson.h"
+#include "state/PresetJson.h"
 
-#include "TrajectoryIds.h"
+#include "state/TrajectoryIds.h"
 
 namespace PresetJson
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PresetData.h"
+#include "state/PresetData.h"
 
 // Reading and writing the JSON text of a user preset file.
 namespace PresetJson

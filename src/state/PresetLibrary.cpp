@@ -1,7 +1,7 @@
-#include "PresetLibrary.h"
+#include "state/PresetLibrary.h"
 
-#include "FactoryPresets.h"
-#include "PresetJson.h"
+#include "state/FactoryPresets.h"
+#include "state/PresetJson.h"
 
 #include <algorithm>
 

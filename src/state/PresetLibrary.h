@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CategorizedPreset.h"
-#include "PresetData.h"
+#include "state/CategorizedPreset.h"
+#include "state/PresetData.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "PresetParameters.h"
+#include "state/PresetParameters.h"
 
-#include "core/ParameterIds.h"
+#include "vocabulary/ParameterIds.h"
 
 namespace PresetParameters
 {

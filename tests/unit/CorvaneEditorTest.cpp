@@ -2,10 +2,10 @@
 
 #include "ComponentTestUtils.h"
 #include "ProcessorTestUtils.h"
-#include "core/PluginProcessor.h"
 #include "editor/Colours_CRV.h"
 #include "editor/CorvaneEditor.h"
 #include "editor/ObjectColours.h"
+#include "plugin/PluginProcessor.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #include "engine/DelayEngine.h"
-#include "engine/DistanceGain.h"
+#include "dsp/DistanceGain.h"
 
 #include <gtest/gtest.h>
 

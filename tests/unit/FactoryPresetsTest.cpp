@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/ParameterLayout.h"
 #include "state/FactoryPresets.h"
+#include "vocabulary/ParameterLayout.h"
 
 #include <set>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ParameterTreeProcessor.h"
-#include "core/ParameterIds.h"
 #include "editor/GlobalTapDelta.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <map>
 

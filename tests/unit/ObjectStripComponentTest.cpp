@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "ComponentTestUtils.h"
-#include "core/ParameterIds.h"
-#include "core/PluginProcessor.h"
 #include "editor/CRVLookAndFeel.h"
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
 #include "editor/IndicatorToggle.h"
 #include "editor/ObjectColours.h"
 #include "editor/ObjectStripComponent.h"
+#include "plugin/PluginProcessor.h"
 #include "state/PluginUndoManager.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <cmath>
 #include <vector>

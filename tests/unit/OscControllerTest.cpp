@@ -1,8 +1,8 @@
 #include "OscTestPeer.h"
 #include "ParameterTreeProcessor.h"
 
-#include "core/ParameterIds.h"
 #include "osc/OscController.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

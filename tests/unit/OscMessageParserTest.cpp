@@ -1,6 +1,6 @@
 #include "osc/OscMessageParser.h"
-#include "core/ParameterIds.h"
 #include "osc/OscValidation.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

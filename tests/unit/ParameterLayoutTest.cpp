@@ -1,7 +1,7 @@
-#include "core/ParameterLayout.h"
+#include "vocabulary/ParameterLayout.h"
 #include "ParameterTreeProcessor.h"
-#include "core/ParameterIds.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

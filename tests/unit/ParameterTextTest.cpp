@@ -1,6 +1,6 @@
-#include "core/ParameterText.h"
-#include "core/ParameterLayout.h"
-#include "core/PluginProcessor.h"
+#include "vocabulary/ParameterText.h"
+#include "plugin/PluginProcessor.h"
+#include "vocabulary/ParameterLayout.h"
 
 #include <gtest/gtest.h>
 

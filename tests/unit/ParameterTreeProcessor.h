@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParameterLayout.h"
+#include "vocabulary/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ParameterTreeProcessor.h"
-#include "core/ParameterIds.h"
 #include "state/FactoryPresets.h"
 #include "state/PresetParameters.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <map>
 

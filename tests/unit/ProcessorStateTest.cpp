@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "state/StateBlock.h"
 
 #include <gtest/gtest.h>

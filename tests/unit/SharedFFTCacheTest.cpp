@@ -1,4 +1,4 @@
-#include "spatial/SharedFFTCache.h"
+#include "dsp/SharedFFTCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

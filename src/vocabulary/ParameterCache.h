@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/ParameterIds.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "core/DryDelay.h"
+#include "plugin/DryDelay.h"
 
 void DryDelay::reset() noexcept
 {

@@ -1,4 +1,4 @@
-#include "core/TransportTracker.h"
+#include "plugin/TransportTracker.h"
 
 bool TransportTracker::update (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
                                int numSamples) noexcept

@@ -1,7 +1,7 @@
-#include "core/ParameterLayout.h"
+#include "vocabulary/ParameterLayout.h"
 
-#include "core/ParameterIds.h"
-#include "core/ParameterText.h"
+#include "vocabulary/ParameterIds.h"
+#include "vocabulary/ParameterText.h"
 
 namespace ParameterLayout
 {

@@ -1,4 +1,4 @@
-#include "spatial/SharedFFTCache.h"
+#include "dsp/SharedFFTCache.h"
 
 SharedFFTCache& SharedFFTCache::instance()
 {

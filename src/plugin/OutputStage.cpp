@@ -1,4 +1,4 @@
-#include "core/OutputStage.h"
+#include "plugin/OutputStage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
-#include "core/ParameterLayout.h"
+#include "dsp/DistanceGain.h"
 #include "editor/CorvaneEditor.h"
-#include "engine/DistanceGain.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
 #include "spatial/StereoEncoding.h"
 #include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
+#include "vocabulary/ParameterLayout.h"
 
 juce::AudioProcessor::BusesProperties CorvaneProcessor::makeBuses (bool ableton)
 {

@@ -1,4 +1,4 @@
-#include "core/ParameterCache.h"
+#include "vocabulary/ParameterCache.h"
 
 void ParameterCache::bind (juce::AudioProcessorValueTreeState& state)
 {

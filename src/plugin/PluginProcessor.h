@@ -2,15 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/DryDelay.h"
-#include "core/OutputStage.h"
-#include "core/ParameterCache.h"
-#include "core/TransportTracker.h"
 #include "engine/DelayEngine.h"
 #include "engine/DelayLines.h"
 #include "engine/ObjectTrajectory.h"
 #include "engine/Wobble.h"
 #include "osc/OscController.h"
+#include "plugin/DryDelay.h"
+#include "plugin/OutputStage.h"
+#include "plugin/TransportTracker.h"
 #include "spatial/AmbisonicEncoder.h"
 #include "spatial/BinauralRendererPair.h"
 #include "spatial/DirectBinauralAlgorithm.h"
@@ -23,6 +22,7 @@
 #include "state/PresetLibrary.h"
 #include "state/PresetParameters.h"
 #include "state/StateConfiguration.h"
+#include "vocabulary/ParameterCache.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "core/ParameterText.h"
+#include "vocabulary/ParameterText.h"
 
 #include <cfenv>
 #include <cmath>
