@@ -58,7 +58,7 @@ juce_add_binary_data(CorvaneFontData
 # The plug-in formats are shared objects, and the editor pulls the fonts into them.
 set_target_properties(CorvaneFontData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-target_link_libraries(Corvane PRIVATE CorvaneFontData)
+target_link_libraries(corvane_editor PRIVATE CorvaneFontData)
 
 # The licence texts travel with the binaries: next to the VST3, LV2 and Standalone folders.
 add_custom_command(TARGET Corvane POST_BUILD

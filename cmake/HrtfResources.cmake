@@ -69,4 +69,4 @@ add_custom_command(OUTPUT
 
 set_target_properties(CorvaneHrtfData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-target_link_libraries(Corvane PRIVATE CorvaneHrtfData PkgConfig::CORVANE_MYSOFA)
+target_link_libraries(corvane_spatial PRIVATE CorvaneHrtfData PUBLIC PkgConfig::CORVANE_MYSOFA)

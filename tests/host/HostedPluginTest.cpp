@@ -4,7 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "../unit/ComponentTestUtils.h"
+#include "../editor/ComponentTestUtils.h"
 
 #include <csignal>
 

@@ -1,6 +1,5 @@
 #include "vocabulary/ParameterLayout.h"
 #include "ParameterTreeProcessor.h"
-#include "plugin/PluginProcessor.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -162,20 +161,5 @@ TEST (ParameterLayout, AutomationFlagOnlyInLive)
         }
         EXPECT_EQ (restrictedGlobals, ableton ? 7 : 0);
         EXPECT_EQ (restrictedObjects, ableton ? 72 : 0);
-    }
-}
-
-TEST (ParameterLayout, ConstructionAzimuthsAndDefaults)
-{
-    CorvaneProcessor processor;
-    auto& tree = processor.getParameterTree();
-    const float expected[] = { -45, 45, -135, 135, 0, 90, -90, 180, -30, 30, -60, 60 };
-    for (int i = 0; i < 12; ++i)
-    {
-        EXPECT_NEAR (tree.getRawParameterValue (ParamIDs::objectParam (i, "azimuth"))->load(), expected[i], 1e-3f);
-        EXPECT_EQ (tree.getRawParameterValue (ParamIDs::objectParam (i, "enabled"))->load() > 0.5f, i < 4);
-        // The parameter default stays 0: a host's reset returns the azimuth there.
-        auto* az = tree.getParameter (ParamIDs::objectParam (i, "azimuth"));
-        EXPECT_NEAR (az->convertFrom0to1 (az->getDefaultValue()), 0.0f, 1e-4f);
     }
 }

@@ -1,5 +1,5 @@
 #include "vocabulary/ParameterText.h"
-#include "plugin/PluginProcessor.h"
+#include "ParameterTreeProcessor.h"
 #include "vocabulary/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,8 @@ juce::String utf8 (const char* s)
 
 TEST (ParameterText, ValueToText)
 {
-    CorvaneProcessor processor;
-    auto& tree = processor.getParameterTree();
+    ParameterTreeProcessor processor;
+    auto& tree = processor.tree;
     const ToTextCase cases[] = {
         { "delayTime", 500.0f, "500 ms" },
         { "delayTime", 999.6f, "1000 ms" },
@@ -71,8 +71,8 @@ TEST (ParameterText, ValueToText)
 
 TEST (ParameterText, TextToValue)
 {
-    CorvaneProcessor processor;
-    auto& tree = processor.getParameterTree();
+    ParameterTreeProcessor processor;
+    auto& tree = processor.tree;
     const FromTextCase cases[] = {
         { "delayTime", "1.5 s", 1500.0f },
         { "delayTime", "250ms", 250.0f },

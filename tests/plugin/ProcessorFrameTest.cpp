@@ -320,3 +320,18 @@ TEST (ProcessorFrame, BusLayoutAcceptance)
     noOutput.inputBuses.add (Set::stereo());
     EXPECT_FALSE (p.isBusesLayoutSupported (noOutput));
 }
+
+TEST (ProcessorFrame, ConstructionAzimuthsAndDefaults)
+{
+    CorvaneProcessor processor;
+    auto& tree = processor.getParameterTree();
+    const float expected[] = { -45, 45, -135, 135, 0, 90, -90, 180, -30, 30, -60, 60 };
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_NEAR (tree.getRawParameterValue (ParamIDs::objectParam (i, "azimuth"))->load(), expected[i], 1e-3f);
+        EXPECT_EQ (tree.getRawParameterValue (ParamIDs::objectParam (i, "enabled"))->load() > 0.5f, i < 4);
+        // The parameter default stays 0: a host's reset returns the azimuth there.
+        auto* az = tree.getParameter (ParamIDs::objectParam (i, "azimuth"));
+        EXPECT_NEAR (az->convertFrom0to1 (az->getDefaultValue()), 0.0f, 1e-4f);
+    }
+}
