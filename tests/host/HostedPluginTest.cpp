@@ -79,9 +79,12 @@ TEST_P (HostedPlugin, DescribesItselfAsCorvane)
     EXPECT_EQ (plugin->getName(), "Corvane");
     EXPECT_EQ (plugin->getPluginDescription().manufacturerName, "Corvane");
     EXPECT_FALSE (plugin->acceptsMidi());
-    // LV2 has no notion of a tail.
+    // LV2 has no notion of a tail, and JUCE's LV2 host reads no version.
     if (GetParam() == Format::vst3)
+    {
         EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 24.0);
+        EXPECT_EQ (plugin->getPluginDescription().version, CORVANE_PROJECT_VERSION);
+    }
 }
 
 TEST_P (HostedPlugin, ExposesAllParametersWithTheirNames)
