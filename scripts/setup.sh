@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblo-tools xvfb xauth clang-format
     fonts-jetbrains-mono fonts-roboto-unhinted
+    librsvg2-bin help2man desktop-file-utils
     nodejs
 )
 # Some Node.js builds bundle npm; Debian's separate npm package is needed only otherwise.
