@@ -119,6 +119,7 @@ dpkg-deb --root-owner-group -Zxz --build "$stage" "$temp_deb" >/dev/null
 lintian --fail-on error "$temp_deb" || die "lintian reports errors"
 
 deb="$out/corvane_${debversion}_${arch}.deb"
+chmod 0644 "$temp_deb"
 mv "$temp_deb" "$deb"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 echo "$deb"
