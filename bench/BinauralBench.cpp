@@ -139,7 +139,7 @@ BENCHMARK (BM_BinauralProfileLoad)
 void BM_ProcessorBinauralHrtf (benchmark::State& state)
 {
     CorvaneProcessor processor;
-    processor.hrtfProfileIndex = 5;
+    processor.getSession().setHrtfProfile (5);
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         benchutils::setParameter (processor, ParamIDs::objectParam (i, ParamIDs::enabled), 1.0f);

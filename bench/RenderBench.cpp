@@ -28,11 +28,11 @@ juce::AudioChannelSet sixthOrderBus()
 void runFormat (benchmark::State& state, int format, int algorithm, const juce::AudioChannelSet& bus, int shape)
 {
     CorvaneProcessor p;
-    p.outputFormatIndex = format;
-    p.algorithmIndex = algorithm;
+    p.getSession().setOutputFormat (format);
+    p.getSession().setAlgorithm (algorithm);
     enableTwelve (p, shape);
     benchutils::prepare (p, bus);
-    if (p.getActiveOutputFormat() != format)
+    if (p.getSession().getActiveOutputFormat() != format)
     {
         state.SkipWithError ("the bus does not carry the format");
         return;

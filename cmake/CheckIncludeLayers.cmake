@@ -1,7 +1,6 @@
 # Fails when a source under SOURCE_DIR includes a header of a layer above its own.
 #
-#   cmake -DSOURCE_DIR=<src> "-DLAYERS=<bottom>;...;<top>" [-DEXCEPTIONS=<from>:<to>;...]
-#         -P CheckIncludeLayers.cmake
+#   cmake -DSOURCE_DIR=<src> "-DLAYERS=<bottom>;...;<top>" -P CheckIncludeLayers.cmake
 #
 # LAYERS names the folders of SOURCE_DIR from the bottom up; a folder may include itself and
 # the folders before it. Includes are read as written ("state/PresetData.h"); a name without a
@@ -46,7 +45,7 @@ foreach(layer IN LISTS LAYERS)
             if(target_rank LESS 0)
                 continue()
             endif()
-            if(target_rank GREATER rank AND NOT "${layer}:${target_layer}" IN_LIST EXCEPTIONS)
+            if(target_rank GREATER rank)
                 list(APPEND violations "src/${shown}: includes \"${included}\" from ${target_layer}, above ${layer}")
             endif()
         endforeach()

@@ -88,6 +88,3 @@ corvane_add_layer(corvane_state FOLDERS state BELOW corvane_spatial)
 corvane_add_layer(corvane_osc FOLDERS osc BELOW corvane_state)
 corvane_add_layer(corvane_editor FOLDERS editor BELOW corvane_osc)
 
-# Until the editor works from the session model, its window still reaches into the processor.
-target_link_libraries(corvane_editor PRIVATE Corvane)
-set(CORVANE_LAYER_EXCEPTIONS "editor:plugin")

@@ -96,16 +96,16 @@ constexpr int minimumChannelsForItem[numOutputFormats] = { 2,  2,  4,  5,  6,  7
 } // namespace
 
 //==============================================================================
-CorvaneEditor::CorvaneEditor (CorvaneProcessor& processorToEdit) :
-    juce::AudioProcessorEditor (processorToEdit),
+CorvaneEditor::CorvaneEditor (const EditorContext& contextToUse) :
+    juce::AudioProcessorEditor (contextToUse.processor),
     clock ([] { return juce::Time::getMillisecondCounterHiRes(); }),
-    processor (processorToEdit),
-    tapAccess (GlobalTapDelta::accessFor (processorToEdit.getParameterTree())),
+    context (contextToUse),
+    tapAccess (GlobalTapDelta::accessFor (contextToUse.parameters)),
     linkButton (std::make_unique<StyledButton> ("HLW", Colours_CRV::accentStellar, lookAndFeel->getRobotoMedium())),
     tempoSyncButton ("TIME", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
     dottedButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
     tripletButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
-    objectStrip (processorToEdit),
+    objectStrip (contextToUse),
     receiveToggle ("RECEIVE", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
     sendToggle ("SEND", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
     airToggle ("AIR", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
@@ -132,7 +132,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& processorToEdit) :
 
     selectObject (0);
     resized();
-    processor.captureUndoState ("Initial State");
+    context.controller.captureUndoState ("Initial State");
     updateUndoButtons();
     startTimer (visibleTimerMs);
 }
@@ -160,7 +160,7 @@ CorvaneEditor::~CorvaneEditor()
 //==============================================================================
 juce::RangedAudioParameter* CorvaneEditor::parameter (const juce::String& id) const
 {
-    return processor.getParameterTree().getParameter (id);
+    return context.parameters.getParameter (id);
 }
 
 float CorvaneEditor::parameterValue (const juce::String& id, float fallback) const
@@ -228,7 +228,7 @@ void CorvaneEditor::installKnobUndoRule (juce::Slider& knob, const juce::String&
         if (clock() - dragStartTime > minimumKnobDragMs)
         {
             notifyHostOfStateChange();
-            processor.captureUndoState ("Adjust " + parameterId);
+            context.controller.captureUndoState ("Adjust " + parameterId);
         }
     };
 }
@@ -246,7 +246,7 @@ void CorvaneEditor::setupSidebar()
         { ParamIDs::outputGain, "OUTPUT", &outputGainKnob, &outputGainLabel },
     } };
 
-    auto& tree = processor.getParameterTree();
+    auto& tree = context.parameters;
     for (const auto& k : knobs)
     {
         const juce::String id (k.parameterId);
@@ -365,12 +365,12 @@ void CorvaneEditor::setupTopBar()
         addAndMakeVisible (*button);
     }
     undoButton->onClick = [this] {
-        processor.performInternalUndo();
+        context.controller.performInternalUndo();
         updatePresetButtonText();
         updateUndoButtons();
     };
     redoButton->onClick = [this] {
-        processor.performInternalRedo();
+        context.controller.performInternalRedo();
         updatePresetButtonText();
         updateUndoButtons();
     };
@@ -388,30 +388,21 @@ void CorvaneEditor::setupTopBar()
 
     algorithmBox.onChange = [this] {
         if (algorithmBox.getSelectedId() > 0)
-        {
-            processor.algorithmIndex = algorithmBox.getSelectedId() - 1;
-            processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
-        }
+            context.session.setAlgorithm (algorithmBox.getSelectedId() - 1);
     };
 
     profileBox.addItemList ({ "Simple", "Immersive", "Natural", "Precise", "Spatial", "Studio Ref" }, 1);
-    profileBox.setSelectedItemIndex (processor.hrtfProfileIndex.load(), juce::dontSendNotification);
-    profileBox.onChange = [this] {
-        processor.hrtfProfileIndex = profileBox.getSelectedItemIndex();
-        processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
-    };
+    profileBox.setSelectedItemIndex (context.session.getSettings().hrtfProfile, juce::dontSendNotification);
+    profileBox.onChange = [this] { context.session.setHrtfProfile (profileBox.getSelectedItemIndex()); };
 
     for (const auto& info : outputFormatRegistry)
         outputFormatBox.addItem (info.displayName, info.id + 1);
-    outputFormatBox.setSelectedItemIndex (processor.outputFormatIndex.load(), juce::dontSendNotification);
+    outputFormatBox.setSelectedItemIndex (context.session.getSettings().outputFormat, juce::dontSendNotification);
     outputFormatBox.onChange = [this] { outputFormatChosen(); };
 
     inputModeBox.addItemList ({ "Mono", "Stereo" }, 1);
-    inputModeBox.setSelectedItemIndex (processor.inputFormatIndex.load(), juce::dontSendNotification);
-    inputModeBox.onChange = [this] {
-        processor.inputFormatIndex = inputModeBox.getSelectedItemIndex();
-        processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
-    };
+    inputModeBox.setSelectedItemIndex (context.session.getSettings().inputFormat, juce::dontSendNotification);
+    inputModeBox.onChange = [this] { context.session.setInputFormat (inputModeBox.getSelectedItemIndex()); };
 
     refreshAlgorithmSelectors();
 }
@@ -443,7 +434,7 @@ void CorvaneEditor::setupOscLabel (juce::Label& label)
 
 void CorvaneEditor::setupOscControls()
 {
-    auto& osc = processor.getOsc();
+    auto& osc = context.osc;
 
     for (auto* toggle : { &receiveToggle, &sendToggle })
     {
@@ -454,18 +445,8 @@ void CorvaneEditor::setupOscControls()
     receiveToggle.setToggleState (osc.isReceiveEnabled(), juce::dontSendNotification);
     sendToggle.setToggleState (osc.isSendEnabled(), juce::dontSendNotification);
 
-    receiveToggle.onClick = [this] {
-        processor.getOsc().setReceiveEnabled (receiveToggle.getToggleState());
-        processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
-    };
-    sendToggle.onClick = [this] {
-        auto& controller = processor.getOsc();
-        if (sendToggle.getToggleState() != controller.isSendEnabled())
-        {
-            controller.setSendEnabled (sendToggle.getToggleState());
-            processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
-        }
-    };
+    receiveToggle.onClick = [this] { context.osc.setReceiveEnabled (receiveToggle.getToggleState()); };
+    sendToggle.onClick = [this] { context.osc.setSendEnabled (sendToggle.getToggleState()); };
 
     setupOscLabel (receivePortLabel);
     setupOscLabel (sendAddressLabel);
@@ -500,7 +481,7 @@ void CorvaneEditor::setupMap()
 {
     addAndMakeVisible (spatialMap);
     spatialMap.addListener (this);
-    spatialMap.setTrajectorySource (&processor.trajectories);
+    spatialMap.setTrajectorySource (&context.trajectories);
 
     spatialMap.onDragStart = [this] (int index) {
         mapDragAzimuth = parameter (ParamIDs::objectParam (index, ParamIDs::azimuth));
@@ -514,7 +495,7 @@ void CorvaneEditor::setupMap()
             if (p != nullptr)
                 p->endChangeGesture();
         mapDragAzimuth = mapDragDistance = nullptr;
-        processor.captureUndoState ("Move Object");
+        context.controller.captureUndoState ("Move Object");
         updateUndoButtons();
     };
 }
@@ -533,7 +514,7 @@ void CorvaneEditor::objectSelected (int index)
 void CorvaneEditor::setupDrawer()
 {
     addAndMakeVisible (globalTapDrawer);
-    globalTapDrawer.setOpenImmediately (processor.globalDrawerOpen);
+    globalTapDrawer.setOpenImmediately (context.session.isDrawerOpen());
     for (int tap = 0; tap < GlobalTapDelta::numTaps; ++tap)
         globalTapDrawer.setKnobValue (tap, parameterValue (ParamIDs::globalTapIds[tap]));
 
@@ -557,17 +538,17 @@ void CorvaneEditor::setupDrawer()
     globalTapDrawer.onValueDelta = [this] (int tap, float delta) {
         applyGlobalTapDelta (tap, delta);
         const auto value = (float) globalTapDrawer.getKnob (tap).getValue();
-        processor.lastAppliedGlobalTap[(size_t) tap] = value;
+        context.globalOffsets.setLastApplied (tap, value);
         setParameterValue (ParamIDs::globalTapIds[tap], value);
     };
     globalTapDrawer.onDragEnd = [this] (int) {
         for (auto* p : drawerGestures)
             p->endChangeGesture();
         drawerGestures.clear();
-        processor.captureUndoState ("Adjust Global Tap");
+        context.controller.captureUndoState ("Adjust Global Tap");
     };
     globalTapDrawer.onOpenChanged = [this] {
-        processor.globalDrawerOpen = globalTapDrawer.isOpen();
+        context.session.setDrawerOpen (globalTapDrawer.isOpen());
         globalTapDrawer.setBounds (globalTapDrawer.getX(), globalTapDrawer.getY(), globalTapDrawer.getCurrentWidth(),
                                    globalTapDrawer.getHeight());
         globalTapDrawer.repaint();
@@ -613,7 +594,7 @@ void CorvaneEditor::setupFilterGraph()
             p->endChangeGesture();
         filterGestures.clear();
         notifyHostOfStateChange();
-        processor.captureUndoState ("Adjust Filter");
+        context.controller.captureUndoState ("Adjust Filter");
     };
 }
 
@@ -629,7 +610,7 @@ void CorvaneEditor::toggleParameter (const juce::String& id, const juce::String&
     p->setValueNotifyingHost (p->convertTo0to1 (wasOn ? 0.0f : 1.0f));
     p->endChangeGesture();
     notifyHostOfStateChange();
-    processor.captureUndoState (undoName);
+    context.controller.captureUndoState (undoName);
 
     refreshTempoSync();
     refreshFilterState();
@@ -653,7 +634,7 @@ void CorvaneEditor::syncModeButtonClicked (bool dotted)
         p->endChangeGesture();
     }
     notifyHostOfStateChange();
-    processor.captureUndoState ("Change Sync Mode");
+    context.controller.captureUndoState ("Change Sync Mode");
 }
 
 void CorvaneEditor::updateTempoSyncDisplay()
@@ -677,15 +658,9 @@ void CorvaneEditor::updateTempoSyncDisplay()
 
 void CorvaneEditor::outputFormatChosen()
 {
-    const auto index = outputFormatBox.getSelectedItemIndex();
-    processor.outputFormatIndex = index;
-    processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
-
-    // A loudspeaker format wider than the host's bus falls back to the widest one that fits.
-    const auto format = (int) LayoutBuilder::resolveOutputFormat (juce::jlimit (0, numOutputFormats - 1, index),
-                                                                  processor.hostOutputChannels.load());
-    if (format != processor.getActiveOutputFormat())
-        processor.activateLayout (format);
+    // The processor follows the session's output format (and falls back when the host's bus
+    // is narrower).
+    context.session.setOutputFormat (outputFormatBox.getSelectedItemIndex());
 }
 
 std::optional<int> CorvaneEditor::parseOscPort (const juce::String& text)
@@ -720,21 +695,20 @@ bool CorvaneEditor::isValidSendAddress (const juce::String& text)
 
 void CorvaneEditor::receivePortEdited()
 {
-    auto& osc = processor.getOsc();
+    auto& osc = context.osc;
     const auto port = parseOscPort (receivePortLabel.getText());
     if (! port.has_value())
     {
         receivePortLabel.setText (juce::String (osc.getReceivePort()), juce::dontSendNotification);
         return;
     }
-    if (*port != osc.getReceivePort() && osc.setReceivePort (*port))
-        processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
+    osc.setReceivePort (*port);
     receivePortLabel.setText (juce::String (osc.getReceivePort()), juce::dontSendNotification);
 }
 
 void CorvaneEditor::sendAddressEdited()
 {
-    auto& osc = processor.getOsc();
+    auto& osc = context.osc;
     const auto text = sendAddressLabel.getText().trim();
     if (isValidSendAddress (text))
         osc.setOscSendIP (text);
@@ -743,10 +717,10 @@ void CorvaneEditor::sendAddressEdited()
 
 void CorvaneEditor::sendPortEdited()
 {
-    auto& osc = processor.getOsc();
+    auto& osc = context.osc;
     const auto port = parseOscPort (sendPortLabel.getText());
-    if (port.has_value() && *port != osc.getSendPort() && osc.setSendPort (*port))
-        processor.hostDisplayDirty.store (true, std::memory_order_relaxed);
+    if (port.has_value())
+        osc.setSendPort (*port);
     sendPortLabel.setText (juce::String (osc.getSendPort()), juce::dontSendNotification);
 }
 
@@ -772,7 +746,7 @@ void CorvaneEditor::showAboutBubble()
                  "Studio Ref is the MIT KEMAR data set (Bill Gardner and Keith Martin, MIT Media Lab, 1994), "
                  "free to use when the authors are cited.\n"
                  "\nUser presets: " +
-                     processor.getPresetDirectory().getFullPathName(),
+                     context.controller.getPresetLibrary().getPresetDirectory().getFullPathName(),
                  bodyFont, Colours_CRV::textSecondary);
 
     aboutBubble = std::make_unique<juce::BubbleMessageComponent> (250);
@@ -837,8 +811,8 @@ void CorvaneEditor::updateObjectButtonColours()
 
 void CorvaneEditor::updatePresetButtonText()
 {
-    const auto& names = processor.getPresetLibrary().getPresets();
-    const auto index = processor.currentPresetIndex;
+    const auto& names = context.controller.getPresetLibrary().getPresets();
+    const auto index = context.session.getCurrentPresetIndex();
     const auto text =
         juce::isPositiveAndBelow (index, (int) names.size()) ? names[(size_t) index].name : juce::String ("Preset...");
     if (presetButton.getButtonText() != text)
@@ -847,7 +821,7 @@ void CorvaneEditor::updatePresetButtonText()
 
 void CorvaneEditor::updateUndoButtons()
 {
-    const auto& history = processor.getUndoManager();
+    const auto& history = context.controller.getUndoManager();
     const bool canUndo = history.getHistoryIndex() > 0;
     const bool canRedo = history.getHistoryIndex() < history.getNumSnapshots() - 1;
 
@@ -859,13 +833,7 @@ void CorvaneEditor::updateUndoButtons()
 
 void CorvaneEditor::notifyHostOfStateChange()
 {
-    if (processor.restoringState || processor.applyingUndo)
-        return;
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnit ||
-        processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
-        return;
-
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    context.session.notifyHostOfStateChange();
 }
 
 //==============================================================================
@@ -909,7 +877,8 @@ juce::PopupMenu CorvaneEditor::buildPresetMenu (const std::vector<CategorizedPre
 
 void CorvaneEditor::showPresetMenu()
 {
-    auto menu = buildPresetMenu (processor.getCategorizedPresets(), processor.currentPresetIndex);
+    auto menu = buildPresetMenu (context.controller.getPresetLibrary().getCategorizedPresets(),
+                                 context.session.getCurrentPresetIndex());
     menu.setLookAndFeel (&lookAndFeel.get());
 
     juce::Component::SafePointer<CorvaneEditor> safeThis (this);
@@ -939,7 +908,8 @@ int CorvaneEditor::steppedPresetIndex (const std::vector<int>& menuOrder, int cu
 
 void CorvaneEditor::stepPreset (int direction)
 {
-    const auto index = steppedPresetIndex (processor.getPresetMenuOrder(), processor.currentPresetIndex, direction);
+    const auto index = steppedPresetIndex (context.controller.getPresetLibrary().getPresetMenuOrder(),
+                                           context.session.getCurrentPresetIndex(), direction);
     if (index >= 0)
         loadPresetFromEditor (index);
 }
@@ -952,20 +922,20 @@ void CorvaneEditor::loadPresetFromEditor (int presetIndex)
     globalTapDrawer.setUpdating (false);
 
     resetGlobalTapAPVTSParams();
-    processor.loadPreset (presetIndex);
+    context.controller.loadPreset (presetIndex);
     updatePresetButtonText();
-    processor.captureUndoState ("Load Preset");
+    context.controller.captureUndoState ("Load Preset");
     updateUndoButtons();
 }
 
 void CorvaneEditor::showSaveOverlay()
 {
     juce::String defaultName;
-    for (const auto& entry : processor.getCategorizedPresets())
+    for (const auto& entry : context.controller.getPresetLibrary().getCategorizedPresets())
     {
-        if (! entry.isFactory && entry.presetIndex == processor.currentPresetIndex)
+        if (! entry.isFactory && entry.presetIndex == context.session.getCurrentPresetIndex())
         {
-            const auto& names = processor.getPresetLibrary().getPresets();
+            const auto& names = context.controller.getPresetLibrary().getPresets();
             if (juce::isPositiveAndBelow (entry.presetIndex, (int) names.size()))
                 defaultName = names[(size_t) entry.presetIndex].name;
             break;
@@ -973,7 +943,7 @@ void CorvaneEditor::showSaveOverlay()
     }
 
     presetSaveOverlay.onSave = [this] (const juce::String& name) {
-        processor.saveUserPreset (name, "User");
+        context.controller.saveUserPreset (name, "User");
         updatePresetButtonText();
     };
     presetSaveOverlay.show (getScreenBounds(), defaultName, *lookAndFeel);
@@ -986,18 +956,7 @@ void CorvaneEditor::applyGlobalTapDelta (int tap, float delta)
 
 void CorvaneEditor::resetGlobalTapAPVTSParams()
 {
-    std::vector<juce::RangedAudioParameter*> taps;
-    for (const auto* id : ParamIDs::globalTapIds)
-        if (auto* p = parameter (id))
-            taps.push_back (p);
-
-    for (auto* p : taps)
-        p->beginChangeGesture();
-    processor.lastAppliedGlobalTap.fill (0.0f);
-    for (auto* p : taps)
-        p->setValueNotifyingHost (p->convertTo0to1 (0.0f));
-    for (auto* p : taps)
-        p->endChangeGesture();
+    context.globalOffsets.resetToZero();
 }
 
 //==============================================================================
@@ -1011,9 +970,9 @@ bool CorvaneEditor::keyPressed (const juce::KeyPress& key)
         (juce::ModifierKeys::commandModifier | juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier |
          juce::ModifierKeys::altModifier);
     if (modifiers == juce::ModifierKeys::commandModifier)
-        processor.performInternalUndo();
+        context.controller.performInternalUndo();
     else if (modifiers == (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier))
-        processor.performInternalRedo();
+        context.controller.performInternalRedo();
     else
         return false;
 
@@ -1273,7 +1232,7 @@ void CorvaneEditor::refreshModulationState()
 
 void CorvaneEditor::refreshOutputFormatItems()
 {
-    const auto n = processor.hostOutputChannels.load();
+    const auto n = context.session.getHostOutputChannels();
     if (n == cachedHostOutputChannels)
         return;
 
@@ -1284,7 +1243,7 @@ void CorvaneEditor::refreshOutputFormatItems()
 
 void CorvaneEditor::refreshAlgorithmSelectors()
 {
-    const auto& info = outputFormatInfo (processor.getActiveOutputFormat());
+    const auto& info = outputFormatInfo (context.session.getActiveOutputFormat());
     const bool binaural = info.id == (int) OutputFormat::binaural;
 
     profileBox.setVisible (binaural);
@@ -1321,11 +1280,11 @@ void CorvaneEditor::refreshAlgorithmSelectors()
     }
 
     // Indices 0..6 are the loudspeaker algorithms, 7..11 the stereo encodings.
-    auto algorithm = processor.algorithmIndex.load();
+    auto algorithm = context.session.getSettings().algorithm;
     if (info.isStereo && algorithm < 7)
-        processor.algorithmIndex = algorithm = 7;
+        context.session.setAlgorithm (algorithm = 7);
     else if (! info.isStereo && algorithm > 6)
-        processor.algorithmIndex = algorithm = 1;
+        context.session.setAlgorithm (algorithm = 1);
     if (algorithmBox.getSelectedId() != algorithm + 1)
         algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
 }
@@ -1366,7 +1325,7 @@ void CorvaneEditor::refreshTempoSync()
 
 void CorvaneEditor::refreshGlobalTaps()
 {
-    auto& osc = processor.getOsc();
+    auto& osc = context.osc;
     if (osc.takeGlobalTapPending())
     {
         for (int tap = 0; tap < GlobalTapDelta::numTaps; ++tap)
@@ -1389,7 +1348,7 @@ void CorvaneEditor::refreshGlobalTaps()
         if (std::abs (value - (float) globalTapDrawer.getKnob (tap).getValue()) > 1.0e-6f)
         {
             globalTapDrawer.setKnobValue (tap, value);
-            processor.lastAppliedGlobalTap[(size_t) tap] = value;
+            context.globalOffsets.setLastApplied (tap, value);
         }
     }
 }
@@ -1402,7 +1361,7 @@ void CorvaneEditor::refreshMapAnimation()
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         auto& level = smoothedLevels[(size_t) i];
-        level = 0.7f * processor.peakLevels[(size_t) i].load (std::memory_order_relaxed) + 0.3f * level;
+        level = 0.7f * context.peakLevels[(size_t) i].load (std::memory_order_relaxed) + 0.3f * level;
         spatialMap.setLevel (i, level);
 
         auto& ripple = ripplePhases[(size_t) i];
@@ -1422,13 +1381,13 @@ void CorvaneEditor::refreshMapAnimation()
 
 void CorvaneEditor::refreshMapObjects()
 {
-    auto& osc = processor.getOsc();
+    auto& osc = context.osc;
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         SpatialMapComponent::ObjectState state;
         state.enabled = parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) > 0.5f;
 
-        const auto& trajectory = processor.trajectories[(size_t) i];
+        const auto& trajectory = context.trajectories[(size_t) i];
         if (trajectory.isActive())
         {
             const auto position = trajectory.getEffectivePosition();
@@ -1465,17 +1424,14 @@ void CorvaneEditor::timerCallback()
     refreshOutputFormatItems();
     refreshAlgorithmSelectors();
 
-    const auto port = processor.getOsc().getReceivePort();
+    const auto port = context.osc.getReceivePort();
     if (port != cachedReceivePort && ! receivePortLabel.isBeingEdited())
     {
         cachedReceivePort = port;
         receivePortLabel.setText (juce::String (port), juce::dontSendNotification);
     }
 
-    if (processor.presetDisplayDirty.exchange (false))
-        updatePresetButtonText();
-    if (juce::isPositiveAndBelow (processor.currentPresetIndex, (int) processor.getPresetLibrary().getPresets().size()))
-        updatePresetButtonText();
+    updatePresetButtonText();
 
     refreshFilterState();
     refreshTempoSync();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CRVLookAndFeel.h"
+#include "editor/EditorContext.h"
 #include "editor/FilterGraphComponent.h"
 #include "editor/GlobalTapDelta.h"
 #include "editor/GlobalTapDrawerComponent.h"
@@ -10,7 +11,6 @@
 #include "editor/PresetSaveOverlay.h"
 #include "editor/SpatialMapComponent.h"
 #include "editor/StyledButton.h"
-#include "plugin/PluginProcessor.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -23,9 +23,9 @@
 // The plug-in window: a fixed 820 x 580 surface with the top bar (presets, undo, input mode,
 // output format, algorithm or HRTF profile), the spatial map with the global tap drawer over
 // its left edge, the sidebar (DELAY, MOD, TONE, MIX, OSC) and the object strip. Global
-// parameters are edited through attachments or explicit gestures; configuration values that
-// are not parameters are written straight into the processor. Undoable edits end with a
-// named undo snapshot. A 33 ms timer (200 ms while hidden) brings every view up to date.
+// parameters are edited through attachments or explicit gestures; the settings that are not
+// parameters are written through the session model. Undoable edits end with a named undo
+// snapshot. A 33 ms timer (200 ms while hidden) brings every view up to date.
 class CorvaneEditor : public juce::AudioProcessorEditor, public juce::Timer, public SpatialMapComponent::Listener
 {
 public:
@@ -40,7 +40,7 @@ public:
     // about bubble instead of opening a browser.
     static const char* const makerWebPage;
 
-    explicit CorvaneEditor (CorvaneProcessor& processorToEdit);
+    explicit CorvaneEditor (const EditorContext& context);
     ~CorvaneEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -188,7 +188,7 @@ private:
     void refreshTempoSync();
     void refreshGlobalTaps();
 
-    CorvaneProcessor& processor;
+    EditorContext context;
     GlobalTapDelta::ParameterAccess tapAccess;
     juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
     std::unique_ptr<StyledButton> linkButton;

@@ -2,9 +2,7 @@
 
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
-#include "editor/HostNotification.h"
 #include "editor/ObjectColours.h"
-#include "plugin/PluginProcessor.h"
 #include "vocabulary/ParameterIds.h"
 #include "vocabulary/ParameterLayout.h"
 
@@ -43,8 +41,8 @@ const juce::String forwardArrow = juce::String::charToString ((juce::juce_wchar)
 const juce::String reverseArrow = juce::String::charToString ((juce::juce_wchar) 0x2190);
 } // namespace
 
-ObjectStripComponent::ObjectStripComponent (CorvaneProcessor& owner) :
-    processor (owner),
+ObjectStripComponent::ObjectStripComponent (const EditorContext& contextToUse) :
+    context (contextToUse),
     onToggle (onText, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
     reverseButton (reverseArrow, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
     forwardButton (forwardArrow, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
@@ -166,13 +164,12 @@ juce::Colour ObjectStripComponent::getObjectColour() const
 //==============================================================================
 juce::RangedAudioParameter* ObjectStripComponent::objectParameter (const char* name) const
 {
-    return processor.getParameterTree().getParameter (ParamIDs::objectParam (selectedObject, name));
+    return context.parameters.getParameter (ParamIDs::objectParam (selectedObject, name));
 }
 
 float ObjectStripComponent::objectValue (const char* name, float fallback) const
 {
-    const auto* value =
-        processor.getParameterTree().getRawParameterValue (ParamIDs::objectParam (selectedObject, name));
+    const auto* value = context.parameters.getRawParameterValue (ParamIDs::objectParam (selectedObject, name));
     return value != nullptr ? value->load() : fallback;
 }
 
@@ -185,8 +182,8 @@ void ObjectStripComponent::writeObjectParameter (const char* name, float value, 
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     parameter->endChangeGesture();
-    notifyHostOfStateChange (processor);
-    processor.captureUndoState (undoName);
+    context.session.notifyHostOfStateChange();
+    context.controller.captureUndoState (undoName);
 }
 
 void ObjectStripComponent::releaseAttachments()
@@ -205,15 +202,15 @@ void ObjectStripComponent::releaseAttachments()
 void ObjectStripComponent::attachSlider (std::unique_ptr<SliderAttachment>& slot, const char* name, juce::Slider& knob)
 {
     if (objectParameter (name) != nullptr)
-        slot = std::make_unique<SliderAttachment> (processor.getParameterTree(),
-                                                   ParamIDs::objectParam (selectedObject, name), knob);
+        slot =
+            std::make_unique<SliderAttachment> (context.parameters, ParamIDs::objectParam (selectedObject, name), knob);
 }
 
 //==============================================================================
 void ObjectStripComponent::selectObject (int index)
 {
     selectedObject = juce::jlimit (0, ParamIDs::numObjects - 1, index);
-    auto& tree = processor.getParameterTree();
+    auto& tree = context.parameters;
     const auto id = [this] (const char* name) { return ParamIDs::objectParam (selectedObject, name); };
 
     // The controls keep their last values until the new attachments set them.
@@ -302,14 +299,14 @@ void ObjectStripComponent::knobDragEnded()
     if (clock() - dragStartTime <= minimumDragMs)
         return;
 
-    notifyHostOfStateChange (processor);
-    processor.captureUndoState ("Adjust perObject");
+    context.session.notifyHostOfStateChange();
+    context.controller.captureUndoState ("Adjust perObject");
 }
 
 //==============================================================================
 void ObjectStripComponent::updateInputChannelVisibility()
 {
-    const auto stereo = processor.inputFormatIndex.load() == 1;
+    const auto stereo = context.session.getSettings().inputFormat == 1;
     if (inputChannelButton.isVisible() != stereo)
     {
         inputChannelButton.setVisible (stereo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CRVLookAndFeel.h"
+#include "editor/EditorContext.h"
 #include "editor/IndicatorToggle.h"
 #include "editor/ReverseSlider.h"
 #include "editor/StyledButton.h"
@@ -10,8 +11,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-
-class CorvaneProcessor;
 
 // The controls of the selected object along the bottom of the editor: on/off, six knobs
 // (azimuth, elevation, distance, pitch, Doppler, trajectory speed), the trajectory shape and
@@ -34,7 +33,7 @@ public:
     static constexpr int controlsRight = 506;
     static constexpr int speedRight = 548;
 
-    explicit ObjectStripComponent (CorvaneProcessor& processor);
+    explicit ObjectStripComponent (const EditorContext& context);
     ~ObjectStripComponent() override;
 
     // Binds every control to object `index` (clamped to 0..11) and recolours the strip.
@@ -106,7 +105,7 @@ private:
     juce::Rectangle<int> inputCaptionArea() const;
     juce::Rectangle<int> directionCaptionArea() const;
 
-    CorvaneProcessor& processor;
+    EditorContext context;
     juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
 
     IndicatorToggle onToggle;

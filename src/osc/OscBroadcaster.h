@@ -1,6 +1,7 @@
 #pragma once
 
 #include "osc/OscProcessorHooks.h"
+#include "state/OscSessionSettings.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,7 +17,7 @@
 class OscBroadcaster
 {
 public:
-    static constexpr int defaultPort = 4003;
+    static constexpr int defaultPort = OscSessionSettings::defaultSendPort;
     static constexpr float positionAngleThreshold = 0.1f; // degrees
     static constexpr float positionDistanceThreshold = 0.001f;
     static constexpr float parameterThreshold = 0.001f;
@@ -71,7 +72,7 @@ private:
 
     bool enabled = false;
     bool connected = false;
-    juce::String ip { "127.0.0.1" };
+    juce::String ip { OscSessionSettings::defaultSendAddress };
     int port = defaultPort;
     int sendTick = 0;
 

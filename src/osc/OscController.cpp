@@ -68,6 +68,33 @@ bool OscController::setSendPort (int port)
 }
 
 //==============================================================================
+OscSessionSettings OscController::getSessionSettings() const
+{
+    return { receiveEnabled, receivePort, broadcaster.isEnabled(), broadcaster.getPort(), broadcaster.getIP() };
+}
+
+void OscController::restoreSessionSettings (const OscSessionSettings& stored)
+{
+    if (! receiveSettingsRestored)
+    {
+        // The timer connects the receiver once the switch is on.
+        setReceivePort (stored.receivePort);
+        if (stored.receiveEnabled)
+            setReceiveEnabled (true);
+        receiveSettingsRestored = true;
+    }
+
+    if (! sendSettingsRestored)
+    {
+        setSendPort (stored.sendPort);
+        setOscSendIP (stored.sendAddress);
+        if (stored.sendEnabled)
+            setSendEnabled (true); // connects to the restored address and port
+        sendSettingsRestored = true;
+    }
+}
+
+//==============================================================================
 void OscController::updateReceiver()
 {
     if (receiveEnabled && ! receiveWasEnabled)

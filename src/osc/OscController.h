@@ -3,6 +3,7 @@
 #include "osc/OscBroadcaster.h"
 #include "osc/OscProcessorHooks.h"
 #include "osc/OscUdpReceiver.h"
+#include "state/OscSessionSettings.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,7 +21,7 @@
 class OscController
 {
 public:
-    static constexpr int defaultReceivePort = 4002;
+    static constexpr int defaultReceivePort = OscSessionSettings::defaultReceivePort;
     static constexpr double holdTimeoutMs = 500.0;
     static constexpr int numGlobalTaps = 6;
 
@@ -50,6 +51,14 @@ public:
     // display flag and reconnects while sending is on.
     bool setOscSendIP (const juce::String& ip) { return broadcaster.setIP (ip); }
     const juce::String& getSendIP() const noexcept { return broadcaster.getIP(); }
+
+    //==============================================================================
+    // The settings as a session stores them.
+    OscSessionSettings getSessionSettings() const;
+    // The settings a session restores apply at the first restore of an instance only; later
+    // restores keep what the user has set since. Invalid stored values are refused (the
+    // current ones stay); stored switches only ever switch on.
+    void restoreSessionSettings (const OscSessionSettings& stored);
 
     //==============================================================================
     // Processor timer, every tick in this order.
@@ -100,6 +109,8 @@ private:
     const OscProcessorHooks hooks;
 
     OscUdpReceiver receiver;
+    bool receiveSettingsRestored = false;
+    bool sendSettingsRestored = false;
     bool receiveEnabled = false;
     bool receiveWasEnabled = false;
     int receivePort = defaultReceivePort;

@@ -42,9 +42,16 @@ CorvaneProcessor::CorvaneProcessor() :
         if (auto* azimuth = parameters.getParameter (ParamIDs::objectParam (i, ParamIDs::azimuth)))
             azimuth->setValueNotifyingHost (azimuth->convertTo0to1 (constructionAzimuths[i]));
 
+    session.onSettingsChanged = [this] { followRequestedOutputFormat(); };
+    controller.onPresetApplied = [this] (const PresetData& preset, const PresetLoadPlan& plan) {
+        presetApplied (preset, plan);
+    };
+
     // The current preset starts at "Quad Ping-Pong" without being applied.
-    loadAllPresets();
-    currentPresetIndex = std::max (0, presetLibrary.indexOf ("Quad Ping-Pong"));
+    controller.loadAllPresets();
+    session.setCurrentPresetIndex (std::max (0, controller.getPresetLibrary().indexOf ("Quad Ping-Pong")));
+    // Construction is no change a host needs to hear about.
+    session.takeHostNotificationRequest();
 }
 
 CorvaneProcessor::~CorvaneProcessor()
@@ -94,8 +101,9 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     transport.reset();
 
     if (auto* bus = getBus (false, 0))
-        hostOutputChannels.store (bus->getNumberOfChannels());
-    activateLayout ((int) LayoutBuilder::resolveOutputFormat (outputFormatIndex.load(), hostOutputChannels.load()));
+        session.setHostOutputChannels (bus->getNumberOfChannels());
+    activateLayout ((int) LayoutBuilder::resolveOutputFormat (session.readPublished().outputFormat,
+                                                              session.getHostOutputChannels()));
     speakerMixer.prepare (sampleRate);
     ambisonicEncoder.prepare (sampleRate);
 
@@ -116,7 +124,18 @@ void CorvaneProcessor::resizeObjectScratch (int numSamples)
 
 void CorvaneProcessor::activateLayout (int format)
 {
-    layoutPublisher.activate ((OutputFormat) std::clamp (format, 0, numOutputFormats - 1));
+    const auto clamped = std::clamp (format, 0, numOutputFormats - 1);
+    layoutPublisher.activate ((OutputFormat) clamped);
+    session.setActiveOutputFormat (clamped);
+}
+
+void CorvaneProcessor::followRequestedOutputFormat()
+{
+    // A loudspeaker format wider than the host's bus falls back to the widest one that fits.
+    const auto format =
+        (int) LayoutBuilder::resolveOutputFormat (session.getSettings().outputFormat, session.getHostOutputChannels());
+    if (format != session.getActiveOutputFormat())
+        activateLayout (format);
 }
 
 void CorvaneProcessor::releaseResources()
@@ -159,10 +178,11 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     handleTransport (numSamples);
     acceptSoftResetRequest();
     engine.resetPeaks();
+    blockSettings = session.readPublished();
     readBlockParameters();
     updateFilterDesign();
     const LayoutSlot& slot = layoutPublisher.beginRead();
-    const RenderRoute route = router.route (slot.format, algorithmIndex.load (std::memory_order_relaxed));
+    const RenderRoute route = router.route (slot.format, blockSettings.algorithm);
     selectBinauralPath (route);
     updateTrajectories (numSamples);
     updateObjectGains (route, slot);
@@ -263,8 +283,7 @@ void CorvaneProcessor::updateFilterDesign()
 void CorvaneProcessor::selectBinauralPath (const RenderRoute& route)
 {
     // The requested profile is only recorded, and a set only loaded, while Binaural is active.
-    hrtfPath = route.branch == RenderRoute::Branch::binaural &&
-        binaural.beginBlock (hrtfProfileIndex.load (std::memory_order_relaxed));
+    hrtfPath = route.branch == RenderRoute::Branch::binaural && binaural.beginBlock (blockSettings.hrtfProfile);
 }
 
 void CorvaneProcessor::updateTrajectories (int numSamples)
@@ -335,8 +354,7 @@ void CorvaneProcessor::updateObjectGains (const RenderRoute& route, const Layout
 void CorvaneProcessor::updateParametricBinauralGains (int object)
 {
     const auto idx = (size_t) object;
-    const float ildScale =
-        binauralProfiles[binauralProfileRow (hrtfProfileIndex.load (std::memory_order_relaxed))].ildScale;
+    const float ildScale = binauralProfiles[binauralProfileRow (blockSettings.hrtfProfile)].ildScale;
     stereoGainsPrev[idx] = stereoGains[idx];
     DirectBinauralAlgorithm::binauralGains (sourcePositions[idx], ildScale, stereoGains[idx].left,
                                             stereoGains[idx].right);
@@ -413,7 +431,7 @@ void CorvaneProcessor::captureInput (const juce::AudioBuffer<float>& buffer, int
     std::copy_n (in0, n, rawInputL.begin());
     std::copy_n (in1, n, rawInputR.begin());
 
-    if (channels == 1 || inputFormatIndex.load (std::memory_order_relaxed) == 1)
+    if (channels == 1 || blockSettings.inputFormat == 1)
     {
         std::copy_n (in0, n, inputL.begin());
         std::copy_n (in1, n, inputR.begin());
@@ -627,26 +645,20 @@ void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int n
 }
 
 //==============================================================================
+EditorContext CorvaneProcessor::getEditorContext() noexcept
+{
+    return { *this, parameters, session, controller, globalOffsets, osc, trajectories, peakLevels };
+}
+
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
 {
-    return new CorvaneEditor (*this);
+    return new CorvaneEditor (getEditorContext());
 }
 
 void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
-    state.setProperty ("pluginStateVersion", StateMigration::currentVersion, nullptr);
-    state.setProperty ("configAlgorithm", algorithmIndex.load(), nullptr);
-    state.setProperty ("configHrtfProfile", hrtfProfileIndex.load(), nullptr);
-    state.setProperty ("configOutputFormat", outputFormatIndex.load(), nullptr);
-    state.setProperty ("configInputFormat", inputFormatIndex.load(), nullptr);
-    state.setProperty ("oscReceiveEnabled", osc.isReceiveEnabled(), nullptr);
-    state.setProperty ("oscReceivePort", osc.getReceivePort(), nullptr);
-    state.setProperty ("globalDrawerOpen", globalDrawerOpen, nullptr);
-    state.setProperty ("currentPresetIndex", currentPresetIndex, nullptr);
-    state.setProperty ("oscSendEnabled", osc.isSendEnabled(), nullptr);
-    state.setProperty ("oscSendPort", osc.getSendPort(), nullptr);
-    state.setProperty ("oscSendIP", osc.getSendIP(), nullptr);
+    session.writeHostState (state, osc.getSessionSettings());
 
     if (auto xml = state.createXml())
         StateBlock::write (*xml, destData);
@@ -654,81 +666,24 @@ void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    restoringState = true;
+    const SessionModel::ScopedStateApplication restoring (session);
 
     const auto xml = StateBlock::read (data, sizeInBytes, parameters.state.getType().toString());
     if (xml == nullptr)
-    {
-        restoringState = false;
         return;
-    }
 
     // A root accepted in another letter case is stored under the tree's own type, so the
     // next save writes the usual root name.
     juce::ValueTree state (parameters.state.getType());
     state.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
 
-    auto config = currentConfiguration();
-    StateMigration::migrate (state, config);
-    applyConfiguration (config);
-
-    restoreOscReceiveSettings (state);
-    globalDrawerOpen = state.getProperty ("globalDrawerOpen", false);
-    currentPresetIndex = state.getProperty ("currentPresetIndex", 0);
-    restoreOscSendSettings (state);
-
+    osc.restoreSessionSettings (session.readHostState (state));
     StateMigration::removeNonFiniteValues (state);
     parameters.replaceState (state);
-    copyGlobalTapParametersToMirrors();
+    globalOffsets.takeParameterValues();
 
-    hostDisplayDirty = false;
-    restoringState = false;
-    presetDisplayDirty = true;
-}
-
-StateConfiguration CorvaneProcessor::currentConfiguration() const noexcept
-{
-    return { algorithmIndex.load(), hrtfProfileIndex.load(), outputFormatIndex.load(), inputFormatIndex.load() };
-}
-
-void CorvaneProcessor::applyConfiguration (const StateConfiguration& config) noexcept
-{
-    algorithmIndex = config.algorithm;
-    hrtfProfileIndex = config.hrtfProfile;
-    outputFormatIndex = config.outputFormat;
-    inputFormatIndex = config.inputFormat;
-}
-
-void CorvaneProcessor::restoreOscReceiveSettings (const juce::ValueTree& state)
-{
-    if (oscReceiveRestored)
-        return;
-
-    // Invalid stored ports are refused and the current one kept. The timer connects the
-    // receiver once the switch is on; a stored "off" leaves it as it is.
-    osc.setReceivePort (state.getProperty ("oscReceivePort", 4002));
-    if ((bool) state.getProperty ("oscReceiveEnabled", false))
-        osc.setReceiveEnabled (true);
-    oscReceiveRestored = true;
-}
-
-void CorvaneProcessor::restoreOscSendSettings (const juce::ValueTree& state)
-{
-    if (oscSendRestored)
-        return;
-
-    osc.setSendPort (state.getProperty ("oscSendPort", 4003));
-    osc.setOscSendIP (state.getProperty ("oscSendIP", "127.0.0.1").toString());
-    if ((bool) state.getProperty ("oscSendEnabled", false) && ! osc.isSendEnabled())
-        osc.setSendEnabled (true); // connects to the restored address and port
-    oscSendRestored = true;
-}
-
-void CorvaneProcessor::copyGlobalTapParametersToMirrors()
-{
-    for (size_t i = 0; i < lastAppliedGlobalTap.size(); ++i)
-        if (const auto* value = parameters.getRawParameterValue (ParamIDs::globalTapIds[i]))
-            lastAppliedGlobalTap[i] = value->load();
+    // A completed restore leaves nothing to tell the host.
+    session.takeHostNotificationRequest();
 }
 
 void CorvaneProcessor::timerCallback()
@@ -737,8 +692,8 @@ void CorvaneProcessor::timerCallback()
     osc.updateReceiver();
     osc.broadcastTick();
 
-    if (hostDisplayDirty.exchange (false))
-        updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+    if (session.takeHostNotificationRequest())
+        session.notifyHostOfStateChange();
 }
 
 //==============================================================================
@@ -750,114 +705,24 @@ OscProcessorHooks CorvaneProcessor::makeOscHooks()
         const auto p = trajectories[(size_t) i].getEffectivePosition();
         return OscPosition { p.azimuth, p.elevation, p.distance };
     };
-    hooks.requestedOutputFormat = [this] { return outputFormatIndex.load(); };
-    hooks.markHostDisplayDirty = [this] { hostDisplayDirty.store (true); };
+    hooks.requestedOutputFormat = [this] { return session.getSettings().outputFormat; };
+    hooks.markHostDisplayDirty = [this] { session.requestHostNotification(); };
     return hooks;
 }
 
 //==============================================================================
-void CorvaneProcessor::loadAllPresets()
+void CorvaneProcessor::presetApplied (const PresetData& preset, const PresetLoadPlan& plan)
 {
-    presetLibrary.loadAllPresets();
-}
-
-void CorvaneProcessor::loadPreset (int index)
-{
-    const auto* preset = presetLibrary.getPreset (index);
-    if (preset == nullptr)
-        return;
-
-    const auto plan = PresetParameters::makeLoadPlan (*preset);
-    applyPresetWrites (plan);
-
     // Trajectories restart from the preset's positions.
-    for (size_t i = 0; i < preset->taps.size(); ++i)
-        trajectories[i].rebase (preset->taps[i].azimuthDeg, preset->taps[i].elevationDeg, preset->taps[i].distance);
+    for (size_t i = 0; i < preset.taps.size(); ++i)
+        trajectories[i].rebase (preset.taps[i].azimuthDeg, preset.taps[i].elevationDeg, preset.taps[i].distance);
 
     for (size_t i = 0; i < plan.positions.size(); ++i)
         presetPositions[i] = { plan.positions[i].azimuth, plan.positions[i].elevation, plan.positions[i].distance };
-    softResetRequested.store (true, std::memory_order_release);
+    requestSoftReset();
 
     // The filters jump to the preset instead of gliding there.
-    engine.filters().requestJump ({ preset->filterLP, preset->filterHP, preset->filterLPQ, preset->filterHPQ });
-
-    currentPresetIndex = index;
-}
-
-void CorvaneProcessor::applyPresetWrites (const PresetLoadPlan& plan)
-{
-    std::vector<juce::RangedAudioParameter*> touched;
-    touched.reserve (plan.writes.size());
-    for (const auto& write : plan.writes)
-        if (auto* p = parameters.getParameter (write.parameterID))
-        {
-            p->beginChangeGesture();
-            touched.push_back (p);
-        }
-
-    for (size_t i = 0; i < plan.writes.size(); ++i)
-    {
-        // The HRTF profile follows the global settings, before the objects.
-        if (i == (size_t) PresetLoadPlan::numGlobalWrites)
-            hrtfProfileIndex = plan.hrtfProfile;
-        if (auto* p = parameters.getParameter (plan.writes[i].parameterID))
-            p->setValueNotifyingHost (p->convertTo0to1 (plan.writes[i].value));
-    }
-
-    for (auto* p : touched)
-        p->endChangeGesture();
-}
-
-void CorvaneProcessor::saveUserPreset (const juce::String& name, const juce::String& category)
-{
-    auto record = PresetParameters::captureFromParameters (
-        [this] (const juce::String& id) { return ParameterCache::read (parameters.getRawParameterValue (id), 0.0f); },
-        algorithmIndex.load(), hrtfProfileIndex.load());
-    const auto usedCategory = category.isEmpty() ? juce::String ("User") : category;
-    record.name = name;
-    record.category = usedCategory;
-
-    if (const int index = presetLibrary.saveUserPreset (name, usedCategory, record); index >= 0)
-        currentPresetIndex = index;
-}
-
-//==============================================================================
-void CorvaneProcessor::captureUndoState (const juce::String& transactionName)
-{
-    const PluginUndoManager::Config config { algorithmIndex.load(), hrtfProfileIndex.load(), outputFormatIndex.load(),
-                                             inputFormatIndex.load(), currentPresetIndex };
-    undoManager.capture (parameters.copyState(), config, transactionName, applyingUndo || restoringState);
-}
-
-void CorvaneProcessor::performInternalUndo()
-{
-    if (auto snapshot = undoManager.undo(); snapshot.isValid())
-        applyUndoState (snapshot);
-}
-
-void CorvaneProcessor::performInternalRedo()
-{
-    if (auto snapshot = undoManager.redo(); snapshot.isValid())
-        applyUndoState (snapshot);
-}
-
-void CorvaneProcessor::applyUndoState (const juce::ValueTree& snapshot)
-{
-    if (! snapshot.isValid())
-        return;
-
-    applyingUndo = true;
-    const PluginUndoManager::Config current { algorithmIndex.load(), hrtfProfileIndex.load(), outputFormatIndex.load(),
-                                              inputFormatIndex.load(), currentPresetIndex };
-    const auto config = PluginUndoManager::readConfig (snapshot, current);
-    algorithmIndex = config.algorithm;
-    hrtfProfileIndex = config.hrtfProfile;
-    outputFormatIndex = config.outputFormat;
-    inputFormatIndex = config.inputFormat;
-    currentPresetIndex = config.presetIndex;
-    parameters.replaceState (snapshot);
-    applyingUndo = false;
-    hostDisplayDirty = true;
+    engine.filters().requestJump ({ preset.filterLP, preset.filterHP, preset.filterLPQ, preset.filterHPQ });
 }
 
 //==============================================================================

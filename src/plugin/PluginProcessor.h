@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/EditorContext.h"
 #include "engine/DelayEngine.h"
 #include "engine/DelayLines.h"
 #include "engine/ObjectTrajectory.h"
@@ -18,10 +19,9 @@
 #include "spatial/RenderRouter.h"
 #include "spatial/SpeakerMixer.h"
 #include "spatial/StereoGainMixer.h"
-#include "state/PluginUndoManager.h"
-#include "state/PresetLibrary.h"
-#include "state/PresetParameters.h"
-#include "state/StateConfiguration.h"
+#include "state/GlobalOffsets.h"
+#include "state/SessionController.h"
+#include "state/SessionModel.h"
 #include "vocabulary/ParameterCache.h"
 
 #include <array>
@@ -74,95 +74,39 @@ public:
     void timerCallback() override;
 
     //==============================================================================
+    // The objects the processor owns and hands to its window, the tools and the tests.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
-
-    // Configuration values kept beside the parameters (written on the message thread,
-    // read by the audio thread once per block).
-    std::atomic<int> algorithmIndex { 1 };
-    std::atomic<int> hrtfProfileIndex { 0 };
-    std::atomic<int> outputFormatIndex { 0 };
-    std::atomic<int> inputFormatIndex { 1 };
-
-    // Channel count of the host's main output bus, as seen by the last prepareToPlay.
-    std::atomic<int> hostOutputChannels { 0 };
-
-    // Makes `format` (an OutputFormat id, clamped) the rendered output format. Message thread;
-    // callers pass the result of LayoutBuilder::resolveOutputFormat.
-    void activateLayout (int format);
-    // The OutputFormat id being rendered.
-    int getActiveOutputFormat() const noexcept { return layoutPublisher.active().format; }
-
-    // Soft reset handshake: set (release) by a preset load, taken (acquire) by the block loop.
-    std::atomic<bool> softResetRequested { false };
-
-    // Non-parameter state changed; the processor timer tells the host.
-    std::atomic<bool> hostDisplayDirty { false };
-
-    //==============================================================================
-    // OSC remote control: receiving, sending and their settings (message thread).
+    SessionModel& getSession() noexcept { return session; }
+    const SessionModel& getSession() const noexcept { return session; }
+    SessionController& getSessionController() noexcept { return controller; }
+    const SessionController& getSessionController() const noexcept { return controller; }
+    GlobalOffsets& getGlobalOffsets() noexcept { return globalOffsets; }
     OscController& getOsc() noexcept { return osc; }
     const OscController& getOsc() const noexcept { return osc; }
+    // All of them as the window takes them.
+    EditorContext getEditorContext() noexcept;
 
-    //==============================================================================
-    // Session settings stored in the host state beside the parameters (message thread).
-    bool globalDrawerOpen = false;
-    int currentPresetIndex = 0;
+    // Per-object trajectory state, advanced by the audio thread, and the largest |tap output|
+    // of each object in the last block: read without locking for display.
+    const std::array<ObjectTrajectory, ParamIDs::numObjects>& getTrajectories() const noexcept { return trajectories; }
+    const std::array<std::atomic<float>, ParamIDs::numObjects>& getPeakLevels() const noexcept { return peakLevels; }
 
-    // The stored OSC settings apply at the first restore of an instance only; later restores
-    // keep what the user has set since.
-    bool oscReceiveRestored = false;
-    bool oscSendRestored = false;
+    // Soft reset handshake: requested (release) by a preset load, taken (acquire) by the block
+    // loop, which fades the output out, clears the delay memory and fades back in.
+    void requestSoftReset() noexcept { softResetRequested.store (true, std::memory_order_release); }
+    bool isSoftResetPending() const noexcept { return softResetRequested.load (std::memory_order_acquire); }
 
-    // True while setStateInformation runs: parameter changes it causes are not undo steps.
-    bool restoringState = false;
-
-    // Set when a restore completes; the editor refreshes the preset name it shows.
-    std::atomic<bool> presetDisplayDirty { false };
-
-    // Last applied values of the six global tap parameters, in ParamIDs::globalTapIds order.
-    std::array<float, 6> lastAppliedGlobalTap {};
-
-    //==============================================================================
-    // Presets (message thread). The list holds the factory presets, then the user presets.
-    void loadAllPresets();
-    std::vector<CategorizedPreset> getCategorizedPresets() const { return presetLibrary.getCategorizedPresets(); }
-    const std::vector<int>& getPresetMenuOrder() const noexcept { return presetLibrary.getPresetMenuOrder(); }
-    const PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }
-    juce::File getPresetDirectory() const { return presetLibrary.getPresetDirectory(); }
-
-    // Applies preset `index` of the list with host-notifying parameter changes, then fades the
-    // output out, clears the delay memory and fades back in. Out-of-range indices do nothing.
-    void loadPreset (int index);
-
-    // Saves the current settings as a user preset file and makes it the current preset.
-    void saveUserPreset (const juce::String& name, const juce::String& category);
-
-    //==============================================================================
-    // Undo and redo of whole-state snapshots, recorded by the editor (message thread).
-    void captureUndoState (const juce::String& transactionName);
-    void performInternalUndo();
-    void performInternalRedo();
-    void applyUndoState (const juce::ValueTree& snapshot);
-    const PluginUndoManager& getUndoManager() const noexcept { return undoManager; }
-
-    // True while applyUndoState runs: changes it causes are not new undo steps.
-    bool applyingUndo = false;
+    // Where the last preset load put the objects (radians, distance 0..1) for the soft reset.
+    const std::array<DelayEngine::Position, ParamIDs::numObjects>& getPresetPositions() const noexcept
+    {
+        return presetPositions;
+    }
 
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
     BinauralRendererPair& getBinauralRenderers() noexcept { return binaural; }
     const DelayEngine& getDelayEngine() const noexcept { return engine; }
-
-    // Per-object trajectory state, advanced by the audio thread and read by the editor.
-    std::array<ObjectTrajectory, ParamIDs::numObjects> trajectories;
-
-    // Largest |tap output| of each object in the last block, for the editor's meters.
-    std::array<std::atomic<float>, ParamIDs::numObjects> peakLevels {};
-
-    // Doppler reference positions (radians, distance 0..1) a soft reset moves the objects to;
-    // written by a preset load before it raises softResetRequested.
-    std::array<DelayEngine::Position, ParamIDs::numObjects> presetPositions {};
 
     static float decibelsToGain (float dB) noexcept { return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f); }
 
@@ -172,16 +116,14 @@ private:
     // Stereo in; out is stereo in Ableton Live and 50 discrete channels elsewhere.
     static BusesProperties makeBuses (bool ableton);
 
-    // Host state restore, after the block is accepted and the tree migrated.
-    StateConfiguration currentConfiguration() const noexcept;
-    void applyConfiguration (const StateConfiguration& config) noexcept;
-    void restoreOscReceiveSettings (const juce::ValueTree& state);
-    void restoreOscSendSettings (const juce::ValueTree& state);
-    void copyGlobalTapParametersToMirrors();
     OscProcessorHooks makeOscHooks();
 
-    // Preset loading, after the parameters are written.
-    void applyPresetWrites (const PresetLoadPlan& plan);
+    // Makes `format` (an OutputFormat id, clamped) the rendered output format.
+    void activateLayout (int format);
+    // The session's output format, resolved against the host's bus, becomes the rendered one.
+    void followRequestedOutputFormat();
+    // The audio side of a preset load, after its parameters are written.
+    void presetApplied (const PresetData& preset, const PresetLoadPlan& plan);
 
     // Block-loop stages, in the order processBlock runs them.
     void ensureScratchCapacity (int numSamples);
@@ -229,10 +171,18 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache params;
+    SessionModel session { parameters };
+    SessionController controller { parameters, session, PresetLibrary::defaultPresetDirectory() };
+    GlobalOffsets globalOffsets { parameters };
     OscController osc;
+    SessionSettings blockSettings; // the session's configuration for this block
 
-    PresetLibrary presetLibrary { PresetLibrary::defaultPresetDirectory() };
-    PluginUndoManager undoManager;
+    // Per-object trajectory state and meters (see the getters); the soft reset handshake and
+    // the positions it moves the objects to.
+    std::array<ObjectTrajectory, ParamIDs::numObjects> trajectories;
+    std::array<std::atomic<float>, ParamIDs::numObjects> peakLevels {};
+    std::atomic<bool> softResetRequested { false };
+    std::array<DelayEngine::Position, ParamIDs::numObjects> presetPositions {};
 
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;

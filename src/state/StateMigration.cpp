@@ -1,16 +1,18 @@
 #include "state/StateMigration.h"
 
+#include "state/StateKeys.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
 
 namespace
 {
-const juce::Identifier versionKey ("pluginStateVersion");
-const juce::Identifier configAlgorithmKey ("configAlgorithm");
-const juce::Identifier configHrtfProfileKey ("configHrtfProfile");
-const juce::Identifier configOutputFormatKey ("configOutputFormat");
-const juce::Identifier configInputFormatKey ("configInputFormat");
+const juce::Identifier& versionKey = StateKeys::version;
+const juce::Identifier& configAlgorithmKey = StateKeys::algorithm;
+const juce::Identifier& configHrtfProfileKey = StateKeys::hrtfProfile;
+const juce::Identifier& configOutputFormatKey = StateKeys::outputFormat;
+const juce::Identifier& configInputFormatKey = StateKeys::inputFormat;
 const juce::Identifier paramType ("PARAM");
 const juce::Identifier idKey ("id");
 const juce::Identifier valueKey ("value");
@@ -171,7 +173,7 @@ void takeParameterIntoConfig (juce::ValueTree& state, const char* id, int choice
     }
 }
 
-void writeConfig (juce::ValueTree& state, const StateConfiguration& config)
+void writeConfig (juce::ValueTree& state, const SessionSettings& config)
 {
     state.setProperty (configAlgorithmKey, config.algorithm, nullptr);
     state.setProperty (configHrtfProfileKey, config.hrtfProfile, nullptr);
@@ -179,9 +181,9 @@ void writeConfig (juce::ValueTree& state, const StateConfiguration& config)
     state.setProperty (configInputFormatKey, config.inputFormat, nullptr);
 }
 
-void readConfig (const juce::ValueTree& state, StateConfiguration& config)
+void readConfig (const juce::ValueTree& state, SessionSettings& config)
 {
-    const StateConfiguration defaults;
+    const SessionSettings defaults;
     config.algorithm = state.getProperty (configAlgorithmKey, defaults.algorithm);
     config.hrtfProfile = state.getProperty (configHrtfProfileKey, defaults.hrtfProfile);
     config.outputFormat = state.getProperty (configOutputFormatKey, defaults.outputFormat);
@@ -189,7 +191,7 @@ void readConfig (const juce::ValueTree& state, StateConfiguration& config)
 }
 } // namespace
 
-void StateMigration::migrate (juce::ValueTree& state, StateConfiguration& config)
+void StateMigration::migrate (juce::ValueTree& state, SessionSettings& config)
 {
     const int v = state.getProperty (versionKey, 0);
 

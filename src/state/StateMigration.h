@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/StateConfiguration.h"
+#include "vocabulary/SessionSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -16,7 +16,7 @@ public:
     // Every step is chosen by the version stored in the tree, not by the version an earlier
     // step wrote. config holds the processor's current values on entry; it receives the
     // restored configuration (a value not found in the state is kept).
-    static void migrate (juce::ValueTree& state, StateConfiguration& config);
+    static void migrate (juce::ValueTree& state, SessionSettings& config);
 
     // Removes every "value" of a PARAM child that is not a finite number ("nan" in a damaged
     // block would otherwise become the parameter's value); the parameter then takes its default.

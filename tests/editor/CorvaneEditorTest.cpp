@@ -19,12 +19,16 @@ float valueOf (CorvaneProcessor& p, const juce::String& id)
 
 juce::String transactionName (const CorvaneProcessor& p, int index)
 {
-    return p.getUndoManager().getSnapshot (index).getProperty (PluginUndoManager::transactionNameKey).toString();
+    return p.getSessionController()
+        .getUndoManager()
+        .getSnapshot (index)
+        .getProperty (PluginUndoManager::transactionNameKey)
+        .toString();
 }
 
 juce::String lastTransactionName (const CorvaneProcessor& p)
 {
-    return transactionName (p, p.getUndoManager().getNumSnapshots() - 1);
+    return transactionName (p, p.getSessionController().getUndoManager().getNumSnapshots() - 1);
 }
 
 class CorvaneEditorTest : public ::testing::Test
@@ -32,11 +36,11 @@ class CorvaneEditorTest : public ::testing::Test
 protected:
     CorvaneEditorTest()
     {
-        editor = std::make_unique<CorvaneEditor> (processor);
+        editor = std::make_unique<CorvaneEditor> (processor.getEditorContext());
         editor->clock = [this] { return now; };
     }
 
-    int snapshots() const { return processor.getUndoManager().getNumSnapshots(); }
+    int snapshots() const { return processor.getSessionController().getUndoManager().getNumSnapshots(); }
 
     CorvaneProcessor processor;
     std::unique_ptr<CorvaneEditor> editor;
@@ -298,7 +302,7 @@ TEST (CorvaneEditorRules, FilterReadout)
 TEST_F (CorvaneEditorTest, CommandZUndoesAndCommandShiftZRedoes)
 {
     editor->getFilterToggle().onClick();
-    const auto afterToggle = processor.getUndoManager().getHistoryIndex();
+    const auto afterToggle = processor.getSessionController().getUndoManager().getHistoryIndex();
 
     using MK = juce::ModifierKeys;
     const juce::KeyPress ignored[] = {
@@ -312,23 +316,23 @@ TEST_F (CorvaneEditorTest, CommandZUndoesAndCommandShiftZRedoes)
     for (const auto& key : ignored)
     {
         EXPECT_FALSE (editor->keyPressed (key)) << key.getTextDescription();
-        EXPECT_EQ (processor.getUndoManager().getHistoryIndex(), afterToggle);
+        EXPECT_EQ (processor.getSessionController().getUndoManager().getHistoryIndex(), afterToggle);
     }
 
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('Z', MK (MK::commandModifier), 0)));
-    EXPECT_EQ (processor.getUndoManager().getHistoryIndex(), afterToggle - 1);
+    EXPECT_EQ (processor.getSessionController().getUndoManager().getHistoryIndex(), afterToggle - 1);
     EXPECT_FALSE (editor->getRedoButton().getAlpha() < 1.0f);
 
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', MK (MK::commandModifier | MK::shiftModifier), 0)));
-    EXPECT_EQ (processor.getUndoManager().getHistoryIndex(), afterToggle);
+    EXPECT_EQ (processor.getSessionController().getUndoManager().getHistoryIndex(), afterToggle);
 }
 
 TEST (CorvaneEditorLifecycle, UndoIsDisabledRightAfterOpening)
 {
     CorvaneProcessor processor;
-    CorvaneEditor editor (processor);
+    CorvaneEditor editor (processor.getEditorContext());
 
-    EXPECT_EQ (processor.getUndoManager().getNumSnapshots(), 1);
+    EXPECT_EQ (processor.getSessionController().getUndoManager().getNumSnapshots(), 1);
     EXPECT_EQ (lastTransactionName (processor), "Initial State");
     EXPECT_FALSE (editor.getUndoButton().isEnabled());
     EXPECT_NEAR (editor.getUndoButton().getAlpha(), 0.3f, 0.01f);
@@ -359,7 +363,7 @@ TEST (CorvaneEditorLifecycle, OpeningAndClosingTwentyTimesKeepsTheHistoryAndRele
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 
-    ASSERT_EQ (processor.getUndoManager().getNumSnapshots(), 20);
+    ASSERT_EQ (processor.getSessionController().getUndoManager().getNumSnapshots(), 20);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ (transactionName (processor, i), "Initial State");
 }
@@ -385,17 +389,17 @@ TEST (CorvaneEditorRules, PresetSteppingWrapsAtBothEnds)
 
 TEST_F (CorvaneEditorTest, StepButtonsWalkTheMenuOrder)
 {
-    const auto& order = processor.getPresetMenuOrder();
+    const auto& order = processor.getSessionController().getPresetLibrary().getPresetMenuOrder();
     ASSERT_GT (order.size(), 2u);
 
-    processor.currentPresetIndex = order.back();
+    processor.getSession().setCurrentPresetIndex (order.back());
     editor->getNextPresetButton().onClick();
-    EXPECT_EQ (processor.currentPresetIndex, order.front());
+    EXPECT_EQ (processor.getSession().getCurrentPresetIndex(), order.front());
     EXPECT_EQ (editor->getPresetButton().getButtonText(),
-               processor.getPresetLibrary().getPresets()[(size_t) order.front()].name);
+               processor.getSessionController().getPresetLibrary().getPresets()[(size_t) order.front()].name);
 
     editor->getPreviousPresetButton().onClick();
-    EXPECT_EQ (processor.currentPresetIndex, order.back());
+    EXPECT_EQ (processor.getSession().getCurrentPresetIndex(), order.back());
 }
 
 TEST_F (CorvaneEditorTest, LoadingAPresetRecordsOneStepAndZeroesTheGlobalTaps)
@@ -403,24 +407,25 @@ TEST_F (CorvaneEditorTest, LoadingAPresetRecordsOneStepAndZeroesTheGlobalTaps)
     for (int tap = 0; tap < 6; ++tap)
     {
         testutils::setParameter (processor, ParamIDs::globalTapIds[tap], 0.5f);
-        processor.lastAppliedGlobalTap[(size_t) tap] = 0.5f;
+        processor.getGlobalOffsets().setLastApplied (tap, 0.5f);
     }
     editor->timerCallback();
     ASSERT_FLOAT_EQ ((float) editor->getDrawer().getKnob (2).getValue(), 0.5f);
 
     const auto azimuthBefore = valueOf (processor, "object1_azimuth");
     const auto before = snapshots();
-    editor->loadPresetFromEditor (processor.getPresetMenuOrder()[1]);
+    editor->loadPresetFromEditor (processor.getSessionController().getPresetLibrary().getPresetMenuOrder()[1]);
 
     EXPECT_EQ (snapshots(), before + 1);
     EXPECT_EQ (lastTransactionName (processor), "Load Preset");
-    EXPECT_EQ (processor.currentPresetIndex, processor.getPresetMenuOrder()[1]);
+    EXPECT_EQ (processor.getSession().getCurrentPresetIndex(),
+               processor.getSessionController().getPresetLibrary().getPresetMenuOrder()[1]);
     for (int tap = 0; tap < 6; ++tap)
     {
         EXPECT_FLOAT_EQ (valueOf (processor, ParamIDs::globalTapIds[tap]), 0.0f);
         EXPECT_FLOAT_EQ ((float) editor->getDrawer().getKnob (tap).getValue(), 0.0f);
         EXPECT_FLOAT_EQ (editor->getDrawer().getLastValue (tap), 0.0f);
-        EXPECT_FLOAT_EQ (processor.lastAppliedGlobalTap[(size_t) tap], 0.0f);
+        EXPECT_FLOAT_EQ (processor.getGlobalOffsets().getLastApplied (tap), 0.0f);
     }
     juce::ignoreUnused (azimuthBefore);
 }
@@ -504,22 +509,22 @@ TEST_F (CorvaneEditorTest, ObjectButtonsShowSelectionAndEnabledState)
 TEST_F (CorvaneEditorTest, ConfigurationCombosWriteTheProcessorWithoutUndo)
 {
     const auto before = snapshots();
-    processor.hostDisplayDirty = false;
+    processor.getSession().takeHostNotificationRequest();
 
     editor->getInputModeBox().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (processor.inputFormatIndex.load(), 0);
-    EXPECT_TRUE (processor.hostDisplayDirty.exchange (false));
+    EXPECT_EQ (processor.getSession().getSettings().inputFormat, 0);
+    EXPECT_TRUE (processor.getSession().takeHostNotificationRequest());
 
     editor->getProfileBox().setSelectedId (4, juce::sendNotificationSync);
-    EXPECT_EQ (processor.hrtfProfileIndex.load(), 3);
-    EXPECT_TRUE (processor.hostDisplayDirty.exchange (false));
+    EXPECT_EQ (processor.getSession().getSettings().hrtfProfile, 3);
+    EXPECT_TRUE (processor.getSession().takeHostNotificationRequest());
 
     EXPECT_EQ (snapshots(), before);
 }
 
 TEST_F (CorvaneEditorTest, OutputItemsFollowTheHostChannelCount)
 {
-    processor.hostOutputChannels = 8;
+    processor.getSession().setHostOutputChannels (8);
     editor->timerCallback();
     auto& box = editor->getOutputFormatBox();
     const std::pair<int, bool> cases[] = { { 1, true }, { 2, true },  { 3, true },   { 7, true },  { 8, false },
@@ -558,7 +563,7 @@ TEST_F (CorvaneEditorTest, DrawerDeltaMovesEnabledObjectsAndRecordsOneStep)
     EXPECT_NEAR (valueOf (processor, "object1_azimuth"), -170.0f, 0.01f);
     EXPECT_FLOAT_EQ (valueOf (processor, "object12_azimuth"), disabledAzimuth);
     EXPECT_NEAR (valueOf (processor, "globalTapAzimuth"), 20.0f, 0.01f);
-    EXPECT_NEAR (processor.lastAppliedGlobalTap[0], 20.0f, 0.01f);
+    EXPECT_NEAR (processor.getGlobalOffsets().getLastApplied ((int) 0), 20.0f, 0.01f);
     EXPECT_EQ (snapshots(), before + 1);
     EXPECT_EQ (lastTransactionName (processor), "Adjust Global Tap");
 }
@@ -630,14 +635,14 @@ TEST_F (CorvaneEditorTest, HistoryButtonsKeepTheirArrowTextAndTooltips)
 
 TEST_F (CorvaneEditorTest, AlgorithmAndProfileSelectorsFollowTheOutputFormat)
 {
-    processor.hostOutputChannels = 16;
+    processor.getSession().setHostOutputChannels (16);
     auto& output = editor->getOutputFormatBox();
     auto& algorithm = editor->getAlgorithmBox();
 
-    processor.algorithmIndex = 3;
+    processor.getSession().setAlgorithm (3);
     output.setSelectedId (2, juce::sendNotificationSync); // Stereo
     editor->timerCallback();
-    EXPECT_EQ (processor.algorithmIndex.load(), 7);
+    EXPECT_EQ (processor.getSession().getSettings().algorithm, 7);
     EXPECT_TRUE (algorithm.isVisible());
     EXPECT_FALSE (editor->getProfileBox().isVisible());
     EXPECT_EQ (algorithm.getNumItems(), 5);
@@ -646,12 +651,12 @@ TEST_F (CorvaneEditorTest, AlgorithmAndProfileSelectorsFollowTheOutputFormat)
 
     output.setSelectedId (5, juce::sendNotificationSync); // 5.1 Surround
     editor->timerCallback();
-    EXPECT_EQ (processor.algorithmIndex.load(), 1);
+    EXPECT_EQ (processor.getSession().getSettings().algorithm, 1);
     EXPECT_EQ (algorithm.getNumItems(), 7);
     EXPECT_EQ (algorithm.getText(), "Constant Power");
 
     algorithm.setSelectedId (6, juce::sendNotificationSync);
-    EXPECT_EQ (processor.algorithmIndex.load(), 5);
+    EXPECT_EQ (processor.getSession().getSettings().algorithm, 5);
 
     output.setSelectedId (18, juce::sendNotificationSync); // 1st Order Ambi
     editor->timerCallback();
@@ -663,7 +668,7 @@ TEST_F (CorvaneEditorTest, AlgorithmAndProfileSelectorsFollowTheOutputFormat)
     editor->timerCallback();
     EXPECT_TRUE (editor->getProfileBox().isVisible());
     EXPECT_FALSE (algorithm.isVisible());
-    EXPECT_EQ (processor.outputFormatIndex.load(), 0);
+    EXPECT_EQ (processor.getSession().getSettings().outputFormat, 0);
 }
 
 //==============================================================================
@@ -754,7 +759,8 @@ TEST_F (CorvaneEditorTest, AnOscGlobalTapMovesTheEnabledObjectsOnce)
 
 TEST_F (CorvaneEditorTest, PresetButtonReadsPresetWhenTheIndexIsOutsideTheList)
 {
-    processor.currentPresetIndex = (int) processor.getPresetLibrary().getPresets().size();
+    processor.getSession().setCurrentPresetIndex (
+        (int) processor.getSessionController().getPresetLibrary().getPresets().size());
     editor->updatePresetButtonText();
     EXPECT_EQ (editor->getPresetButton().getButtonText(), "Preset...");
 }
@@ -792,9 +798,10 @@ TEST_F (CorvaneEditorTest, OutputFormatFallsBackToWhatTheHostBusCarries)
     };
     for (const auto& c : cases)
     {
-        processor.hostOutputChannels = c.hostChannels;
+        processor.getSession().setHostOutputChannels (c.hostChannels);
         editor->getOutputFormatBox().setSelectedId (c.itemId, juce::sendNotificationSync);
-        EXPECT_EQ (processor.outputFormatIndex.load(), c.itemId - 1);
-        EXPECT_EQ (processor.getActiveOutputFormat(), (int) c.expected) << c.hostChannels << " " << c.itemId;
+        EXPECT_EQ (processor.getSession().getSettings().outputFormat, c.itemId - 1);
+        EXPECT_EQ (processor.getSession().getActiveOutputFormat(), (int) c.expected)
+            << c.hostChannels << " " << c.itemId;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ComponentTestUtils.h"
+#include "HostNoticeCounter.h"
 #include "editor/CRVLookAndFeel.h"
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
@@ -30,7 +31,7 @@ struct StripFixture
         strip.setClock ([this] { return nowMs; });
         strip.setBounds (0, 0, stripWidth, stripHeight);
         strip.selectObject (0);
-        processor.captureUndoState ("Initial State");
+        processor.getSessionController().captureUndoState ("Initial State");
     }
 
     static juce::String id (int object, const char* name) { return ParamIDs::objectParam (object, name); }
@@ -49,7 +50,7 @@ struct StripFixture
     std::vector<juce::String> undoNames() const
     {
         std::vector<juce::String> names;
-        const auto& history = processor.getUndoManager();
+        const auto& history = processor.getSessionController().getUndoManager();
         for (int i = 0; i < history.getNumSnapshots(); ++i)
             names.push_back (history.getSnapshot (i)[PluginUndoManager::transactionNameKey].toString());
         return names;
@@ -70,7 +71,7 @@ struct StripFixture
     }
 
     CorvaneProcessor processor;
-    ObjectStripComponent strip { processor };
+    ObjectStripComponent strip { processor.getEditorContext() };
     double nowMs = 1000.0;
 };
 
@@ -263,12 +264,12 @@ TEST (ObjectStrip, MonoInputHidesTheInputChannelButtonAndItsCaption)
     auto& button = f.strip.getInputChannelButton();
     const auto caption = captionAbove (button.getBounds());
 
-    f.processor.inputFormatIndex = 1;
+    f.processor.getSession().setInputFormat (1);
     f.strip.updateInputChannelVisibility();
     EXPECT_TRUE (button.isVisible());
     EXPECT_GT (inkedPixels (f.strip, caption), 0);
 
-    f.processor.inputFormatIndex = 0;
+    f.processor.getSession().setInputFormat (0);
     f.strip.updateInputChannelVisibility();
     EXPECT_FALSE (button.isVisible());
     EXPECT_EQ (inkedPixels (f.strip, caption), 0);
@@ -421,33 +422,21 @@ TEST (ObjectStrip, OnlyKnobDragsLongerThanTwentyMillisecondsAreUndoSteps)
 
 TEST (ObjectStrip, UserEditsTellTheHostUnlessAStateIsBeingApplied)
 {
-    struct HostListener : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            nonParameterChanges += details.nonParameterStateChanged ? 1 : 0;
-        }
-        int nonParameterChanges = 0;
-    };
-
     StripFixture f;
-    HostListener host;
-    f.processor.addListener (&host);
+    HostNoticeCounter host (f.processor);
 
     f.click (f.strip.getInputChannelButton());
     f.pressAndRelease (f.strip.getPitchKnob(), 40.0);
     f.strip.getTrajectoryCombo().setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_EQ (host.nonParameterChanges, 3);
+    EXPECT_EQ (host.notices, 3);
 
     // Edits made while a host state is applied are part of that state, not user edits.
-    f.processor.restoringState = true;
-    f.click (f.strip.getInputChannelButton());
-    f.processor.restoringState = false;
-    EXPECT_EQ (host.nonParameterChanges, 3);
+    {
+        const SessionModel::ScopedStateApplication restoring (f.processor.getSession());
+        f.click (f.strip.getInputChannelButton());
+    }
+    EXPECT_EQ (host.notices, 3);
     EXPECT_EQ (f.undoNames().size(), 4u);
-
-    f.processor.removeListener (&host);
 }
 
 TEST (ObjectStrip, WritesSnapshot)

@@ -105,9 +105,9 @@ constexpr Placement placements[ParamIDs::numObjects] = {
 void applyCommonSettings (const Scene& scene, SceneRig& rig)
 {
     auto& p = rig.processor;
-    p.outputFormatIndex = scene.format;
-    p.algorithmIndex = scene.algorithm;
-    p.hrtfProfileIndex = scene.hrtfProfile;
+    p.getSession().setOutputFormat (scene.format);
+    p.getSession().setAlgorithm (scene.algorithm);
+    p.getSession().setHrtfProfile (scene.hrtfProfile);
     rig.set (ParamIDs::delayTime, scene.delayMs);
     rig.set (ParamIDs::feedback, 0.5f);
     rig.set (ParamIDs::dryWet, 1.0f);
@@ -212,7 +212,7 @@ const std::vector<Scene> scenes = {
     { "BinauralSimpleMonoInputMoving", tolerance::parametricBinaural, 0, 1, 0, Set::stereo, 12288, irregularBlocks,
       10.0f,
       [] (SceneRig& r) {
-          r.processor.inputFormatIndex = 0;
+          r.processor.getSession().setInputFormat (0);
           for (int i = 0; i < 8; ++i)
               r.setObject (i, ParamIDs::inputChannel, i < 4 ? 1.0f : 2.0f);
           r.move (0, TrajectoryEngine::circle, 2.0f, 0.5f);
@@ -229,7 +229,7 @@ const std::vector<Scene> scenes = {
       },
       [] (SceneRig& r, BlockSpan span) {
           if (span.contains (4000))
-              r.processor.softResetRequested.store (true);
+              r.processor.requestSoftReset();
       } },
     // Measured set: still objects but two, pitch-shifted objects.
     { "HrtfMeasuredPitch", tolerance::hrtfBinaural, 0, 1, 5, Set::stereo, 12288, every (64), 10.0f,
@@ -243,7 +243,7 @@ const std::vector<Scene> scenes = {
     { "HrtfProfileSwitch", tolerance::hrtfBinaural, 0, 1, 2, Set::stereo, 12288, every (256), 10.0f, [] (SceneRig&) {},
       [] (SceneRig& r, BlockSpan span) {
           if (span.contains (6144))
-              r.processor.hrtfProfileIndex = 5;
+              r.processor.getSession().setHrtfProfile (5);
       } },
     { "StereoEqualPowerFiltersAir", tolerance::stereo, 1, 7, 0, Set::stereo, 12288, every (512), 10.0f,
       [] (SceneRig& r) {
@@ -281,7 +281,7 @@ const std::vector<Scene> scenes = {
               r.set (ParamIDs::inputGain, -6.0f);
           }
           if (span.contains (7000))
-              r.processor.algorithmIndex = 11;
+              r.processor.getSession().setAlgorithm (11);
           if (span.contains (8000))
               r.setObject (11, ParamIDs::enabled, 1.0f);
       } },
@@ -309,7 +309,7 @@ const std::vector<Scene> scenes = {
       [] (SceneRig&) {} },
     // Every loudspeaker panner in turn, switched while running.
     { "QuadPannerCycle", tolerance::speakers, 2, 1, 0, Set::quadraphonic, 8192, every (128), 5.0f, [] (SceneRig&) {},
-      [] (SceneRig& r, BlockSpan span) { r.processor.algorithmIndex = 1 + (span.start / 1024) % 6; } },
+      [] (SceneRig& r, BlockSpan span) { r.processor.getSession().setAlgorithm (1 + (span.start / 1024) % 6); } },
     { "Ambisonic1Feedback", tolerance::ambisonic, 17, 1, 0, firstOrderBus, 12288, every (512), 10.0f,
       [] (SceneRig& r) {
           r.set (ParamIDs::feedback, 0.7f);

@@ -18,7 +18,7 @@ struct BinauralRig : ProcessorRig
 {
     BinauralRig (int profile, float azimuth)
     {
-        processor.hrtfProfileIndex = profile;
+        processor.getSession().setHrtfProfile (profile);
         enableOnly ({ 0 });
         setObject (0, ParamIDs::azimuth, azimuth);
         setObject (0, ParamIDs::elevation, 0.0f);

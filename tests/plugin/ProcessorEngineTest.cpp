@@ -193,8 +193,8 @@ TEST_F (ProcessorEngineTest, PeakLevelsReportTheTapOutputs)
     rig.enableOnly ({ 0, 1 });
     rig.prepare();
     rig.run (ProcessorRig::impulse (3400, 0.5f, 100));
-    EXPECT_NEAR (rig.processor.peakLevels[0].load(), 0.49f, 1.0e-5f); // the block holding sample 3347
-    EXPECT_FLOAT_EQ (rig.processor.peakLevels[1].load(), 0.0f);
+    EXPECT_NEAR (rig.processor.getPeakLevels()[0].load(), 0.49f, 1.0e-5f); // the block holding sample 3347
+    EXPECT_FLOAT_EQ (rig.processor.getPeakLevels()[1].load(), 0.0f);
 }
 
 TEST_F (ProcessorEngineTest, SoftResetSilencesTheEchoesAndClearsTheRequest)
@@ -204,9 +204,9 @@ TEST_F (ProcessorEngineTest, SoftResetSilencesTheEchoesAndClearsTheRequest)
     rig.prepare();
     rig.run (ProcessorRig::impulse (1024, 0.5f, 0));
 
-    rig.processor.softResetRequested.store (true, std::memory_order_release);
+    rig.processor.requestSoftReset();
     rig.run (std::vector<float> (2048, 0.0f)); // fade out, clear, fade in
-    EXPECT_FALSE (rig.processor.softResetRequested.load());
+    EXPECT_FALSE (rig.processor.isSoftResetPending());
 
     const auto out = rig.run (std::vector<float> (4096, 0.0f));
     EXPECT_TRUE (onsets (out, 1.0e-6f).empty());
@@ -220,9 +220,9 @@ TEST_F (ProcessorEngineTest, TrajectoriesMoveTheEffectivePosition)
     rig.prepare();
     rig.run (std::vector<float> (4 * 512, 0.0f));
 
-    const auto& t = rig.processor.trajectories[0];
+    const auto& t = rig.processor.getTrajectories()[0];
     EXPECT_TRUE (t.isActive());
     EXPECT_NEAR (t.getPhase(), 4.0f * 512.0f / 48000.0f, 1.0e-6f);
-    EXPECT_FALSE (rig.processor.trajectories[1].isActive());
+    EXPECT_FALSE (rig.processor.getTrajectories()[1].isActive());
 }
 } // namespace

@@ -50,10 +50,10 @@ TEST (ProcessorFrame, HostFacingResults)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 50); // outside Ableton Live
-    EXPECT_EQ (p.algorithmIndex.load(), 1);
-    EXPECT_EQ (p.hrtfProfileIndex.load(), 0);
-    EXPECT_EQ (p.outputFormatIndex.load(), 0);
-    EXPECT_EQ (p.inputFormatIndex.load(), 1);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, 1);
+    EXPECT_EQ (p.getSession().getSettings().hrtfProfile, 0);
+    EXPECT_EQ (p.getSession().getSettings().outputFormat, 0);
+    EXPECT_EQ (p.getSession().getSettings().inputFormat, 1);
 }
 
 TEST (ProcessorFrame, PrepareSetsLatencyAndDelayLineSize)
@@ -61,7 +61,7 @@ TEST (ProcessorFrame, PrepareSetsLatencyAndDelayLineSize)
     CorvaneProcessor p;
     ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 512));
     EXPECT_EQ (p.getLatencySamples(), 2048);
-    EXPECT_EQ (p.hostOutputChannels.load(), 2);
+    EXPECT_EQ (p.getSession().getHostOutputChannels(), 2);
     EXPECT_EQ (DelayLines::sizeForSampleRate (44100.0), 2097152);
     EXPECT_EQ (DelayLines::sizeForSampleRate (48000.0), 2097152);
     EXPECT_EQ (DelayLines::sizeForSampleRate (96000.0), 4194304);
@@ -255,7 +255,7 @@ TEST (ProcessorFrame, SoftResetFadesOutClearsAndFadesIn)
     const auto dc = constant (2, 2560, 1.0f);
     process (p, dc, 512);
 
-    p.softResetRequested.store (true, std::memory_order_release);
+    p.requestSoftReset();
     const auto out = process (p, juce::AudioBuffer<float> (dc), 512);
     const float step = 200.0f / 48000.0f;
 
@@ -267,7 +267,7 @@ TEST (ProcessorFrame, SoftResetFadesOutClearsAndFadesIn)
     EXPECT_NEAR (out.getSample (0, 512), step, 1e-5f);
     EXPECT_NEAR (out.getSample (0, 512 + 239), 1.0f, 1e-4f);
     EXPECT_NEAR (out.getSample (0, 1024), 1.0f, 1e-6f);
-    EXPECT_FALSE (p.softResetRequested.load());
+    EXPECT_FALSE (p.isSoftResetPending());
     EXPECT_EQ (p.getOutputStage().getSoftResetState(), OutputStage::SoftResetState::idle);
 }
 

@@ -12,7 +12,7 @@ float value (CorvaneProcessor& p, const juce::String& id)
 
 int indexOf (CorvaneProcessor& p, const char* name)
 {
-    return p.getPresetLibrary().indexOf (name);
+    return p.getSessionController().getPresetLibrary().indexOf (name);
 }
 } // namespace
 
@@ -25,32 +25,32 @@ struct ProcessorPresets : ::testing::Test
 
 TEST_F (ProcessorPresets, FreshInstancePointsAtQuadPingPongWithoutApplyingIt)
 {
-    EXPECT_EQ (p.currentPresetIndex, indexOf (p, "Quad Ping-Pong"));
-    EXPECT_EQ (p.getPresetLibrary().size(), 70);
+    EXPECT_EQ (p.getSession().getCurrentPresetIndex(), indexOf (p, "Quad Ping-Pong"));
+    EXPECT_EQ (p.getSessionController().getPresetLibrary().size(), 70);
     // The parameter defaults and construction azimuths, not the preset's values.
     EXPECT_FLOAT_EQ (value (p, "filterLP"), 5000.0f);
-    EXPECT_FALSE (p.softResetRequested.load());
+    EXPECT_FALSE (p.isSoftResetPending());
 }
 
 TEST_F (ProcessorPresets, OutOfRangeIndicesChangeNothing)
 {
-    p.currentPresetIndex = 5;
-    p.loadPreset (-1);
-    p.loadPreset (p.getPresetLibrary().size());
-    EXPECT_EQ (p.currentPresetIndex, 5);
-    EXPECT_FALSE (p.softResetRequested.load());
+    p.getSession().setCurrentPresetIndex (5);
+    p.getSessionController().loadPreset (-1);
+    p.getSessionController().loadPreset (p.getSessionController().getPresetLibrary().size());
+    EXPECT_EQ (p.getSession().getCurrentPresetIndex(), 5);
+    EXPECT_FALSE (p.isSoftResetPending());
 }
 
 TEST_F (ProcessorPresets, LoadingAppliesEveryParameterAndTheProfileButNotTheAlgorithm)
 {
-    p.algorithmIndex = 3;
-    p.hrtfProfileIndex = 4;
+    p.getSession().setAlgorithm (3);
+    p.getSession().setHrtfProfile (4);
     const int index = indexOf (p, "Spiral Descent");
-    p.loadPreset (index);
+    p.getSessionController().loadPreset (index);
 
-    EXPECT_EQ (p.currentPresetIndex, index);
-    EXPECT_EQ (p.algorithmIndex.load(), 3);
-    EXPECT_EQ (p.hrtfProfileIndex.load(), 0);
+    EXPECT_EQ (p.getSession().getCurrentPresetIndex(), index);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, 3);
+    EXPECT_EQ (p.getSession().getSettings().hrtfProfile, 0);
     EXPECT_FLOAT_EQ (value (p, "delayTime"), 250.0f);
     EXPECT_NEAR (value (p, "filterLPQ"), 1.75f, 1e-5f);
     EXPECT_FLOAT_EQ (value (p, "object6_enabled"), 1.0f);
@@ -63,17 +63,17 @@ TEST_F (ProcessorPresets, LoadingAppliesEveryParameterAndTheProfileButNotTheAlgo
     EXPECT_FLOAT_EQ (value (p, "object1_dopplerAmount"), 1.0f);
 
     // Trajectories restart from the preset positions; the soft reset is requested with them.
-    const auto centre = p.trajectories[1].getCentre();
+    const auto centre = p.getTrajectories()[1].getCentre();
     EXPECT_FLOAT_EQ (centre.azimuth, -60.0f);
     EXPECT_FLOAT_EQ (centre.elevation, 30.0f);
-    EXPECT_FALSE (p.trajectories[1].isActive());
-    EXPECT_NEAR (p.presetPositions[1].azimuth, -60.0f * 0.017453292f, 1e-6f);
-    EXPECT_TRUE (p.softResetRequested.load());
+    EXPECT_FALSE (p.getTrajectories()[1].isActive());
+    EXPECT_NEAR (p.getPresetPositions()[1].azimuth, -60.0f * 0.017453292f, 1e-6f);
+    EXPECT_TRUE (p.isSoftResetPending());
 }
 
 TEST_F (ProcessorPresets, OutOfRangePresetValuesAreClampedByTheParameters)
 {
-    p.loadPreset (indexOf (p, "Broken Record"));
+    p.getSessionController().loadPreset (indexOf (p, "Broken Record"));
     EXPECT_FLOAT_EQ (value (p, "noteDivision"), 0.5f);
     EXPECT_FLOAT_EQ (value (p, "tempoSync"), 1.0f);
 }
@@ -89,7 +89,7 @@ TEST_F (ProcessorPresets, LoadFadesOutClearsTheDelayMemoryAndFadesIn)
         input[10] = 1.0f;
         r.run (input);
         if (load)
-            r.processor.loadPreset (indexOf (r.processor, "Quad Ping-Pong"));
+            r.processor.getSessionController().loadPreset (indexOf (r.processor, "Quad Ping-Pong"));
         const auto [left, right] = r.run (std::vector<float> ((size_t) (3.0 * ProcessorRig::sampleRate), 0.0f));
         float peak = 0.0f;
         for (size_t n = 0; n < left.size(); ++n)
@@ -100,68 +100,75 @@ TEST_F (ProcessorPresets, LoadFadesOutClearsTheDelayMemoryAndFadesIn)
     ProcessorRig control;
     EXPECT_GT (peakAfter (control, false), 0.01f);
     EXPECT_LT (peakAfter (rig, true), 1e-6f);
-    EXPECT_FALSE (p.softResetRequested.load());
+    EXPECT_FALSE (p.isSoftResetPending());
     EXPECT_EQ (p.getOutputStage().getSoftResetState(), OutputStage::SoftResetState::idle);
 }
 
 TEST_F (ProcessorPresets, SavingMakesTheUserPresetCurrentAndOverwritesByName)
 {
     rig.set ("feedback", 0.62f);
-    p.saveUserPreset ("Wide Pad", "User");
+    p.getSessionController().saveUserPreset ("Wide Pad", "User");
 
-    const auto file = p.getPresetDirectory().getChildFile ("User").getChildFile ("Wide Pad.crvpreset");
+    const auto file =
+        p.getSessionController().getPresetLibrary().getPresetDirectory().getChildFile ("User").getChildFile (
+            "Wide Pad.crvpreset");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_TRUE (file.isAChildOf (home.folder.getFile()));
-    const auto* current = p.getPresetLibrary().getPreset (p.currentPresetIndex);
+    const auto* current =
+        p.getSessionController().getPresetLibrary().getPreset (p.getSession().getCurrentPresetIndex());
     ASSERT_NE (current, nullptr);
     EXPECT_EQ (current->name, "Wide Pad");
     EXPECT_EQ (current->category, "User");
     EXPECT_NEAR (current->feedback, 0.62f, 1e-6f);
 
-    p.saveUserPreset ("Wide Pad", "User");
+    p.getSessionController().saveUserPreset ("Wide Pad", "User");
     int count = 0;
-    for (const auto& entry : p.getCategorizedPresets())
+    for (const auto& entry : p.getSessionController().getPresetLibrary().getCategorizedPresets())
         count += entry.name == "Wide Pad" ? 1 : 0;
     EXPECT_EQ (count, 1);
 
     // Another instance lists it after its own rebuild.
     CorvaneProcessor other;
-    EXPECT_GE (other.getPresetLibrary().indexOf ("Wide Pad"), 70);
+    EXPECT_GE (other.getSessionController().getPresetLibrary().indexOf ("Wide Pad"), 70);
 }
 
 TEST_F (ProcessorPresets, UndoAndRedoRestoreParametersConfigurationAndPreset)
 {
-    p.captureUndoState ("Initial State");
+    p.getSessionController().captureUndoState ("Initial State");
     rig.set ("feedback", 0.6f);
-    p.algorithmIndex = 3;
-    p.captureUndoState ("Adjust feedback");
-    p.loadPreset (indexOf (p, "Dub Delay"));
-    p.captureUndoState ("Load Preset");
-    ASSERT_EQ (p.getUndoManager().getHistoryIndex(), 2);
+    p.getSession().setAlgorithm (3);
+    p.getSessionController().captureUndoState ("Adjust feedback");
+    p.getSessionController().loadPreset (indexOf (p, "Dub Delay"));
+    p.getSessionController().captureUndoState ("Load Preset");
+    ASSERT_EQ (p.getSessionController().getUndoManager().getHistoryIndex(), 2);
 
-    p.softResetRequested = false;
-    p.hostDisplayDirty = false;
-    p.performInternalUndo();
+    // The preset's soft reset runs to its end before the undo.
+    rig.prepare();
+    rig.run (std::vector<float> (4 * ProcessorRig::blockSize, 0.0f));
+    ASSERT_FALSE (p.isSoftResetPending());
+    p.getSession().takeHostNotificationRequest();
+    p.getSessionController().performInternalUndo();
     EXPECT_NEAR (value (p, "feedback"), 0.6f, 1e-6f);
-    EXPECT_EQ (p.algorithmIndex.load(), 3);
-    EXPECT_EQ (p.currentPresetIndex, indexOf (p, "Quad Ping-Pong"));
-    EXPECT_TRUE (p.hostDisplayDirty.load());
-    EXPECT_FALSE (p.softResetRequested.load()); // an undo is no preset load
+    EXPECT_EQ (p.getSession().getSettings().algorithm, 3);
+    EXPECT_EQ (p.getSession().getCurrentPresetIndex(), indexOf (p, "Quad Ping-Pong"));
+    EXPECT_TRUE (p.getSession().takeHostNotificationRequest());
+    EXPECT_FALSE (p.isSoftResetPending()); // an undo is no preset load
 
-    p.performInternalUndo();
+    p.getSessionController().performInternalUndo();
     EXPECT_NEAR (value (p, "feedback"), 0.3f, 1e-6f);
-    EXPECT_EQ (p.algorithmIndex.load(), 1);
-    p.performInternalUndo(); // at the start: nothing happens
-    EXPECT_EQ (p.getUndoManager().getHistoryIndex(), 0);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, 1);
+    p.getSessionController().performInternalUndo(); // at the start: nothing happens
+    EXPECT_EQ (p.getSessionController().getUndoManager().getHistoryIndex(), 0);
 
-    p.performInternalRedo();
-    p.performInternalRedo();
-    EXPECT_EQ (p.currentPresetIndex, indexOf (p, "Dub Delay"));
+    p.getSessionController().performInternalRedo();
+    p.getSessionController().performInternalRedo();
+    EXPECT_EQ (p.getSession().getCurrentPresetIndex(), indexOf (p, "Dub Delay"));
     EXPECT_NEAR (value (p, "feedback"), 0.7f, 1e-6f);
 
     // No snapshots while a snapshot or a host state is being applied.
-    p.restoringState = true;
-    p.captureUndoState ("During restore");
-    p.restoringState = false;
-    EXPECT_EQ (p.getUndoManager().getNumSnapshots(), 3);
+    {
+        const SessionModel::ScopedStateApplication restoring (p.getSession());
+        p.getSessionController().captureUndoState ("During restore");
+    }
+    EXPECT_EQ (p.getSessionController().getUndoManager().getNumSnapshots(), 3);
 }

@@ -37,8 +37,8 @@ struct RenderRig
     RenderRig (const juce::AudioChannelSet& output, int format, int algorithm, std::initializer_list<Placement> objects,
                float dryWet = 1.0f)
     {
-        p.outputFormatIndex = format;
-        p.algorithmIndex = algorithm;
+        p.getSession().setOutputFormat (format);
+        p.getSession().setAlgorithm (algorithm);
         testutils::setParameter (p, ParamIDs::dryWet, dryWet);
         testutils::setParameter (p, ParamIDs::feedback, 0.0f);
         testutils::setParameter (p, ParamIDs::delayTime, 25.0f);
@@ -91,7 +91,7 @@ TEST (ProcessorRender, SpeakerObjectsLandInTheirSpeakersChannel)
     {
         RenderRig rig (juce::AudioChannelSet::create7point1point4(), 12, 5, { { 0, c.azimuth, c.elevation } });
         ASSERT_TRUE (rig.configured);
-        ASSERT_EQ (rig.p.getActiveOutputFormat(), 12);
+        ASSERT_EQ (rig.p.getSession().getActiveOutputFormat(), 12);
         const auto out = rig.run (impulse (firstEcho + 200, impulseAt));
 
         float others = 0.0f;
@@ -184,7 +184,7 @@ TEST (ProcessorRender, OutOfRangeConfigurationIsClampedWhereItIsUsed)
     // cannot carry, so 7.1.4 plays; algorithm -50 is read as Ambisonic decoding.
     RenderRig rig (juce::AudioChannelSet::create7point1point4(), 1000, -50, { { 0, 30.0f, 0.0f } });
     ASSERT_TRUE (rig.configured);
-    EXPECT_EQ (rig.p.getActiveOutputFormat(), 12);
+    EXPECT_EQ (rig.p.getSession().getActiveOutputFormat(), 12);
     const auto out = rig.run (impulse (firstEcho + 200, impulseAt));
     EXPECT_GT (peak (out, 0, firstEcho - 2, 5), 0.05f);
     for (int ch = 0; ch < 12; ++ch)
@@ -195,23 +195,23 @@ TEST (ProcessorRender, OutOfRangeConfigurationIsClampedWhereItIsUsed)
 TEST (ProcessorRender, NarrowBusFallsBackToBinauralUntilTheChannelsReturn)
 {
     CorvaneProcessor p;
-    p.outputFormatIndex = 12;
+    p.getSession().setOutputFormat (12);
     ASSERT_TRUE (
         testutils::configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), rate, block));
-    EXPECT_EQ (p.getActiveOutputFormat(), 0);
-    EXPECT_EQ (p.outputFormatIndex, 12);
+    EXPECT_EQ (p.getSession().getActiveOutputFormat(), 0);
+    EXPECT_EQ (p.getSession().getSettings().outputFormat, 12);
 
     ASSERT_TRUE (testutils::configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::create7point1point4(),
                                        rate, block));
-    EXPECT_EQ (p.hostOutputChannels, 12);
-    EXPECT_EQ (p.getActiveOutputFormat(), 12);
+    EXPECT_EQ (p.getSession().getHostOutputChannels(), 12);
+    EXPECT_EQ (p.getSession().getActiveOutputFormat(), 12);
 }
 
 TEST (ProcessorRender, FirstOrderObjectAtNinetyDegreesFeedsWAndY)
 {
     RenderRig rig (juce::AudioChannelSet::ambisonic (1), 17, 5, { { 0, 90.0f, 0.0f } });
     ASSERT_TRUE (rig.configured);
-    ASSERT_EQ (rig.p.getActiveOutputFormat(), 17);
+    ASSERT_EQ (rig.p.getSession().getActiveOutputFormat(), 17);
     const auto out = rig.run (impulse (firstEcho + 400, impulseAt));
     const int n = out.getNumSamples();
 
@@ -248,7 +248,7 @@ TEST (ProcessorRender, SwitchingStereoEncodingRampsOverOneBlock)
     ASSERT_GT (left, 0.05f);
     EXPECT_NEAR (out.getSample (1, settle - 1), 0.0f, 1.0e-6f);
 
-    rig.p.algorithmIndex = 10;
+    rig.p.getSession().setAlgorithm (10);
     out = rig.run (std::vector<float> ((size_t) (2 * block), 0.2f));
     const auto right = [&] (int n) { return unsaturate (out.getSample (1, n)); };
     EXPECT_NEAR (right (0), 0.0f, 1.0e-6f);

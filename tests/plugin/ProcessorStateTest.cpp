@@ -29,6 +29,17 @@ juce::MemoryBlock blockFromText (const juce::String& xmlText)
     return block;
 }
 
+// Counts what the session model reports: a completed restore replaces the whole state.
+struct SessionChanges : SessionModel::Listener
+{
+    explicit SessionChanges (SessionModel& s) : session (s) { session.addListener (this); }
+    ~SessionChanges() override { session.removeListener (this); }
+    void sessionChanged() override { ++count; }
+
+    SessionModel& session;
+    int count = 0;
+};
+
 std::map<juce::String, float> realValues (CorvaneProcessor& p)
 {
     std::map<juce::String, float> values;
@@ -57,14 +68,14 @@ void setEveryParameterAwayFromItsDefault (CorvaneProcessor& p, juce::Random& rng
 
 void setEveryFieldAwayFromItsDefault (CorvaneProcessor& p)
 {
-    p.algorithmIndex = 9;
-    p.hrtfProfileIndex = 4;
-    p.outputFormatIndex = 17;
-    p.inputFormatIndex = 0;
+    p.getSession().setAlgorithm (9);
+    p.getSession().setHrtfProfile (4);
+    p.getSession().setOutputFormat (17);
+    p.getSession().setInputFormat (0);
     p.getOsc().setReceiveEnabled (true);
     p.getOsc().setReceivePort (9001);
-    p.globalDrawerOpen = true;
-    p.currentPresetIndex = 42;
+    p.getSession().setDrawerOpen (true);
+    p.getSession().setCurrentPresetIndex (42);
     p.getOsc().setSendPort (9002);
     p.getOsc().setOscSendIP ("127.0.0.7");
     p.getOsc().setSendEnabled (true);
@@ -86,20 +97,21 @@ TEST (ProcessorState, RoundTripsEveryParameterAndField)
     for (const auto& [id, value] : expected)
         EXPECT_FLOAT_EQ (actual.at (id), value) << id;
 
-    EXPECT_EQ (target.algorithmIndex, 9);
-    EXPECT_EQ (target.hrtfProfileIndex, 4);
-    EXPECT_EQ (target.outputFormatIndex, 17);
-    EXPECT_EQ (target.inputFormatIndex, 0);
+    EXPECT_EQ (target.getSession().getSettings().algorithm, 9);
+    EXPECT_EQ (target.getSession().getSettings().hrtfProfile, 4);
+    EXPECT_EQ (target.getSession().getSettings().outputFormat, 17);
+    EXPECT_EQ (target.getSession().getSettings().inputFormat, 0);
     EXPECT_TRUE (target.getOsc().isReceiveEnabled());
     EXPECT_EQ (target.getOsc().getReceivePort(), 9001);
-    EXPECT_TRUE (target.globalDrawerOpen);
-    EXPECT_EQ (target.currentPresetIndex, 42);
+    EXPECT_TRUE (target.getSession().isDrawerOpen());
+    EXPECT_EQ (target.getSession().getCurrentPresetIndex(), 42);
     EXPECT_TRUE (target.getOsc().isSendEnabled());
     EXPECT_EQ (target.getOsc().getSendPort(), 9002);
     EXPECT_EQ (target.getOsc().getSendIP(), "127.0.0.7");
 
     for (size_t i = 0; i < 6; ++i)
-        EXPECT_EQ (target.lastAppliedGlobalTap[i], realValue (target, ParamIDs::globalTapIds[i])) << i;
+        EXPECT_EQ (target.getGlobalOffsets().getLastApplied ((int) i), realValue (target, ParamIDs::globalTapIds[i]))
+            << i;
 }
 
 TEST (ProcessorState, WritesTheRootAttributesInOrderAndAgainAfterARestore)
@@ -140,22 +152,23 @@ TEST (ProcessorState, CompletedRestoreSetsTheFlags)
     struct RestoringProbe : juce::AudioProcessorParameter::Listener
     {
         explicit RestoringProbe (CorvaneProcessor& owner) : processor (owner) {}
-        void parameterValueChanged (int, float) override { seen.push_back (processor.restoringState); }
+        void parameterValueChanged (int, float) override { seen.push_back (processor.getSession().isApplyingState()); }
         void parameterGestureChanged (int, bool) override {}
         CorvaneProcessor& processor;
         std::vector<bool> seen;
     } probe (p);
 
     dryWet->addListener (&probe);
-    p.hostDisplayDirty = true;
+    p.getSession().requestHostNotification();
+    SessionChanges changes (p.getSession());
     restore (p,
              blockFromText (R"(<Parameters pluginStateVersion="23"><PARAM id="dryWet" value="0.25"/></Parameters>)"));
     dryWet->removeListener (&probe);
 
     EXPECT_EQ (probe.seen, std::vector<bool> { true });
-    EXPECT_FALSE (p.restoringState);
-    EXPECT_FALSE (p.hostDisplayDirty);
-    EXPECT_TRUE (p.presetDisplayDirty);
+    EXPECT_FALSE (p.getSession().isApplyingState());
+    EXPECT_FALSE (p.getSession().takeHostNotificationRequest());
+    EXPECT_GT (changes.count, 0); // the window refreshes the preset it shows
     EXPECT_FLOAT_EQ (realValue (p, ParamIDs::dryWet), 0.25f);
 }
 
@@ -171,7 +184,7 @@ TEST (ProcessorState, MirrorsTakeTheRestoredGlobalTapValues)
     for (size_t i = 0; i < 6; ++i)
     {
         EXPECT_NEAR (realValue (p, ParamIDs::globalTapIds[i]), expected[i], 1.0e-5f) << i;
-        EXPECT_EQ (p.lastAppliedGlobalTap[i], realValue (p, ParamIDs::globalTapIds[i])) << i;
+        EXPECT_EQ (p.getGlobalOffsets().getLastApplied ((int) i), realValue (p, ParamIDs::globalTapIds[i])) << i;
     }
 }
 
@@ -188,8 +201,6 @@ TEST (ProcessorState, OscSettingsApplyAtTheFirstRestoreOnly)
     EXPECT_EQ (p.getOsc().getSendPort(), 4003);
     EXPECT_FALSE (p.getOsc().isReceiveEnabled());
     EXPECT_FALSE (p.getOsc().isSendEnabled());
-    EXPECT_TRUE (p.oscReceiveRestored);
-    EXPECT_TRUE (p.oscSendRestored);
 
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceivePort="9000" oscReceiveEnabled="1"
         oscSendPort="9100" oscSendIP="127.1.1.1" oscSendEnabled="1" globalDrawerOpen="1" currentPresetIndex="12"/>)"));
@@ -199,8 +210,8 @@ TEST (ProcessorState, OscSettingsApplyAtTheFirstRestoreOnly)
     EXPECT_EQ (p.getOsc().getSendIP(), "127.0.0.1");
     EXPECT_FALSE (p.getOsc().isSendEnabled());
     // The editor fields follow every restore.
-    EXPECT_TRUE (p.globalDrawerOpen);
-    EXPECT_EQ (p.currentPresetIndex, 12);
+    EXPECT_TRUE (p.getSession().isDrawerOpen());
+    EXPECT_EQ (p.getSession().getCurrentPresetIndex(), 12);
 }
 
 TEST (ProcessorState, StoredOscSwitchesOnlySwitchOn)
@@ -239,7 +250,7 @@ TEST (ProcessorState, LowerCaseRootIsAcceptedAndSavedUnderTheUsualName)
         p,
         blockFromText (
             R"(<parameters pluginStateVersion="23" configOutputFormat="12"><PARAM id="dryWet" value="0.25"/></parameters>)"));
-    EXPECT_EQ (p.outputFormatIndex, 12);
+    EXPECT_EQ (p.getSession().getSettings().outputFormat, 12);
     EXPECT_FLOAT_EQ (realValue (p, ParamIDs::dryWet), 0.25f);
 
     const auto block = save (p);
@@ -253,8 +264,8 @@ TEST (ProcessorState, OldStateMovesParametersIntoTheConfiguration)
     CorvaneProcessor p;
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="6"><PARAM id="outputFormat" value="0"/>
         <PARAM id="algorithm" value="0.9"/><PARAM id="feedback" value="0.4"/></Parameters>)"));
-    EXPECT_EQ (p.outputFormatIndex, 1);
-    EXPECT_EQ (p.algorithmIndex, 7);
+    EXPECT_EQ (p.getSession().getSettings().outputFormat, 1);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, 7);
     EXPECT_FLOAT_EQ (realValue (p, ParamIDs::feedback), 0.4f);
 
     const auto saved = save (p).toString();
@@ -267,9 +278,9 @@ TEST (ProcessorState, UndoSnapshotPropertiesAreIgnored)
     CorvaneProcessor p;
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" configAlgorithm="3" _configAlgorithm="8"
         _configOutputFormat="5" _presetIndex="9" _transactionName="Move Object"/>)"));
-    EXPECT_EQ (p.algorithmIndex, 3);
-    EXPECT_EQ (p.outputFormatIndex, 0);
-    EXPECT_EQ (p.currentPresetIndex, 0);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, 3);
+    EXPECT_EQ (p.getSession().getSettings().outputFormat, 0);
+    EXPECT_EQ (p.getSession().getCurrentPresetIndex(), 0);
 }
 
 TEST (ProcessorState, ValuesThatAreNotFiniteRestoreTheDefault)
@@ -342,17 +353,21 @@ TEST_P (ProcessorStateEarlyExit, ChangesNothing)
     juce::Random rng (3);
     setEveryParameterAwayFromItsDefault (p, rng);
     setEveryFieldAwayFromItsDefault (p);
-    p.hostDisplayDirty = true;
+    p.getSession().requestHostNotification();
     const auto before = save (p);
+    SessionChanges changes (p.getSession());
 
     restore (p, GetParam().make());
 
     EXPECT_EQ (save (p), before);
-    EXPECT_FALSE (p.restoringState);
-    EXPECT_TRUE (p.hostDisplayDirty);
-    EXPECT_FALSE (p.presetDisplayDirty);
-    EXPECT_FALSE (p.oscReceiveRestored);
-    EXPECT_FALSE (p.oscSendRestored);
+    EXPECT_FALSE (p.getSession().isApplyingState());
+    EXPECT_TRUE (p.getSession().takeHostNotificationRequest());
+    EXPECT_EQ (changes.count, 0);
+
+    // The refused block used up nothing: the first real restore still brings its OSC settings.
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" oscReceivePort="9100" oscSendPort="9200"/>)"));
+    EXPECT_EQ (p.getOsc().getReceivePort(), 9100);
+    EXPECT_EQ (p.getOsc().getSendPort(), 9200);
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, ProcessorStateEarlyExit, ::testing::ValuesIn (earlyExitCases),

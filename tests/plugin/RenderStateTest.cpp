@@ -79,7 +79,7 @@ TEST_F (RenderState, SavedStateRendersIdenticalOutput)
     ASSERT_TRUE (dir.getChildFile ("session.state").loadFileAsData (block));
     CorvaneProcessor p;
     p.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (p.outputFormatIndex, 2);
+    EXPECT_EQ (p.getSession().getSettings().outputFormat, 2);
     EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("dryWet")->load(), 0.7f);
 }
 
@@ -97,7 +97,7 @@ TEST_F (RenderState, OptionsOverrideTheRestoredState)
     ASSERT_TRUE (dir.getChildFile ("b.state").loadFileAsData (block));
     CorvaneProcessor p;
     p.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (p.outputFormatIndex, 4);
+    EXPECT_EQ (p.getSession().getSettings().outputFormat, 4);
     EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("dryWet")->load(), 0.2f);
 }
 

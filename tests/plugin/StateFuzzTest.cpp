@@ -35,7 +35,7 @@ std::vector<juce::MemoryBlock> seedBlocks()
     juce::Random rng (11);
     for (auto* param : source.getParameters())
         param->setValueNotifyingHost (rng.nextFloat());
-    source.outputFormatIndex = 19;
+    source.getSession().setOutputFormat (19);
     source.getOsc().setOscSendIP ("127.0.0.2");
     seeds.emplace_back();
     source.getStateInformation (seeds.back());
@@ -153,14 +153,23 @@ TEST (StateFuzz, DamagedBlocksNeverCrashOrCorruptParameters)
     juce::MidiBuffer midi;
 
     const int iterations = fuzzIterations();
+    // A completed restore replaces the state, which the session model reports.
+    struct RestoreCounter : SessionModel::Listener
+    {
+        void sessionChanged() override { ++changes; }
+        int changes = 0;
+    } restored;
+    p.getSession().addListener (&restored);
+
     int completed = 0;
     for (int i = 0; i < iterations; ++i)
     {
         const auto block = mutate (seeds, rng);
         p.setStateInformation (block.getData(), (int) block.getSize());
-        ASSERT_FALSE (p.restoringState) << "iteration " << i;
-        if (p.presetDisplayDirty.exchange (false))
+        ASSERT_FALSE (p.getSession().isApplyingState()) << "iteration " << i;
+        if (restored.changes > 0)
             ++completed;
+        restored.changes = 0;
 
         for (auto* param : p.getParameters())
             ASSERT_TRUE (std::isfinite (param->getValue())) << "iteration " << i << " " << param->getName (64);
@@ -183,6 +192,7 @@ TEST (StateFuzz, DamagedBlocksNeverCrashOrCorruptParameters)
     p.releaseResources();
 
     // The mutations must leave enough blocks readable to exercise the migration and restore.
+    p.getSession().removeListener (&restored);
     EXPECT_GT (completed, iterations / 5);
     std::cout << "[ fuzz     ] " << completed << " of " << iterations << " blocks restored" << std::endl;
 }

@@ -5,16 +5,14 @@
 
 namespace
 {
-using Config = PluginUndoManager::Config;
-
 class PluginUndoManagerTest : public ::testing::Test
 {
 protected:
     // Sets the delay time as the edit, then records it as the editor would.
-    void edit (float delayMs, const juce::String& name, Config config = {})
+    void edit (float delayMs, const juce::String& name)
     {
         processor.set ("delayTime", delayMs);
-        ASSERT_TRUE (history.capture (processor.tree.copyState(), config, name));
+        ASSERT_TRUE (history.capture (processor.tree.copyState(), name));
     }
 
     static float delayIn (const juce::ValueTree& snapshot)
@@ -52,40 +50,33 @@ TEST_F (PluginUndoManagerTest, EmptyAndSingleSnapshotHistoriesDoNothing)
 TEST_F (PluginUndoManagerTest, SuppressedCapturesRecordNothing)
 {
     edit (500.0f, "Initial State");
-    EXPECT_FALSE (history.capture (processor.tree.copyState(), {}, "Adjust delayTime", true));
+    EXPECT_FALSE (history.capture (processor.tree.copyState(), "Adjust delayTime", true));
     EXPECT_EQ (history.getNumSnapshots(), 1);
     EXPECT_EQ (history.getHistoryIndex(), 0);
 }
 
-TEST_F (PluginUndoManagerTest, SnapshotsCarryTheConfigurationInOrder)
+TEST_F (PluginUndoManagerTest, SnapshotsAreWholeCopiesOfTheStateWithTheirName)
 {
     processor.set ("feedback", 0.6f);
-    ASSERT_TRUE (history.capture (processor.tree.copyState(), { 3, 2, 7, 1, 42 }, "Load Preset"));
+    auto state = processor.tree.copyState();
+    state.appendChild (juce::ValueTree ("Session").setProperty ("configAlgorithm", 3, nullptr), nullptr);
+    ASSERT_TRUE (history.capture (state, "Load Preset"));
 
     const auto snapshot = history.getSnapshot (0);
     EXPECT_EQ (snapshot.getType().toString(), "Parameters");
-    EXPECT_EQ (snapshot.getNumChildren(), 143);
+    EXPECT_EQ (snapshot.getNumChildren(), 144);
     EXPECT_NEAR ((float) snapshot.getChildWithProperty ("id", "feedback").getProperty ("value"), 0.6f, 1.0e-6f);
+    EXPECT_EQ ((int) snapshot.getChildWithName ("Session").getProperty ("configAlgorithm"), 3);
+    ASSERT_EQ (snapshot.getNumProperties(), 1);
+    EXPECT_EQ (snapshot.getProperty ("_transactionName").toString(), "Load Preset");
 
-    const juce::Identifier keys[] = { "_configAlgorithm",   "_configHrtfProfile", "_configOutputFormat",
-                                      "_configInputFormat", "_presetIndex",       "_transactionName" };
-    const juce::var values[] = { 3, 2, 7, 1, 42, "Load Preset" };
-    ASSERT_EQ (snapshot.getNumProperties(), 6);
-    for (int i = 0; i < 6; ++i)
-    {
-        EXPECT_EQ (snapshot.getPropertyName (i), keys[i]);
-        EXPECT_EQ (snapshot.getProperty (keys[i]), values[i]);
-    }
-
-    // A tree that already carries the properties (after an undo was applied) keeps the order.
+    // A tree applied from a snapshot already carries a name; the new one replaces it.
     auto restored = snapshot.createCopy();
     restored.setProperty ("extra", 1, nullptr);
-    ASSERT_TRUE (history.capture (restored, { 4, 0, 0, 0, 5 }, "Move Object"));
+    ASSERT_TRUE (history.capture (restored, "Move Object"));
     const auto again = history.getSnapshot (1);
-    EXPECT_EQ (again.getPropertyName (0).toString(), "extra");
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (again.getPropertyName (i + 1), keys[i]);
-    EXPECT_EQ ((int) again.getProperty ("_configAlgorithm"), 4);
+    EXPECT_EQ (again.getNumProperties(), 2);
+    EXPECT_EQ (again.getProperty ("_transactionName").toString(), "Move Object");
 }
 
 TEST_F (PluginUndoManagerTest, UndoRedoAndANewEditDiscardingTheRedoBranch)
@@ -121,17 +112,17 @@ TEST_F (PluginUndoManagerTest, HandedOutTreesAreFreshCopies)
 
     // Later edits of the captured tree do not reach the history...
     auto live = processor.tree.copyState();
-    ASSERT_TRUE (history.capture (live, {}, "B"));
+    ASSERT_TRUE (history.capture (live, "B"));
     live.getChildWithProperty ("id", "delayTime").setProperty ("value", 1.0f, nullptr);
 
     // ...and neither do edits of a tree returned by undo or redo.
     auto applied = history.undo();
     applied.getChildWithProperty ("id", "delayTime").setProperty ("value", 2.0f, nullptr);
-    applied.setProperty ("_presetIndex", 9, nullptr);
+    applied.setProperty ("marker", 9, nullptr);
 
     EXPECT_EQ (delayIn (history.redo()), 600.0f);
     EXPECT_EQ (delayIn (history.undo()), 600.0f);
-    EXPECT_EQ ((int) history.getSnapshot (1).getProperty ("_presetIndex"), 0);
+    EXPECT_FALSE (history.getSnapshot (1).hasProperty ("marker"));
 }
 
 TEST_F (PluginUndoManagerTest, FiftyOneTransactionsKeepTheLatestFifty)
@@ -156,26 +147,4 @@ TEST_F (PluginUndoManagerTest, FiftyOneTransactionsKeepTheLatestFifty)
     EXPECT_EQ (nameOf (last), "T2");
     EXPECT_EQ (delayIn (last), 102.0f);
     EXPECT_EQ (history.getHistoryIndex(), 0);
-}
-
-TEST_F (PluginUndoManagerTest, ReadingTheConfigurationBack)
-{
-    edit (500.0f, "Initial State", { 6, 3, 12, 1, 17 });
-    const auto snapshot = history.getSnapshot (0);
-
-    const auto config = PluginUndoManager::readConfig (snapshot, { 1, 1, 1, 0, 0 });
-    EXPECT_EQ (config.algorithm, 6);
-    EXPECT_EQ (config.hrtfProfile, 3);
-    EXPECT_EQ (config.outputFormat, 12);
-    EXPECT_EQ (config.inputFormat, 1);
-    EXPECT_EQ (config.presetIndex, 17);
-
-    // Missing properties leave the current values.
-    auto partial = snapshot.createCopy();
-    partial.removeProperty ("_configHrtfProfile", nullptr);
-    partial.removeProperty ("_presetIndex", nullptr);
-    const auto kept = PluginUndoManager::readConfig (partial, { 0, 4, 0, 0, 8 });
-    EXPECT_EQ (kept.algorithm, 6);
-    EXPECT_EQ (kept.hrtfProfile, 4);
-    EXPECT_EQ (kept.presetIndex, 8);
 }

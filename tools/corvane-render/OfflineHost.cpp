@@ -43,7 +43,8 @@ int OfflineHost::outputChannels() const
 {
     if (options.channels)
         return *options.channels;
-    return outputFormatInfo (options.outputFormat.value_or (processor.outputFormatIndex.load())).numChannels;
+    return outputFormatInfo (options.outputFormat.value_or (processor.getSession().getSettings().outputFormat))
+        .numChannels;
 }
 
 void OfflineHost::restoreState (const juce::MemoryBlock& state)
@@ -53,22 +54,23 @@ void OfflineHost::restoreState (const juce::MemoryBlock& state)
 
 void OfflineHost::loadPreset (const juce::String& name)
 {
-    const int index = processor.getPresetLibrary().indexOf (name);
+    const int index = processor.getSessionController().getPresetLibrary().indexOf (name);
     if (index < 0)
         throw UsageError { "--preset: no preset named '" + name + "'" };
-    processor.loadPreset (index);
+    processor.getSessionController().loadPreset (index);
 }
 
 void OfflineHost::configure()
 {
+    auto& session = processor.getSession();
     if (options.outputFormat)
-        processor.outputFormatIndex = *options.outputFormat;
+        session.setOutputFormat (*options.outputFormat);
     if (options.algorithm)
-        processor.algorithmIndex = *options.algorithm;
+        session.setAlgorithm (*options.algorithm);
     if (options.hrtfProfile)
-        processor.hrtfProfileIndex = *options.hrtfProfile;
+        session.setHrtfProfile (*options.hrtfProfile);
     if (options.inputFormat)
-        processor.inputFormatIndex = *options.inputFormat;
+        session.setInputFormat (*options.inputFormat);
 
     auto& tree = processor.getParameterTree();
     for (const auto& s : options.settings)

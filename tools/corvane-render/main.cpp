@@ -127,20 +127,20 @@ void listParameters (CorvaneProcessor& processor)
 
 void listPresets (const CorvaneProcessor& processor)
 {
-    for (const auto& entry : processor.getCategorizedPresets())
+    for (const auto& entry : processor.getSessionController().getPresetLibrary().getCategorizedPresets())
         std::cout << entry.category << '\t' << entry.name << '\t' << (entry.isFactory ? "factory" : "user") << '\n';
 }
 
 void savePreset (CorvaneProcessor& processor, const juce::String& name)
 {
-    processor.saveUserPreset (name, "User");
+    auto& controller = processor.getSessionController();
+    const auto& library = controller.getPresetLibrary();
+    controller.saveUserPreset (name, "User");
     // A successful save makes the new user preset the current one.
-    const auto* saved = processor.getPresetLibrary().getPreset (processor.currentPresetIndex);
+    const auto* saved = library.getPreset (processor.getSession().getCurrentPresetIndex());
     if (saved == nullptr || saved->factory || saved->name != name)
-        throw IoError { "cannot save the preset '" + name + "' in " +
-                        processor.getPresetDirectory().getFullPathName() };
-    std::cout << "saved preset '" << name << "' in "
-              << processor.getPresetDirectory().getChildFile ("User").getFullPathName() << std::endl;
+        throw IoError { "cannot save the preset '" + name + "' in " + library.getPresetDirectory().getFullPathName() };
+    std::cout << "saved preset '" << name << "' in " << library.getUserFolder().getFullPathName() << std::endl;
 }
 
 juce::String decibels (float peak)

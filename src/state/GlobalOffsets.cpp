@@ -1,0 +1,28 @@
+#include "state/GlobalOffsets.h"
+
+#include <vector>
+
+GlobalOffsets::GlobalOffsets (juce::AudioProcessorValueTreeState& parametersToUse) : parameters (parametersToUse) {}
+
+void GlobalOffsets::takeParameterValues()
+{
+    for (size_t i = 0; i < lastApplied.size(); ++i)
+        if (const auto* value = parameters.getRawParameterValue (ParamIDs::globalTapIds[i]))
+            lastApplied[i] = value->load();
+}
+
+void GlobalOffsets::resetToZero()
+{
+    std::vector<juce::RangedAudioParameter*> offsets;
+    for (const auto* id : ParamIDs::globalTapIds)
+        if (auto* p = parameters.getParameter (id))
+            offsets.push_back (p);
+
+    for (auto* p : offsets)
+        p->beginChangeGesture();
+    lastApplied.fill (0.0f);
+    for (auto* p : offsets)
+        p->setValueNotifyingHost (p->convertTo0to1 (0.0f));
+    for (auto* p : offsets)
+        p->endChangeGesture();
+}

@@ -1,0 +1,98 @@
+#include "state/SessionController.h"
+
+#include "vocabulary/ParameterCache.h"
+
+SessionController::SessionController (juce::AudioProcessorValueTreeState& parametersToUse, SessionModel& model,
+                                      juce::File presetDirectory) :
+    parameters (parametersToUse),
+    session (model),
+    presetLibrary (std::move (presetDirectory))
+{
+}
+
+//==============================================================================
+void SessionController::loadAllPresets()
+{
+    presetLibrary.loadAllPresets();
+}
+
+void SessionController::loadPreset (int index)
+{
+    const auto* preset = presetLibrary.getPreset (index);
+    if (preset == nullptr)
+        return;
+
+    const auto plan = PresetParameters::makeLoadPlan (*preset);
+    applyPresetWrites (plan);
+    if (onPresetApplied)
+        onPresetApplied (*preset, plan);
+    session.setCurrentPresetIndex (index);
+}
+
+void SessionController::applyPresetWrites (const PresetLoadPlan& plan)
+{
+    std::vector<juce::RangedAudioParameter*> touched;
+    touched.reserve (plan.writes.size());
+    for (const auto& write : plan.writes)
+        if (auto* p = parameters.getParameter (write.parameterID))
+        {
+            p->beginChangeGesture();
+            touched.push_back (p);
+        }
+
+    for (size_t i = 0; i < plan.writes.size(); ++i)
+    {
+        // The HRTF profile follows the global settings, before the objects.
+        if (i == (size_t) PresetLoadPlan::numGlobalWrites)
+            session.setHrtfProfile (plan.hrtfProfile);
+        if (auto* p = parameters.getParameter (plan.writes[i].parameterID))
+            p->setValueNotifyingHost (p->convertTo0to1 (plan.writes[i].value));
+    }
+
+    for (auto* p : touched)
+        p->endChangeGesture();
+}
+
+void SessionController::saveUserPreset (const juce::String& name, const juce::String& category)
+{
+    const auto& settings = session.getSettings();
+    auto record = PresetParameters::captureFromParameters (
+        [this] (const juce::String& id) { return ParameterCache::read (parameters.getRawParameterValue (id), 0.0f); },
+        settings.algorithm, settings.hrtfProfile);
+    const auto usedCategory = category.isEmpty() ? juce::String ("User") : category;
+    record.name = name;
+    record.category = usedCategory;
+
+    if (const int index = presetLibrary.saveUserPreset (name, usedCategory, record); index >= 0)
+        session.setCurrentPresetIndex (index);
+}
+
+//==============================================================================
+void SessionController::captureUndoState (const juce::String& transactionName)
+{
+    undoManager.capture (parameters.copyState(), transactionName, session.isApplyingState());
+}
+
+void SessionController::performInternalUndo()
+{
+    if (auto snapshot = undoManager.undo(); snapshot.isValid())
+        applyUndoState (snapshot);
+}
+
+void SessionController::performInternalRedo()
+{
+    if (auto snapshot = undoManager.redo(); snapshot.isValid())
+        applyUndoState (snapshot);
+}
+
+void SessionController::applyUndoState (const juce::ValueTree& snapshot)
+{
+    if (! snapshot.isValid())
+        return;
+
+    {
+        const SessionModel::ScopedStateApplication applying (session);
+        parameters.replaceState (snapshot);
+    }
+    session.requestHostNotification();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "state/PluginUndoManager.h"
+#include "state/PresetLibrary.h"
+#include "state/PresetParameters.h"
+#include "state/SessionModel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+// The session-wide operations a user asks for: loading and saving presets, recording undo
+// steps and stepping through them. Owns the preset list and the undo history; works on the
+// parameter tree and the session model. Message thread only.
+class SessionController
+{
+public:
+    SessionController (juce::AudioProcessorValueTreeState& parameters, SessionModel& session,
+                       juce::File presetDirectory);
+
+    //==============================================================================
+    // Presets. The list holds the factory presets, then the user presets.
+    void loadAllPresets();
+    const PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }
+
+    // Applies preset `index` of the list with host-notifying parameter changes inside change
+    // gestures, the HRTF profile after the global parameters and before the objects, and
+    // makes it the current preset; then onPresetApplied hands the audio side its part.
+    // Out-of-range indices do nothing.
+    void loadPreset (int index);
+    std::function<void (const PresetData& preset, const PresetLoadPlan& plan)> onPresetApplied;
+
+    // Saves the current settings as a user preset file and makes it the current preset.
+    void saveUserPreset (const juce::String& name, const juce::String& category);
+
+    //==============================================================================
+    // Undo: each snapshot is a copy of the parameter state, which carries the session's child.
+    void captureUndoState (const juce::String& transactionName);
+    void performInternalUndo();
+    void performInternalRedo();
+    void applyUndoState (const juce::ValueTree& snapshot);
+    const PluginUndoManager& getUndoManager() const noexcept { return undoManager; }
+
+private:
+    void applyPresetWrites (const PresetLoadPlan& plan);
+
+    juce::AudioProcessorValueTreeState& parameters;
+    SessionModel& session;
+    PresetLibrary presetLibrary;
+    PluginUndoManager undoManager;
+
+    JUCE_DECLARE_NON_COPYABLE (SessionController)
+};

@@ -1,0 +1,235 @@
+#include "state/SessionModel.h"
+
+#include "spatial/BinauralProfiles.h"
+#include "spatial/OutputFormat.h"
+#include "spatial/StereoEncoding.h"
+#include "state/StateKeys.h"
+#include "state/StateMigration.h"
+
+const juce::Identifier SessionModel::treeType ("Session");
+
+namespace
+{
+// The published configuration: one byte per setting in one atomic word, so the audio thread
+// always reads a consistent set without a lock.
+static_assert (numOutputFormats <= 256 && StereoEncoding::lastIndex < 256 && numBinauralProfiles < 256);
+
+std::uint32_t pack (const SessionSettings& s) noexcept
+{
+    return (std::uint32_t) s.inputFormat | (std::uint32_t) s.outputFormat << 8 | (std::uint32_t) s.algorithm << 16 |
+        (std::uint32_t) s.hrtfProfile << 24;
+}
+
+SessionSettings unpack (std::uint32_t word) noexcept
+{
+    SessionSettings s;
+    s.inputFormat = (int) (word & 0xffu);
+    s.outputFormat = (int) ((word >> 8) & 0xffu);
+    s.algorithm = (int) ((word >> 16) & 0xffu);
+    s.hrtfProfile = (int) (word >> 24);
+    return s;
+}
+
+void writeSessionProperties (juce::ValueTree& tree, const SessionSettings& s, int presetIndex)
+{
+    tree.setProperty (StateKeys::algorithm, s.algorithm, nullptr);
+    tree.setProperty (StateKeys::hrtfProfile, s.hrtfProfile, nullptr);
+    tree.setProperty (StateKeys::outputFormat, s.outputFormat, nullptr);
+    tree.setProperty (StateKeys::inputFormat, s.inputFormat, nullptr);
+    tree.setProperty (StateKeys::presetIndex, presetIndex, nullptr);
+}
+} // namespace
+
+SessionModel::SessionModel (juce::AudioProcessorValueTreeState& parametersToUse) : parameters (parametersToUse)
+{
+    publish();
+    parameters.state.addListener (this);
+    bindToState();
+}
+
+SessionModel::~SessionModel()
+{
+    parameters.state.removeListener (this);
+}
+
+//==============================================================================
+SessionSettings SessionModel::clamped (SessionSettings s) noexcept
+{
+    s.inputFormat = juce::jlimit (0, numInputFormats - 1, s.inputFormat);
+    s.outputFormat = juce::jlimit (0, numOutputFormats - 1, s.outputFormat);
+    s.algorithm = juce::jlimit (0, StereoEncoding::lastIndex, s.algorithm);
+    s.hrtfProfile = juce::jlimit (0, numBinauralProfiles, s.hrtfProfile);
+    return s;
+}
+
+void SessionModel::setInputFormat (int inputFormat)
+{
+    setSetting (&SessionSettings::inputFormat, StateKeys::inputFormat, inputFormat);
+}
+
+void SessionModel::setOutputFormat (int outputFormat)
+{
+    setSetting (&SessionSettings::outputFormat, StateKeys::outputFormat, outputFormat);
+}
+
+void SessionModel::setAlgorithm (int algorithm)
+{
+    setSetting (&SessionSettings::algorithm, StateKeys::algorithm, algorithm);
+}
+
+void SessionModel::setHrtfProfile (int hrtfProfile)
+{
+    setSetting (&SessionSettings::hrtfProfile, StateKeys::hrtfProfile, hrtfProfile);
+}
+
+void SessionModel::setSetting (int SessionSettings::*field, const juce::Identifier& key, int value)
+{
+    auto s = settings;
+    s.*field = value;
+    setProperty (key, clamped (s).*field);
+}
+
+void SessionModel::setCurrentPresetIndex (int index)
+{
+    setProperty (StateKeys::presetIndex, index);
+}
+
+void SessionModel::setProperty (const juce::Identifier& key, int value)
+{
+    // The child's listener (valueTreePropertyChanged) takes it from here.
+    child.setProperty (key, value, nullptr);
+}
+
+SessionSettings SessionModel::readPublished() const noexcept
+{
+    return unpack (published.load (std::memory_order_acquire));
+}
+
+void SessionModel::publish() noexcept
+{
+    published.store (pack (settings), std::memory_order_release);
+}
+
+//==============================================================================
+SessionModel::ScopedStateApplication::ScopedStateApplication (SessionModel& m) noexcept : model (m)
+{
+    ++model.stateApplications;
+}
+
+SessionModel::ScopedStateApplication::~ScopedStateApplication()
+{
+    --model.stateApplications;
+}
+
+void SessionModel::notifyHostOfStateChange()
+{
+    if (isApplyingState())
+        return;
+
+    auto& processor = parameters.processor;
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnit ||
+        processor.wrapperType == juce::AudioProcessor::wrapperType_AudioUnitv3)
+        return;
+
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+//==============================================================================
+void SessionModel::bindToState()
+{
+    child = parameters.state.getChildWithName (treeType);
+    if (child.isValid())
+    {
+        readChild();
+        return;
+    }
+
+    // A state without the child (a tree that never had one): it takes the current session.
+    child = juce::ValueTree (treeType);
+    writeSessionProperties (child, settings, currentPresetIndex);
+    parameters.state.appendChild (child, nullptr);
+}
+
+void SessionModel::readChild()
+{
+    const juce::ScopedValueSetter<bool> reading (readingChild, true);
+
+    SessionSettings stored;
+    stored.algorithm = child.getProperty (StateKeys::algorithm, settings.algorithm);
+    stored.hrtfProfile = child.getProperty (StateKeys::hrtfProfile, settings.hrtfProfile);
+    stored.outputFormat = child.getProperty (StateKeys::outputFormat, settings.outputFormat);
+    stored.inputFormat = child.getProperty (StateKeys::inputFormat, settings.inputFormat);
+    settings = clamped (stored);
+    currentPresetIndex = child.getProperty (StateKeys::presetIndex, currentPresetIndex);
+
+    // Out-of-range values in the child give way to the clamped ones.
+    writeSessionProperties (child, settings, currentPresetIndex);
+}
+
+void SessionModel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (tree != child || readingChild)
+        return;
+
+    readChild();
+    settingsChanged();
+}
+
+void SessionModel::valueTreeRedirected (juce::ValueTree& tree)
+{
+    if (tree != parameters.state)
+        return;
+
+    bindToState();
+    settingsChanged();
+}
+
+void SessionModel::settingsChanged()
+{
+    publish();
+    requestHostNotification();
+    if (onSettingsChanged)
+        onSettingsChanged();
+    listeners.call ([] (Listener& l) { l.sessionChanged(); });
+}
+
+//==============================================================================
+void SessionModel::writeHostState (juce::ValueTree& state, const OscSessionSettings& osc) const
+{
+    state.removeChild (state.getChildWithName (treeType), nullptr);
+
+    state.setProperty (StateKeys::version, StateMigration::currentVersion, nullptr);
+    state.setProperty (StateKeys::algorithm, settings.algorithm, nullptr);
+    state.setProperty (StateKeys::hrtfProfile, settings.hrtfProfile, nullptr);
+    state.setProperty (StateKeys::outputFormat, settings.outputFormat, nullptr);
+    state.setProperty (StateKeys::inputFormat, settings.inputFormat, nullptr);
+    state.setProperty (StateKeys::oscReceiveEnabled, osc.receiveEnabled, nullptr);
+    state.setProperty (StateKeys::oscReceivePort, osc.receivePort, nullptr);
+    state.setProperty (StateKeys::drawerOpen, drawerOpen, nullptr);
+    state.setProperty (StateKeys::presetIndex, currentPresetIndex, nullptr);
+    state.setProperty (StateKeys::oscSendEnabled, osc.sendEnabled, nullptr);
+    state.setProperty (StateKeys::oscSendPort, osc.sendPort, nullptr);
+    state.setProperty (StateKeys::oscSendAddress, osc.sendAddress, nullptr);
+}
+
+OscSessionSettings SessionModel::readHostState (juce::ValueTree& state)
+{
+    auto config = settings;
+    StateMigration::migrate (state, config);
+
+    juce::ValueTree restored (treeType);
+    writeSessionProperties (restored, clamped (config), state.getProperty (StateKeys::presetIndex, 0));
+    state.removeChild (state.getChildWithName (treeType), nullptr);
+    state.appendChild (restored, nullptr);
+
+    drawerOpen = state.getProperty (StateKeys::drawerOpen, false);
+
+    const OscSessionSettings defaults;
+    OscSessionSettings osc;
+    osc.receiveEnabled = state.getProperty (StateKeys::oscReceiveEnabled, defaults.receiveEnabled);
+    osc.receivePort = state.getProperty (StateKeys::oscReceivePort, defaults.receivePort);
+    osc.sendEnabled = state.getProperty (StateKeys::oscSendEnabled, defaults.sendEnabled);
+    osc.sendPort = state.getProperty (StateKeys::oscSendPort, defaults.sendPort);
+    osc.sendAddress = state.getProperty (StateKeys::oscSendAddress, defaults.sendAddress).toString();
+    return osc;
+}

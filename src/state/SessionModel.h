@@ -1,0 +1,141 @@
+#pragma once
+
+#include "state/OscSessionSettings.h"
+#include "vocabulary/SessionSettings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// The session's settings that are not host parameters: the configuration the audio thread
+// renders with (input and output format, algorithm, HRTF profile), the current preset and the
+// drawer's open state.
+//
+// The configuration and the current preset are properties of a child of the parameter tree's
+// state, so a copy of that state (an undo snapshot) carries them and replacing the state with
+// one (an undo step, a host restore) brings them back. Every writer goes through the setters,
+// which clamp once; a child brought in by a replaced state is clamped the same way. One
+// listener on the child publishes the configuration for the audio thread, raises the request
+// to tell the host about the change and tells the owner and the listeners.
+//
+// Message thread, except readPublished (audio thread) and the output facts the processor
+// publishes (wherever the host prepares it).
+class SessionModel : private juce::ValueTree::Listener
+{
+public:
+    static const juce::Identifier treeType;
+
+    static constexpr int numInputFormats = 2;
+
+    explicit SessionModel (juce::AudioProcessorValueTreeState& parameters);
+    ~SessionModel() override;
+
+    //==============================================================================
+    // The configuration. Out-of-range values are clamped into range.
+    const SessionSettings& getSettings() const noexcept { return settings; }
+    void setInputFormat (int inputFormat);
+    void setOutputFormat (int outputFormat);
+    void setAlgorithm (int algorithm);
+    void setHrtfProfile (int hrtfProfile);
+    static SessionSettings clamped (SessionSettings settings) noexcept;
+
+    // The configuration as last published, read once per block by the audio thread.
+    SessionSettings readPublished() const noexcept;
+
+    // Index into the preset list, kept as given: consumers look presets up with a bounds check.
+    int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
+    void setCurrentPresetIndex (int index);
+
+    bool isDrawerOpen() const noexcept { return drawerOpen; }
+    void setDrawerOpen (bool shouldBeOpen) noexcept { drawerOpen = shouldBeOpen; }
+
+    //==============================================================================
+    // What the processor publishes about the output: the host bus's channel count (from
+    // prepareToPlay, on any thread) and the output format it renders (message thread).
+    void setHostOutputChannels (int channels) noexcept { hostOutputChannels.store (channels); }
+    int getHostOutputChannels() const noexcept { return hostOutputChannels.load(); }
+    void setActiveOutputFormat (int format) noexcept { activeOutputFormat.store (format); }
+    int getActiveOutputFormat() const noexcept { return activeOutputFormat.load(); }
+
+    //==============================================================================
+    // While an instance lives, a whole state (a host restore or an undo snapshot) is being
+    // applied: the changes it causes are not user edits, so they record no undo step and
+    // tell the host nothing.
+    class ScopedStateApplication
+    {
+    public:
+        explicit ScopedStateApplication (SessionModel& model) noexcept;
+        ~ScopedStateApplication();
+        ScopedStateApplication (const ScopedStateApplication&) = delete;
+        ScopedStateApplication& operator= (const ScopedStateApplication&) = delete;
+
+    private:
+        SessionModel& model;
+    };
+
+    bool isApplyingState() const noexcept { return stateApplications > 0; }
+
+    //==============================================================================
+    // Telling the host that state outside the parameters changed, so it marks the session as
+    // edited. Nothing is sent while a state is being applied, nor to the Audio Unit wrappers,
+    // which do not take this notice.
+    void notifyHostOfStateChange();
+    // Raised by every change of the configuration (and by the OSC settings); taken by the
+    // processor's timer, which then notifies the host.
+    void requestHostNotification() noexcept { hostNotificationRequested.store (true); }
+    bool takeHostNotificationRequest() noexcept { return hostNotificationRequested.exchange (false); }
+
+    //==============================================================================
+    // The owner's rules that follow from a changed configuration (the processor activates
+    // the output format); called before the listeners.
+    std::function<void()> onSettingsChanged;
+
+    // Views that show the session: told after any change of the configuration or the preset.
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void sessionChanged() = 0;
+    };
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    //==============================================================================
+    // Host state. write puts the session's attributes on the root of a copy of the parameter
+    // state, in the order hosts have always stored them, and takes the child out. read brings
+    // a restored tree of any earlier version to the current layout and turns the stored
+    // attributes into the child, so that replacing the parameter state with it restores the
+    // session; it takes the drawer's state and returns the stored OSC settings.
+    void writeHostState (juce::ValueTree& state, const OscSessionSettings& osc) const;
+    OscSessionSettings readHostState (juce::ValueTree& state);
+
+private:
+    void setSetting (int SessionSettings::*field, const juce::Identifier& key, int value);
+    void setProperty (const juce::Identifier& key, int value);
+    void bindToState();
+    void readChild();
+    void settingsChanged();
+    void publish() noexcept;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::ValueTree child;
+
+    SessionSettings settings;
+    int currentPresetIndex = 0;
+    bool drawerOpen = false;
+    int stateApplications = 0;
+    bool readingChild = false;
+
+    std::atomic<std::uint32_t> published { 0 };
+    std::atomic<int> hostOutputChannels { 0 };
+    std::atomic<int> activeOutputFormat { 0 };
+    std::atomic<bool> hostNotificationRequested { false };
+
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (SessionModel)
+};

@@ -1,0 +1,196 @@
+#include "HostNoticeCounter.h"
+#include "ParameterTreeProcessor.h"
+#include "state/SessionModel.h"
+#include "state/StateKeys.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct CountingListener : SessionModel::Listener
+{
+    void sessionChanged() override { ++count; }
+    int count = 0;
+};
+
+class SessionModelTest : public ::testing::Test
+{
+protected:
+    juce::ValueTree child() const { return processor.tree.state.getChildWithName (SessionModel::treeType); }
+
+    ParameterTreeProcessor processor;
+    SessionModel session { processor.tree };
+};
+} // namespace
+
+TEST_F (SessionModelTest, StartsWithTheDefaultsAsAChildOfTheParameterState)
+{
+    EXPECT_EQ (session.getSettings(), SessionSettings {});
+    EXPECT_EQ (session.readPublished(), SessionSettings {});
+    ASSERT_TRUE (child().isValid());
+    EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), 1);
+    EXPECT_EQ ((int) child().getProperty (StateKeys::inputFormat), 1);
+    // The parameters are still all there, and only they are parameters.
+    EXPECT_EQ (processor.tree.state.getNumChildren(), 144);
+}
+
+TEST_F (SessionModelTest, SettersClampOnceAndEveryCopyHoldsTheClampedValue)
+{
+    struct Case
+    {
+        void (SessionModel::*set) (int);
+        int written;
+        int SessionSettings::*field;
+        const juce::Identifier& key;
+        int expected;
+    };
+    const Case cases[] = {
+        { &SessionModel::setAlgorithm, 11, &SessionSettings::algorithm, StateKeys::algorithm, 11 },
+        { &SessionModel::setAlgorithm, 12, &SessionSettings::algorithm, StateKeys::algorithm, 11 },
+        { &SessionModel::setAlgorithm, -3, &SessionSettings::algorithm, StateKeys::algorithm, 0 },
+        { &SessionModel::setHrtfProfile, 5, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, 5 },
+        { &SessionModel::setHrtfProfile, 99, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, 5 },
+        { &SessionModel::setOutputFormat, 22, &SessionSettings::outputFormat, StateKeys::outputFormat, 22 },
+        { &SessionModel::setOutputFormat, 1000, &SessionSettings::outputFormat, StateKeys::outputFormat, 22 },
+        { &SessionModel::setOutputFormat, -1, &SessionSettings::outputFormat, StateKeys::outputFormat, 0 },
+        { &SessionModel::setInputFormat, 0, &SessionSettings::inputFormat, StateKeys::inputFormat, 0 },
+        { &SessionModel::setInputFormat, 2, &SessionSettings::inputFormat, StateKeys::inputFormat, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        (session.*c.set) (c.written);
+        EXPECT_EQ (session.getSettings().*c.field, c.expected) << c.key.toString() << " " << c.written;
+        EXPECT_EQ (session.readPublished().*c.field, c.expected) << c.key.toString() << " " << c.written;
+        EXPECT_EQ ((int) child().getProperty (c.key), c.expected) << c.key.toString() << " " << c.written;
+    }
+}
+
+TEST_F (SessionModelTest, EveryChangeIsPublishedRequestsOneHostNoticeAndTellsOwnerThenListeners)
+{
+    CountingListener listener;
+    session.addListener (&listener);
+    std::vector<juce::String> order;
+    session.onSettingsChanged = [&] { order.push_back ("owner, listener count " + juce::String (listener.count)); };
+    session.takeHostNotificationRequest();
+
+    session.setOutputFormat (12);
+    EXPECT_EQ (session.readPublished().outputFormat, 12);
+    EXPECT_TRUE (session.takeHostNotificationRequest());
+    EXPECT_FALSE (session.takeHostNotificationRequest());
+    EXPECT_EQ (listener.count, 1);
+    EXPECT_EQ (order, std::vector<juce::String> { "owner, listener count 0" });
+
+    // Writing the value it already has changes nothing.
+    session.setOutputFormat (12);
+    EXPECT_FALSE (session.takeHostNotificationRequest());
+    EXPECT_EQ (listener.count, 1);
+
+    session.setCurrentPresetIndex (7);
+    EXPECT_TRUE (session.takeHostNotificationRequest());
+    EXPECT_EQ (listener.count, 2);
+
+    // A write to the child itself (not through a setter) is held to the same rules.
+    child().setProperty (StateKeys::hrtfProfile, 40, nullptr);
+    EXPECT_EQ (session.getSettings().hrtfProfile, 5);
+    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), 5);
+    EXPECT_TRUE (session.takeHostNotificationRequest());
+    session.removeListener (&listener);
+}
+
+TEST_F (SessionModelTest, ReplacingTheStateWithACopyBringsTheSessionBack)
+{
+    session.setAlgorithm (4);
+    session.setOutputFormat (9);
+    session.setCurrentPresetIndex (17);
+    const auto snapshot = processor.tree.copyState();
+
+    session.setAlgorithm (8);
+    session.setOutputFormat (1);
+    session.setCurrentPresetIndex (2);
+    CountingListener listener;
+    session.addListener (&listener);
+    processor.tree.replaceState (snapshot.createCopy());
+    session.removeListener (&listener);
+
+    EXPECT_EQ (session.getSettings().algorithm, 4);
+    EXPECT_EQ (session.getSettings().outputFormat, 9);
+    EXPECT_EQ (session.readPublished().outputFormat, 9);
+    EXPECT_EQ (session.getCurrentPresetIndex(), 17);
+    EXPECT_EQ (listener.count, 1);
+
+    // Values a tree brings in are clamped like written ones; values it lacks keep the current.
+    auto damaged = snapshot.createCopy();
+    auto damagedChild = damaged.getChildWithName (SessionModel::treeType);
+    damagedChild.setProperty (StateKeys::outputFormat, 77, nullptr);
+    damagedChild.removeProperty (StateKeys::algorithm, nullptr);
+    damagedChild.removeProperty (StateKeys::presetIndex, nullptr);
+    processor.tree.replaceState (damaged);
+    EXPECT_EQ (session.getSettings().outputFormat, 22);
+    EXPECT_EQ (session.getSettings().algorithm, 4);
+    EXPECT_EQ (session.getCurrentPresetIndex(), 17);
+    EXPECT_EQ ((int) child().getProperty (StateKeys::outputFormat), 22);
+
+    // A tree without the child keeps the whole session and gets the child back.
+    auto bare = snapshot.createCopy();
+    bare.removeChild (bare.getChildWithName (SessionModel::treeType), nullptr);
+    processor.tree.replaceState (bare);
+    EXPECT_EQ (session.getSettings().outputFormat, 22);
+    EXPECT_TRUE (child().isValid());
+}
+
+TEST_F (SessionModelTest, HostStateCarriesTheSessionAsRootAttributesInTheirOrder)
+{
+    session.setAlgorithm (9);
+    session.setHrtfProfile (2);
+    session.setOutputFormat (1);
+    session.setInputFormat (0);
+    session.setCurrentPresetIndex (33);
+    session.setDrawerOpen (true);
+
+    auto state = processor.tree.copyState();
+    session.writeHostState (state, { true, 9000, false, 9100, "10.0.0.2" });
+    EXPECT_FALSE (state.getChildWithName (SessionModel::treeType).isValid());
+    EXPECT_EQ (state.getNumChildren(), 143);
+
+    const char* names[] = { "pluginStateVersion", "configAlgorithm", "configHrtfProfile", "configOutputFormat",
+                            "configInputFormat",  "oscReceiveEnabled", "oscReceivePort",  "globalDrawerOpen",
+                            "currentPresetIndex", "oscSendEnabled",   "oscSendPort",       "oscSendIP" };
+    const juce::var values[] = { 23, 9, 2, 1, 0, true, 9000, true, 33, false, 9100, "10.0.0.2" };
+    ASSERT_EQ (state.getNumProperties(), 12);
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ (state.getPropertyName (i).toString(), names[i]);
+        EXPECT_EQ (state.getProperty (names[i]), values[i]) << names[i];
+    }
+
+    // Reading it in another instance restores everything once the state replaces the tree.
+    ParameterTreeProcessor other;
+    SessionModel restored { other.tree };
+    auto copy = state.createCopy();
+    const auto osc = restored.readHostState (copy);
+    other.tree.replaceState (copy);
+    EXPECT_EQ (restored.getSettings(), session.getSettings());
+    EXPECT_EQ (restored.getCurrentPresetIndex(), 33);
+    EXPECT_TRUE (restored.isDrawerOpen());
+    EXPECT_TRUE (osc.receiveEnabled);
+    EXPECT_EQ (osc.receivePort, 9000);
+    EXPECT_FALSE (osc.sendEnabled);
+    EXPECT_EQ (osc.sendPort, 9100);
+    EXPECT_EQ (osc.sendAddress, "10.0.0.2");
+}
+
+TEST_F (SessionModelTest, ApplyingAStateIsNoUserEdit)
+{
+    HostNoticeCounter host (processor);
+
+    session.notifyHostOfStateChange();
+    EXPECT_EQ (host.notices, 1);
+    {
+        const SessionModel::ScopedStateApplication applying (session);
+        EXPECT_TRUE (session.isApplyingState());
+        session.notifyHostOfStateChange();
+    }
+    EXPECT_FALSE (session.isApplyingState());
+    EXPECT_EQ (host.notices, 1);
+}
