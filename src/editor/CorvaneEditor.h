@@ -3,7 +3,6 @@
 #include "editor/CRVLookAndFeel.h"
 #include "editor/EditorContext.h"
 #include "editor/FilterGraphComponent.h"
-#include "editor/GlobalTapDelta.h"
 #include "editor/GlobalTapDrawerComponent.h"
 #include "editor/HistoryButton.h"
 #include "editor/IndicatorToggle.h"
@@ -11,6 +10,7 @@
 #include "editor/PresetSaveOverlay.h"
 #include "editor/SpatialMapComponent.h"
 #include "editor/StyledButton.h"
+#include "state/GlobalTapDelta.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -12,8 +12,8 @@ struct SessionSettings
 
     bool operator== (const SessionSettings& other) const noexcept
     {
-        return inputFormat == other.inputFormat && outputFormat == other.outputFormat &&
-            algorithm == other.algorithm && hrtfProfile == other.hrtfProfile;
+        return inputFormat == other.inputFormat && outputFormat == other.outputFormat && algorithm == other.algorithm &&
+            hrtfProfile == other.hrtfProfile;
     }
     bool operator!= (const SessionSettings& other) const noexcept { return ! (*this == other); }
 };

@@ -1,6 +1,6 @@
+#include "state/SessionModel.h"
 #include "HostNoticeCounter.h"
 #include "ParameterTreeProcessor.h"
-#include "state/SessionModel.h"
 #include "state/StateKeys.h"
 
 #include <gtest/gtest.h>
@@ -153,9 +153,9 @@ TEST_F (SessionModelTest, HostStateCarriesTheSessionAsRootAttributesInTheirOrder
     EXPECT_FALSE (state.getChildWithName (SessionModel::treeType).isValid());
     EXPECT_EQ (state.getNumChildren(), 143);
 
-    const char* names[] = { "pluginStateVersion", "configAlgorithm", "configHrtfProfile", "configOutputFormat",
-                            "configInputFormat",  "oscReceiveEnabled", "oscReceivePort",  "globalDrawerOpen",
-                            "currentPresetIndex", "oscSendEnabled",   "oscSendPort",       "oscSendIP" };
+    const char* names[] = { "pluginStateVersion", "configAlgorithm",   "configHrtfProfile", "configOutputFormat",
+                            "configInputFormat",  "oscReceiveEnabled", "oscReceivePort",    "globalDrawerOpen",
+                            "currentPresetIndex", "oscSendEnabled",    "oscSendPort",       "oscSendIP" };
     const juce::var values[] = { 23, 9, 2, 1, 0, true, 9000, true, 33, false, 9100, "10.0.0.2" };
     ASSERT_EQ (state.getNumProperties(), 12);
     for (int i = 0; i < 12; ++i)

@@ -1,4 +1,4 @@
-#include "editor/GlobalTapDelta.h"
+#include "state/GlobalTapDelta.h"
 
 #include "vocabulary/ParameterIds.h"
 

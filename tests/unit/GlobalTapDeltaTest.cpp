@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ParameterTreeProcessor.h"
-#include "editor/GlobalTapDelta.h"
+#include "state/GlobalTapDelta.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <map>
