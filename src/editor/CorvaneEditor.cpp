@@ -100,7 +100,6 @@ CorvaneEditor::CorvaneEditor (const EditorContext& contextToUse) :
     juce::AudioProcessorEditor (contextToUse.processor),
     clock ([] { return juce::Time::getMillisecondCounterHiRes(); }),
     context (contextToUse),
-    tapAccess (GlobalTapDelta::accessFor (contextToUse.parameters)),
     linkButton (std::make_unique<StyledButton> ("HLW", Colours_CRV::accentStellar, lookAndFeel->getRobotoMedium())),
     tempoSyncButton ("TIME", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
     dottedButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
@@ -535,11 +534,10 @@ void CorvaneEditor::setupDrawer()
             drawerGestures.push_back (p);
         }
     };
-    globalTapDrawer.onValueDelta = [this] (int tap, float delta) {
-        applyGlobalTapDelta (tap, delta);
-        const auto value = (float) globalTapDrawer.getKnob (tap).getValue();
-        context.globalOffsets.setLastApplied (tap, value);
-        setParameterValue (ParamIDs::globalTapIds[tap], value);
+    // The knob sets its parameter; the objects follow it by the session's rule at once.
+    globalTapDrawer.onValueDelta = [this] (int tap, float) {
+        setParameterValue (ParamIDs::globalTapIds[tap], (float) globalTapDrawer.getKnob (tap).getValue());
+        context.globalOffsets.applyParameterChanges();
     };
     globalTapDrawer.onDragEnd = [this] (int) {
         for (auto* p : drawerGestures)
@@ -921,7 +919,6 @@ void CorvaneEditor::loadPresetFromEditor (int presetIndex)
         globalTapDrawer.setKnobValue (tap, 0.0);
     globalTapDrawer.setUpdating (false);
 
-    resetGlobalTapAPVTSParams();
     context.controller.loadPreset (presetIndex);
     updatePresetButtonText();
     context.controller.captureUndoState ("Load Preset");
@@ -947,16 +944,6 @@ void CorvaneEditor::showSaveOverlay()
         updatePresetButtonText();
     };
     presetSaveOverlay.show (getScreenBounds(), defaultName, *lookAndFeel);
-}
-
-void CorvaneEditor::applyGlobalTapDelta (int tap, float delta)
-{
-    GlobalTapDelta::apply (tap, delta, tapAccess);
-}
-
-void CorvaneEditor::resetGlobalTapAPVTSParams()
-{
-    context.globalOffsets.resetToZero();
 }
 
 //==============================================================================
@@ -1279,12 +1266,9 @@ void CorvaneEditor::refreshAlgorithmSelectors()
         cachedAlgorithmItemSet = wanted;
     }
 
-    // Indices 0..6 are the loudspeaker algorithms, 7..11 the stereo encodings.
-    auto algorithm = context.session.getSettings().algorithm;
-    if (info.isStereo && algorithm < 7)
-        context.session.setAlgorithm (algorithm = 7);
-    else if (! info.isStereo && algorithm > 6)
-        context.session.setAlgorithm (algorithm = 1);
+    // The processor keeps the algorithm in the rendered format's family; until its next tick
+    // after a fallback the box shows what it will be.
+    const auto algorithm = SessionModel::algorithmForFormat (context.session.getSettings().algorithm, info.id);
     if (algorithmBox.getSelectedId() != algorithm + 1)
         algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
 }
@@ -1325,31 +1309,12 @@ void CorvaneEditor::refreshTempoSync()
 
 void CorvaneEditor::refreshGlobalTaps()
 {
-    auto& osc = context.osc;
-    if (osc.takeGlobalTapPending())
-    {
-        for (int tap = 0; tap < GlobalTapDelta::numTaps; ++tap)
-        {
-            const auto pending = osc.getPendingGlobalTap (tap);
-            auto delta = pending - (float) globalTapDrawer.getKnob (tap).getValue();
-            if (tap == 0)
-                delta = GlobalTapDelta::wrapDegrees (delta);
-            if (std::abs (delta) > 1.0e-6f)
-            {
-                applyGlobalTapDelta (tap, delta);
-                globalTapDrawer.setKnobValue (tap, pending);
-            }
-        }
-    }
-
+    // Host automation and OSC move the parameters (and, through the session, the objects).
     for (int tap = 0; tap < GlobalTapDelta::numTaps; ++tap)
     {
         const auto value = parameterValue (ParamIDs::globalTapIds[tap]);
         if (std::abs (value - (float) globalTapDrawer.getKnob (tap).getValue()) > 1.0e-6f)
-        {
             globalTapDrawer.setKnobValue (tap, value);
-            context.globalOffsets.setLastApplied (tap, value);
-        }
     }
 }
 

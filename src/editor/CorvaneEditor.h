@@ -70,10 +70,6 @@ public:
     void showSaveOverlay();
     static juce::PopupMenu buildPresetMenu (const std::vector<CategorizedPreset>& presets, int currentPresetIndex);
 
-    // Global taps: a knob delta moves every enabled object; a reset zeroes the parameters only.
-    void applyGlobalTapDelta (int tap, float delta);
-    void resetGlobalTapAPVTSParams();
-
     //==============================================================================
     // Pure rules behind the controls.
 
@@ -189,7 +185,6 @@ private:
     void refreshGlobalTaps();
 
     EditorContext context;
-    GlobalTapDelta::ParameterAccess tapAccess;
     juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
     std::unique_ptr<StyledButton> linkButton;
     bool modulationEnabled = false;

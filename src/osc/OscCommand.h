@@ -22,7 +22,6 @@ struct OscCommand
     Kind kind = Kind::ignore;
     int objectIndex = -1; // 0..11 for object addresses, -1 for global keys
     int axis = 0;
-    int globalTap = -1; // 0..5 when the parameter is a global tap offset
     std::array<float, 3> values {};
     juce::String parameterId;
 };

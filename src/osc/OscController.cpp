@@ -17,8 +17,6 @@ OscController::OscController (juce::AudioProcessorValueTreeState& treeToUse, Osc
         object.elevation = tree.getRawParameterValue (ParamIDs::objectParam (i, ParamIDs::elevation));
         object.distance = tree.getRawParameterValue (ParamIDs::objectParam (i, ParamIDs::distance));
     }
-    for (auto& pending : pendingGlobalTaps)
-        pending.store (0.0f);
 
     receiver.onMessage = [this] (const juce::OSCMessage& message) { oscMessageReceived (message); };
 }
@@ -129,11 +127,6 @@ bool OscController::isHeld (int objectIndex) const noexcept
     return objectIndex >= 0 && objectIndex < ParamIDs::numObjects && objects[(size_t) objectIndex].held.load();
 }
 
-float OscController::getPendingGlobalTap (int tap) const noexcept
-{
-    return tap >= 0 && tap < numGlobalTaps ? pendingGlobalTaps[(size_t) tap].load() : 0.0f;
-}
-
 //==============================================================================
 void OscController::oscMessageReceived (const juce::OSCMessage& message)
 {
@@ -145,8 +138,6 @@ void OscController::oscMessageReceived (const juce::OSCMessage& message)
     if (command.kind == Kind::parameter)
     {
         handleOSCParam (command.parameterId, command.values[0]);
-        if (command.globalTap >= 0)
-            syncGlobalTapOffsetAtomic (command.globalTap, command.values[0]);
         return;
     }
 
@@ -199,17 +190,6 @@ void OscController::handleOSCPosition (int objectIndex, float azimuth, float ele
         object.heldSinceMs = now();
         object.held.store (true);
     }
-}
-
-void OscController::syncGlobalTapOffsetAtomic (int tap, float value)
-{
-    if (tap < 0 || tap >= numGlobalTaps)
-        return;
-
-    // The parameter as it now stands (limited and snapped), not the raw message value.
-    auto* current = tree.getRawParameterValue (ParamIDs::globalTapIds[tap]);
-    pendingGlobalTaps[(size_t) tap].store (current != nullptr ? current->load() : value);
-    globalTapPending.store (true);
 }
 
 //==============================================================================

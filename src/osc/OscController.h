@@ -13,8 +13,9 @@
 #include <atomic>
 
 // OSC remote control of the plug-in, owned by the processor: the receiver and what incoming
-// messages do to the parameter tree, the per-object OSC hold flags, the global-tap hand-over
-// to the editor, and the broadcaster. Everything runs on the message thread except isHeld,
+// messages do to the parameter tree (a global offset it sets moves the objects through the
+// processor's GlobalOffsets, as any other change of one does), the per-object OSC hold flags,
+// and the broadcaster. Everything runs on the message thread except isHeld,
 // which the audio thread reads without locking. Settings are validated here, so no caller can
 // store a port or address the sockets would reject; every accepted change of a stored setting
 // raises the host display flag through the hooks.
@@ -23,7 +24,6 @@ class OscController
 public:
     static constexpr int defaultReceivePort = OscSessionSettings::defaultReceivePort;
     static constexpr double holdTimeoutMs = 500.0;
-    static constexpr int numGlobalTaps = 6;
 
     OscController (juce::AudioProcessorValueTreeState& tree, OscProcessorHooks hooks);
 
@@ -69,11 +69,6 @@ public:
     // Set while an OSC position holds an object still against its trajectory.
     bool isHeld (int objectIndex) const noexcept;
 
-    // Global tap offsets moved over OSC: the editor takes the flag, then reads the values.
-    bool takeGlobalTapPending() noexcept { return globalTapPending.exchange (false); }
-    bool isGlobalTapPending() const noexcept { return globalTapPending.load(); }
-    float getPendingGlobalTap (int tap) const noexcept;
-
     //==============================================================================
     // Decodes one message; unknown or malformed messages change nothing. The receiver calls
     // it on the message thread; bundles never get here.
@@ -86,9 +81,6 @@ public:
     // Sets object objectIndex's position, limited (not wrapped) to its ranges, and holds the
     // object for holdTimeoutMs unless its trajectory is active.
     void handleOSCPosition (int objectIndex, float azimuth, float elevation, float distance);
-
-    // Copies global tap parameter `tap` (0..5) into its pending value and raises the flag.
-    void syncGlobalTapOffsetAtomic (int tap, float value);
 
 private:
     struct ObjectInput
@@ -116,8 +108,6 @@ private:
     int receivePort = defaultReceivePort;
 
     std::array<ObjectInput, ParamIDs::numObjects> objects;
-    std::array<std::atomic<float>, numGlobalTaps> pendingGlobalTaps {};
-    std::atomic<bool> globalTapPending { false };
 
     OscBroadcaster broadcaster;
 

@@ -37,33 +37,32 @@ struct GlobalKey
 {
     const char* key;
     const char* parameterId;
-    int globalTap;
 };
 
 const GlobalKey globalKeys[] = {
-    { "/delaytime", ParamIDs::delayTime, -1 },
-    { "/temposync", ParamIDs::tempoSync, -1 },
-    { "/notedivision", ParamIDs::noteDivision, -1 },
-    { "/syncmode", ParamIDs::syncMode, -1 },
-    { "/feedback", ParamIDs::feedback, -1 },
-    { "/filterlp", ParamIDs::filterLP, -1 },
-    { "/filterhp", ParamIDs::filterHP, -1 },
-    { "/filterlpq", ParamIDs::filterLPQ, -1 },
-    { "/filterhpq", ParamIDs::filterHPQ, -1 },
-    { "/filterenabled", ParamIDs::filterEnabled, -1 },
-    { "/drywet", ParamIDs::dryWet, -1 },
-    { "/inputgain", ParamIDs::inputGain, -1 },
-    { "/outputgain", ParamIDs::outputGain, -1 },
-    { "/air", ParamIDs::airAbsorption, -1 },
-    { "/wobble", ParamIDs::wobbleEnabled, -1 },
-    { "/wobbleamount", ParamIDs::wobbleAmount, -1 },
-    { "/wobblemorph", ParamIDs::wobbleMorph, -1 },
-    { "/tapazimuth", ParamIDs::globalTapAzimuth, 0 },
-    { "/tapelevation", ParamIDs::globalTapElevation, 1 },
-    { "/tapdistance", ParamIDs::globalTapDistance, 2 },
-    { "/tappitch", ParamIDs::globalTapPitch, 3 },
-    { "/tapdoppler", ParamIDs::globalTapDoppler, 4 },
-    { "/tapspeed", ParamIDs::globalTapSpeed, 5 },
+    { "/delaytime", ParamIDs::delayTime },
+    { "/temposync", ParamIDs::tempoSync },
+    { "/notedivision", ParamIDs::noteDivision },
+    { "/syncmode", ParamIDs::syncMode },
+    { "/feedback", ParamIDs::feedback },
+    { "/filterlp", ParamIDs::filterLP },
+    { "/filterhp", ParamIDs::filterHP },
+    { "/filterlpq", ParamIDs::filterLPQ },
+    { "/filterhpq", ParamIDs::filterHPQ },
+    { "/filterenabled", ParamIDs::filterEnabled },
+    { "/drywet", ParamIDs::dryWet },
+    { "/inputgain", ParamIDs::inputGain },
+    { "/outputgain", ParamIDs::outputGain },
+    { "/air", ParamIDs::airAbsorption },
+    { "/wobble", ParamIDs::wobbleEnabled },
+    { "/wobbleamount", ParamIDs::wobbleAmount },
+    { "/wobblemorph", ParamIDs::wobbleMorph },
+    { "/tapazimuth", ParamIDs::globalTapAzimuth },
+    { "/tapelevation", ParamIDs::globalTapElevation },
+    { "/tapdistance", ParamIDs::globalTapDistance },
+    { "/tappitch", ParamIDs::globalTapPitch },
+    { "/tapdoppler", ParamIDs::globalTapDoppler },
+    { "/tapspeed", ParamIDs::globalTapSpeed },
 };
 
 // The first `count` arguments, all float32 and finite.
@@ -178,7 +177,6 @@ OscCommand parseGlobal (const juce::OSCMessage& message, const juce::String& key
             return command;
         command.kind = OscCommand::Kind::parameter;
         command.parameterId = entry.parameterId;
-        command.globalTap = entry.globalTap;
         return command;
     }
     return command;

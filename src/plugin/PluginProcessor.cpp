@@ -136,6 +136,14 @@ void CorvaneProcessor::followRequestedOutputFormat()
         (int) LayoutBuilder::resolveOutputFormat (session.getSettings().outputFormat, session.getHostOutputChannels());
     if (format != session.getActiveOutputFormat())
         activateLayout (format);
+    session.matchAlgorithmToFormat (session.getActiveOutputFormat());
+}
+
+void CorvaneProcessor::applySessionRules()
+{
+    globalOffsets.applyParameterChanges();
+    // prepareToPlay may have fallen back to another format for a narrower bus.
+    session.matchAlgorithmToFormat (session.getActiveOutputFormat());
 }
 
 void CorvaneProcessor::releaseResources()
@@ -691,6 +699,7 @@ void CorvaneProcessor::timerCallback()
     binaural.loadRequestedProfile();
     osc.updateReceiver();
     osc.broadcastTick();
+    applySessionRules();
 
     if (session.takeHostNotificationRequest())
         session.notifyHostOfStateChange();

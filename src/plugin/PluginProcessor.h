@@ -86,6 +86,11 @@ public:
     // All of them as the window takes them.
     EditorContext getEditorContext() noexcept;
 
+    // The session's rules that run on the message thread, which the timer applies every tick
+    // (and an offline host after it configures the processor): moved global offsets move the
+    // objects, and the algorithm follows the rendered format's family.
+    void applySessionRules();
+
     // Per-object trajectory state, advanced by the audio thread, and the largest |tap output|
     // of each object in the last block: read without locking for display.
     const std::array<ObjectTrajectory, ParamIDs::numObjects>& getTrajectories() const noexcept { return trajectories; }
@@ -172,8 +177,8 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     ParameterCache params;
     SessionModel session { parameters };
-    SessionController controller { parameters, session, PresetLibrary::defaultPresetDirectory() };
     GlobalOffsets globalOffsets { parameters };
+    SessionController controller { parameters, session, globalOffsets, PresetLibrary::defaultPresetDirectory() };
     OscController osc;
     SessionSettings blockSettings; // the session's configuration for this block
 

@@ -1,8 +1,30 @@
 #include "state/GlobalOffsets.h"
 
+#include <cmath>
 #include <vector>
 
-GlobalOffsets::GlobalOffsets (juce::AudioProcessorValueTreeState& parametersToUse) : parameters (parametersToUse) {}
+GlobalOffsets::GlobalOffsets (juce::AudioProcessorValueTreeState& parametersToUse) :
+    parameters (parametersToUse),
+    access (GlobalTapDelta::accessFor (parametersToUse))
+{
+}
+
+void GlobalOffsets::applyParameterChanges()
+{
+    for (int offset = 0; offset < numOffsets; ++offset)
+    {
+        const auto value = access.getValue (ParamIDs::globalTapIds[offset]);
+        auto& applied = lastApplied[(size_t) offset];
+        auto delta = value - applied;
+        if (offset == 0)
+            delta = GlobalTapDelta::wrapDegrees (delta);
+        if (std::abs (delta) <= 1.0e-6f)
+            continue;
+
+        applied = value;
+        GlobalTapDelta::apply (offset, delta, access);
+    }
+}
 
 void GlobalOffsets::takeParameterValues()
 {

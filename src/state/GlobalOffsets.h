@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/GlobalTapDelta.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,9 +8,11 @@
 #include <array>
 
 // The drawer's six global offsets (azimuth, elevation, distance, pitch, Doppler, speed, in the
-// order of ParamIDs::globalTapIds): the values last applied to the objects, kept beside the
-// global-offset parameters so that a change of a parameter can be told apart from the value
-// the objects already carry. Message thread only.
+// order of ParamIDs::globalTapIds). Each is a parameter; whoever moves one (the drawer, host
+// automation, OSC, corvane-render), the change since the value last applied moves every
+// enabled object by the same amount (GlobalTapDelta). The values last applied are kept beside
+// the parameters so that a change can be told apart from what the objects already carry.
+// Message thread only.
 class GlobalOffsets
 {
 public:
@@ -18,9 +21,12 @@ public:
     explicit GlobalOffsets (juce::AudioProcessorValueTreeState& parameters);
 
     float getLastApplied (int offset) const noexcept { return lastApplied[(size_t) offset]; }
-    void setLastApplied (int offset, float value) noexcept { lastApplied[(size_t) offset] = value; }
 
-    // After a restore: the parameters' values are what the objects carry.
+    // Moves the objects by every offset's change since it was last applied (the azimuth's the
+    // short way round). The processor's timer calls this, so it holds with the window closed.
+    void applyParameterChanges();
+
+    // After a restore or an undo step: the parameters' values are what the objects carry.
     void takeParameterValues();
     // Before a preset load: every offset back to 0, parameters included, as one gesture each;
     // the objects do not move.
@@ -28,5 +34,6 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
+    GlobalTapDelta::ParameterAccess access;
     std::array<float, numOffsets> lastApplied {};
 };

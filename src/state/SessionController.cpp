@@ -3,9 +3,10 @@
 #include "vocabulary/ParameterCache.h"
 
 SessionController::SessionController (juce::AudioProcessorValueTreeState& parametersToUse, SessionModel& model,
-                                      juce::File presetDirectory) :
+                                      GlobalOffsets& offsets, juce::File presetDirectory) :
     parameters (parametersToUse),
     session (model),
+    globalOffsets (offsets),
     presetLibrary (std::move (presetDirectory))
 {
 }
@@ -22,6 +23,7 @@ void SessionController::loadPreset (int index)
     if (preset == nullptr)
         return;
 
+    globalOffsets.resetToZero();
     const auto plan = PresetParameters::makeLoadPlan (*preset);
     applyPresetWrites (plan);
     if (onPresetApplied)
@@ -94,5 +96,6 @@ void SessionController::applyUndoState (const juce::ValueTree& snapshot)
         const SessionModel::ScopedStateApplication applying (session);
         parameters.replaceState (snapshot);
     }
+    globalOffsets.takeParameterValues();
     session.requestHostNotification();
 }

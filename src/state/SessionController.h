@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/GlobalOffsets.h"
 #include "state/PluginUndoManager.h"
 #include "state/PresetLibrary.h"
 #include "state/PresetParameters.h"
@@ -11,22 +12,22 @@
 
 // The session-wide operations a user asks for: loading and saving presets, recording undo
 // steps and stepping through them. Owns the preset list and the undo history; works on the
-// parameter tree and the session model. Message thread only.
+// parameter tree, the session model and the global offsets. Message thread only.
 class SessionController
 {
 public:
     SessionController (juce::AudioProcessorValueTreeState& parameters, SessionModel& session,
-                       juce::File presetDirectory);
+                       GlobalOffsets& globalOffsets, juce::File presetDirectory);
 
     //==============================================================================
     // Presets. The list holds the factory presets, then the user presets.
     void loadAllPresets();
     const PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }
 
-    // Applies preset `index` of the list with host-notifying parameter changes inside change
-    // gestures, the HRTF profile after the global parameters and before the objects, and
-    // makes it the current preset; then onPresetApplied hands the audio side its part.
-    // Out-of-range indices do nothing.
+    // Applies preset `index` of the list: the global offsets back to 0 (the objects stay), then
+    // host-notifying parameter changes inside change gestures, the HRTF profile after the
+    // global parameters and before the objects; makes it the current preset, and then
+    // onPresetApplied hands the audio side its part. Out-of-range indices do nothing.
     void loadPreset (int index);
     std::function<void (const PresetData& preset, const PresetLoadPlan& plan)> onPresetApplied;
 
@@ -46,6 +47,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     SessionModel& session;
+    GlobalOffsets& globalOffsets;
     PresetLibrary presetLibrary;
     PluginUndoManager undoManager;
 

@@ -62,6 +62,22 @@ SessionSettings SessionModel::clamped (SessionSettings s) noexcept
     return s;
 }
 
+int SessionModel::algorithmForFormat (int algorithm, int format) noexcept
+{
+    const auto& info = outputFormatInfo (format);
+    if (info.id == (int) OutputFormat::binaural || info.isAmbisonic)
+        return algorithm;
+    if (info.isStereo)
+        return algorithm < StereoEncoding::firstIndex ? StereoEncoding::firstIndex : algorithm;
+    return algorithm >= StereoEncoding::firstIndex ? 1 : algorithm;
+}
+
+void SessionModel::matchAlgorithmToFormat (int format)
+{
+    if (const auto algorithm = algorithmForFormat (settings.algorithm, format); algorithm != settings.algorithm)
+        setAlgorithm (algorithm);
+}
+
 void SessionModel::setInputFormat (int inputFormat)
 {
     setSetting (&SessionSettings::inputFormat, StateKeys::inputFormat, inputFormat);

@@ -41,6 +41,12 @@ public:
     void setHrtfProfile (int hrtfProfile);
     static SessionSettings clamped (SessionSettings settings) noexcept;
 
+    // The algorithm belongs to the family of the rendered format (an OutputFormat id): a
+    // stereo format takes a stereo encoding (7..11, else equal power), a loudspeaker layout a
+    // panner (0..6, else constant power); binaural and Ambisonic formats use none and keep it.
+    static int algorithmForFormat (int algorithm, int format) noexcept;
+    void matchAlgorithmToFormat (int format);
+
     // The configuration as last published, read once per block by the audio thread.
     SessionSettings readPublished() const noexcept;
 

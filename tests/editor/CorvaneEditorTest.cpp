@@ -405,10 +405,8 @@ TEST_F (CorvaneEditorTest, StepButtonsWalkTheMenuOrder)
 TEST_F (CorvaneEditorTest, LoadingAPresetRecordsOneStepAndZeroesTheGlobalTaps)
 {
     for (int tap = 0; tap < 6; ++tap)
-    {
         testutils::setParameter (processor, ParamIDs::globalTapIds[tap], 0.5f);
-        processor.getGlobalOffsets().setLastApplied (tap, 0.5f);
-    }
+    processor.applySessionRules();
     editor->timerCallback();
     ASSERT_FLOAT_EQ ((float) editor->getDrawer().getKnob (2).getValue(), 0.5f);
 
@@ -568,15 +566,17 @@ TEST_F (CorvaneEditorTest, DrawerDeltaMovesEnabledObjectsAndRecordsOneStep)
     EXPECT_EQ (lastTransactionName (processor), "Adjust Global Tap");
 }
 
-TEST_F (CorvaneEditorTest, HostAutomationOfAGlobalTapOnlyMovesTheKnob)
+TEST_F (CorvaneEditorTest, HostAutomationOfAGlobalTapMovesTheKnobAndTheObjectsOnce)
 {
     testutils::setParameter (processor, "object1_enabled", 1.0f);
     const auto pitch = valueOf (processor, "object1_pitchShift");
     testutils::setParameter (processor, "globalTapPitch", 5.0f);
+    processor.timerCallback();
     editor->timerCallback();
+    processor.timerCallback();
 
     EXPECT_FLOAT_EQ ((float) editor->getDrawer().getKnob (3).getValue(), 5.0f);
-    EXPECT_FLOAT_EQ (valueOf (processor, "object1_pitchShift"), pitch);
+    EXPECT_FLOAT_EQ (valueOf (processor, "object1_pitchShift"), pitch + 5.0f);
 }
 
 TEST_F (CorvaneEditorTest, LinkButtonShowsTheAboutBubbleWhileNoAddressIsSet)
@@ -748,13 +748,13 @@ TEST_F (CorvaneEditorTest, AnOscGlobalTapMovesTheEnabledObjectsOnce)
 
     auto& osc = processor.getOsc();
     osc.handleOSCParam ("globalTapAzimuth", 30.0f);
-    osc.syncGlobalTapOffsetAtomic (0, 30.0f);
+    processor.timerCallback();
     editor->timerCallback();
+    processor.timerCallback();
     editor->timerCallback();
 
     EXPECT_NEAR (valueOf (processor, "object1_azimuth"), 40.0f, 0.01f);
     EXPECT_NEAR (editor->getDrawer().getKnob (0).getValue(), 30.0, 0.01);
-    EXPECT_FALSE (osc.isGlobalTapPending());
 }
 
 TEST_F (CorvaneEditorTest, PresetButtonReadsPresetWhenTheIndexIsOutsideTheList)

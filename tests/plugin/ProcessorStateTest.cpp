@@ -1,3 +1,5 @@
+#include "ProcessorTestUtils.h"
+#include "TemporaryHome.h"
 #include "plugin/PluginProcessor.h"
 #include "state/StateBlock.h"
 
@@ -40,15 +42,6 @@ struct SessionChanges : SessionModel::Listener
     int count = 0;
 };
 
-std::map<juce::String, float> realValues (CorvaneProcessor& p)
-{
-    std::map<juce::String, float> values;
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
-    return values;
-}
-
 float realValue (CorvaneProcessor& p, const char* id)
 {
     return p.getParameterTree().getRawParameterValue (id)->load();
@@ -87,13 +80,13 @@ TEST (ProcessorState, RoundTripsEveryParameterAndField)
     juce::Random rng (7);
     setEveryParameterAwayFromItsDefault (source, rng);
     setEveryFieldAwayFromItsDefault (source);
-    const auto expected = realValues (source);
+    const auto expected = testutils::realValues (source);
     ASSERT_EQ (expected.size(), 143u);
 
     CorvaneProcessor target;
     restore (target, save (source));
 
-    const auto actual = realValues (target);
+    const auto actual = testutils::realValues (target);
     for (const auto& [id, value] : expected)
         EXPECT_FLOAT_EQ (actual.at (id), value) << id;
 
@@ -185,6 +178,71 @@ TEST (ProcessorState, MirrorsTakeTheRestoredGlobalTapValues)
     {
         EXPECT_NEAR (realValue (p, ParamIDs::globalTapIds[i]), expected[i], 1.0e-5f) << i;
         EXPECT_EQ (p.getGlobalOffsets().getLastApplied ((int) i), realValue (p, ParamIDs::globalTapIds[i])) << i;
+    }
+}
+
+// A state saved by corvane-render 1.0.0 before the configuration moved into the session model,
+// made with the settings below. It restores to the same session, writes back byte for byte,
+// and sounds as the same settings made directly.
+TEST (ProcessorState, AStateFromAnEarlierBuildRestoresTheSameSessionAndSound)
+{
+    const TemporaryHome home;
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (juce::File (CORVANE_GOLDEN_DIR).getChildFile ("SavedState-1.0.0.state").loadFileAsData (stored));
+
+    const std::pair<const char*, float> settings[] = {
+        { "delayTime", 180.0f },
+        { "feedback", 0.45f },
+        { "dryWet", 0.8f },
+        { "object1_enabled", 1.0f },
+        { "object2_enabled", 1.0f },
+        { "object3_enabled", 1.0f },
+        { "object1_azimuth", -60.0f },
+        { "object2_azimuth", 75.0f },
+        { "object2_elevation", 30.0f },
+        { "object3_distance", 0.8f },
+        { "object3_trajectoryShape", 2 },
+        { "object3_trajectorySpeed", 0.5f },
+        { "object2_pitchShift", -5.0f },
+        { "globalTapAzimuth", 25.0f },
+        { "filterEnabled", 1.0f },
+        { "filterLP", 6000.0f },
+    };
+    CorvaneProcessor direct;
+    auto& session = direct.getSession();
+    session.setOutputFormat (12);
+    session.setAlgorithm (2);
+    session.setHrtfProfile (3);
+    session.setInputFormat (0);
+    for (const auto& [id, value] : settings)
+        testutils::setParameter (direct, id, value);
+    // The stored drawer offset is one the objects already carry.
+    direct.getGlobalOffsets().takeParameterValues();
+
+    CorvaneProcessor restored;
+    restore (restored, stored);
+    EXPECT_EQ (restored.getSession().getSettings(), session.getSettings());
+    EXPECT_EQ (testutils::realValues (restored), testutils::realValues (direct));
+    EXPECT_EQ (save (restored), stored);
+    EXPECT_EQ (save (direct), stored);
+
+    juce::AudioBuffer<float> input (2, 24000);
+    juce::Random rng (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, i % 4800 < 480 ? rng.nextFloat() - 0.5f : 0.0f);
+
+    const auto bus = juce::AudioChannelSet::create7point1point4();
+    for (auto* p : { &restored, &direct })
+        ASSERT_TRUE (testutils::configure (*p, juce::AudioChannelSet::stereo(), bus, 48000.0, 512));
+    const auto fromState = testutils::process (restored, input, 512);
+    const auto fromSettings = testutils::process (direct, input, 512);
+    ASSERT_EQ (fromState.getNumChannels(), 12);
+    for (int ch = 0; ch < 12; ++ch)
+    {
+        EXPECT_GT (fromState.getMagnitude (ch, 0, fromState.getNumSamples()), 0.0f) << ch;
+        for (int i = 0; i < fromState.getNumSamples(); ++i)
+            ASSERT_EQ (fromState.getSample (ch, i), fromSettings.getSample (ch, i)) << ch << " " << i;
     }
 }
 

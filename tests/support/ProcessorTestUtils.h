@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <optional>
 
 namespace testutils
@@ -28,6 +29,16 @@ struct TestPlayHead : juce::AudioPlayHead
         return info;
     }
 };
+
+// Every parameter's value in real units, by ID.
+inline std::map<juce::String, float> realValues (CorvaneProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+    return values;
+}
 
 // Sets a parameter by ID to a value in real units, as a host would.
 inline void setParameter (CorvaneProcessor& p, const juce::String& id, float value)

@@ -176,27 +176,17 @@ TEST_F (OscControllerTest, CartesianAxesAccumulatePerObject)
     EXPECT_NEAR (get ("object2_distance"), 0.3f, 1e-4f);
 }
 
-TEST_F (OscControllerTest, GlobalTapOverOscIsHandedToTheEditorOnce)
+TEST_F (OscControllerTest, GlobalOffsetOverOscSetsItsLimitedParameter)
 {
+    // Moving the objects by the change is the session's rule (GlobalOffsets), as for any writer.
     const int port = startReceiving();
-    EXPECT_FALSE (controller.isGlobalTapPending());
-
     ASSERT_TRUE (osctest::oscsend (port, { "/crv/global/tapazimuth", "f", "30" }));
     ASSERT_TRUE (osctest::oscsend (port, { "/crv/global/tappitch", "i", "40" }));
     flush (port);
 
     EXPECT_FLOAT_EQ (get (ParamIDs::globalTapAzimuth), 30.0f);
-    EXPECT_FLOAT_EQ (controller.getPendingGlobalTap (0), 30.0f);
-    EXPECT_FLOAT_EQ (get (ParamIDs::globalTapPitch), 12.0f);
-    EXPECT_FLOAT_EQ (controller.getPendingGlobalTap (3), 12.0f); // the limited parameter, not 40
-    EXPECT_FLOAT_EQ (controller.getPendingGlobalTap (1), 0.0f);
-
-    EXPECT_TRUE (controller.takeGlobalTapPending());
-    EXPECT_FALSE (controller.takeGlobalTapPending());
-
-    // Host automation of the same parameter does not raise the flag.
-    processor.set (ParamIDs::globalTapAzimuth, -20.0f);
-    EXPECT_FALSE (controller.isGlobalTapPending());
+    EXPECT_FLOAT_EQ (get (ParamIDs::globalTapPitch), 12.0f); // limited, not 40
+    EXPECT_FLOAT_EQ (get (ParamIDs::globalTapElevation), 0.0f);
 }
 
 TEST_F (OscControllerTest, PositionHoldsTheObjectUntil500MsAfterTheLastMessage)
@@ -409,9 +399,7 @@ TEST_F (OscControllerTest, DirectCallsIgnoreBadInput)
     controller.handleOSCPosition (12, 10.0f, 10.0f, 0.5f);
     controller.handleOSCPosition (-1, 10.0f, 10.0f, 0.5f);
     controller.handleOSCPosition (0, std::numeric_limits<float>::infinity(), 0.0f, 0.5f);
-    controller.syncGlobalTapOffsetAtomic (6, 1.0f);
     EXPECT_EQ (snapshot(), before);
-    EXPECT_FALSE (controller.isGlobalTapPending());
     for (int i = 0; i < ParamIDs::numObjects; ++i)
         EXPECT_FALSE (controller.isHeld (i));
 }

@@ -194,3 +194,20 @@ TEST_F (SessionModelTest, ApplyingAStateIsNoUserEdit)
     EXPECT_FALSE (session.isApplyingState());
     EXPECT_EQ (host.notices, 1);
 }
+
+TEST (SessionModelRules, TheAlgorithmFollowsTheRenderedFormatsFamily)
+{
+    struct Case
+    {
+        int algorithm, format, expected;
+    };
+    const Case cases[] = {
+        { 4, 1, 7 },  { 9, 1, 9 },  // stereo: an encoding, else equal power
+        { 9, 12, 1 }, { 3, 12, 3 }, // loudspeakers: a panner, else constant power
+        { 9, 0, 9 },  { 2, 0, 2 },  // binaural uses none and keeps it
+        { 9, 17, 9 }, { 2, 19, 2 }, // so does Ambisonics
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (SessionModel::algorithmForFormat (c.algorithm, c.format), c.expected)
+            << c.algorithm << " in format " << c.format;
+}

@@ -117,6 +117,9 @@ OfflineHost::Result OfflineHost::render (juce::AudioFormatReader& reader, juce::
     processor.setPlayHead (this);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
+    // No message loop runs here: the rules the processor's timer applies run once, now that
+    // every setting is made and the bus is known.
+    processor.applySessionRules();
 
     juce::AudioBuffer<float> buffer (std::max (inChannels, outChannels), blockSize);
     juce::AudioBuffer<float> readBuffer ((int) reader.numChannels, blockSize);
