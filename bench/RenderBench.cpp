@@ -56,6 +56,13 @@ static void BM_RenderSixthOrderMoving (benchmark::State& state)
 }
 BENCHMARK (BM_RenderSixthOrderMoving)->Unit (benchmark::kMicrosecond);
 
+// Twelve still objects at third order: 16 channels, the near-field filters settled.
+static void BM_RenderThirdOrderTwelveObjects (benchmark::State& state)
+{
+    runFormat (state, 19, 5, juce::AudioChannelSet::ambisonic (3), TrajectoryEngine::none);
+}
+BENCHMARK (BM_RenderThirdOrderTwelveObjects)->Unit (benchmark::kMicrosecond);
+
 // Twelve orbiting objects on 7.1.4 with MDAP (nine VBAP evaluations per object and block).
 static void BM_Render714MdapMoving (benchmark::State& state)
 {

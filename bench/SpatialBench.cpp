@@ -1,3 +1,5 @@
+#include "RealtimeCounter.h"
+
 #include "spatial/AmbisonicEncoder.h"
 #include "spatial/LayoutBuilder.h"
 #include "spatial/LayoutPublisher.h"
@@ -11,8 +13,8 @@
 
 namespace
 {
-constexpr int blockSize = 512;
-constexpr double sampleRate = 48000.0;
+using benchutils::blockSize;
+using benchutils::sampleRate;
 constexpr int numObjects = ObjectBlock::numObjects;
 
 // Twelve objects' signals and block inputs, all active, with distance gains that change.
