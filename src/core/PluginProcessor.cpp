@@ -286,7 +286,7 @@ void CorvaneProcessor::updateTrajectories (int numSamples)
 
         objectPositions[i] = trajectories[i].isActive()
             ? trajectories[i].getEffectivePosition()
-            : TrajectoryEngine::Point { in.azimuth, in.elevation, in.distance };
+            : TrajectoryShapes::Point { in.azimuth, in.elevation, in.distance };
     }
 }
 

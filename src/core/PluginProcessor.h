@@ -263,7 +263,7 @@ private:
 
     // Per object, this block: effective position (degrees, degrees, 0..1), the same in
     // radians for the panners, distance gains and panning gains (previous block's beside).
-    std::array<TrajectoryEngine::Point, ParamIDs::numObjects> objectPositions {};
+    std::array<TrajectoryShapes::Point, ParamIDs::numObjects> objectPositions {};
     std::array<SourcePosition, ParamIDs::numObjects> sourcePositions {};
     std::array<bool, ParamIDs::numObjects> objectAudible {}; // enabled or fading at the block start
     std::array<float, ParamIDs::numObjects> distanceGainsPrev {}, distanceGains {};

@@ -215,7 +215,7 @@ TEST_F (ProcessorEngineTest, SoftResetSilencesTheEchoesAndClearsTheRequest)
 TEST_F (ProcessorEngineTest, TrajectoriesMoveTheEffectivePosition)
 {
     rig.enableOnly ({ 0 });
-    rig.setObject (0, ParamIDs::trajectoryShape, (float) TrajectoryEngine::orbit);
+    rig.setObject (0, ParamIDs::trajectoryShape, (float) TrajectoryShapes::orbit);
     rig.setObject (0, ParamIDs::trajectorySpeed, 1.0f);
     rig.prepare();
     rig.run (std::vector<float> (4 * 512, 0.0f));
