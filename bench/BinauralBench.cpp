@@ -20,7 +20,7 @@ struct MovingSources
         std::vector<std::vector<float>> (numSources, std::vector<float> (benchutils::blockSize));
     const float* pointers[numSources] {};
     bool active[numSources] {};
-    BinauralRendererPair::Direction directions[numSources] {};
+    SourcePosition directions[numSources] {};
     std::vector<float> outL = std::vector<float> (benchutils::blockSize),
                        outR = std::vector<float> (benchutils::blockSize);
 

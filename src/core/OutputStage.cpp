@@ -103,10 +103,10 @@ float OutputStage::nextFadeGain() noexcept
     return gain;
 }
 
-void OutputStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const float* dryL,
+void OutputStage::process (float* const* channels, int numChannels, int numSamples, const float* dryL,
                            const float* dryR, const float* dryWet, const float* outputGain, bool ambisonic)
 {
-    numChannels = std::min ({ numChannels, buffer.getNumChannels(), maxChannels });
+    numChannels = std::min (numChannels, maxChannels);
 
     // Per-sample gains first, so the channel loops below stay simple.
     if ((int) fadeGains.size() < numSamples)
@@ -128,7 +128,7 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, int numChannels, in
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        float* out = buffer.getWritePointer (ch);
+        float* out = channels[ch];
         const float* dry = nullptr;
         float dryScale = 1.0f;
 

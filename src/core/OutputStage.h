@@ -32,11 +32,11 @@ public:
     void startTransportFade() noexcept;
     bool isTransportFadeActive() const noexcept { return transportFadeActive; }
 
-    // Mixes the rendered (wet) channels in place with the delayed dry signal.
-    // dryWet and outputGain hold one smoothed value per sample. In Ambisonic formats the dry
-    // signal goes to W (channel 0) only, at half the sum of both sides.
-    void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const float* dryL,
-                  const float* dryR, const float* dryWet, const float* outputGain, bool ambisonic);
+    // Mixes the rendered (wet) channels in place with the delayed dry signal (at most
+    // maxChannels channels). dryWet and outputGain hold one smoothed value per sample. In
+    // Ambisonic formats the dry signal goes to W (channel 0) only, at half the sum of both sides.
+    void process (float* const* channels, int numChannels, int numSamples, const float* dryL, const float* dryR,
+                  const float* dryWet, const float* outputGain, bool ambisonic);
 
     static float saturate (float x) noexcept;
 

@@ -347,7 +347,7 @@ struct PairRig
     std::vector<std::vector<float>> signals;
     const float* sources[numSources] {};
     bool active[numSources] {};
-    BinauralRendererPair::Direction directions[numSources] {};
+    SourcePosition directions[numSources] {};
     std::vector<float> l = std::vector<float> (blockSize), r = std::vector<float> (blockSize);
     int renderedBlocks = 0; // blocks of the signal rendered so far (HRTF path only)
 
