@@ -17,13 +17,12 @@ using benchutils::blockSize;
 using benchutils::sampleRate;
 constexpr int numObjects = ObjectBlock::numObjects;
 
-// Twelve objects' signals and block inputs, all active, with distance gains that change.
+// Twelve objects' signals, all active.
 struct ObjectSignals
 {
     std::vector<std::vector<float>> data = std::vector<std::vector<float>> (numObjects, std::vector<float> (blockSize));
     const float* pointers[numObjects] {};
     bool active[numObjects] {};
-    float dgPrev[numObjects] {}, dgCur[numObjects] {};
 
     ObjectSignals()
     {
@@ -33,12 +32,10 @@ struct ObjectSignals
                 data[(size_t) i][(size_t) j] = std::sin (0.01f * (float) ((i + 1) * j));
             pointers[i] = data[(size_t) i].data();
             active[i] = true;
-            dgPrev[i] = 0.8f;
-            dgCur[i] = 0.9f;
         }
     }
 
-    ObjectBlock block() const { return { pointers, active, dgPrev, dgCur, blockSize }; }
+    ObjectBlock block() const { return { pointers, active, blockSize }; }
 };
 
 struct Outputs

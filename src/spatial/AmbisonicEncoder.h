@@ -67,9 +67,9 @@ private:
         std::array<NearFieldFilter, maxAmbisonicOrder> filters {};
     };
 
-    // Runs the object's six order filters side by side over one chunk: the recursions are
-    // independent, so their latencies overlap. Unused orders keep following the signal.
-    void filterOrders (ObjectState& object, int len) noexcept;
+    // Runs the object's six order filters side by side over one chunk of its signal: the
+    // recursions are independent, so their latencies overlap. Unused orders keep following it.
+    void filterOrders (ObjectState& object, const float* signal, int len) noexcept;
 
     // out[j] += (from + (to - from) x ramp[j]) x in[j]
     void addRamped (float* out, const float* in, float from, float to, int len) const noexcept;
@@ -81,6 +81,5 @@ private:
     std::array<std::array<float, maxAmbisonicChannels>, numObjects> currentGains {};
     std::array<std::array<float, maxAmbisonicChannels>, numObjects> previousGains {};
     std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
-    std::array<float, chunkSize> contribution {};
     std::array<std::array<float, chunkSize>, maxAmbisonicOrder> filtered {};
 };

@@ -13,7 +13,7 @@ struct ObjectFrame
 {
     static constexpr int numObjects = ObjectBlock::numObjects;
 
-    std::array<const float*, numObjects> signals {}; // numSamples samples each
+    std::array<const float*, numObjects> signals {};     // numSamples samples each
     std::array<SourcePosition, numObjects> positions {}; // radians, distance 0..1
     std::array<float, numObjects> distanceGainPrevious {};
     std::array<float, numObjects> distanceGain {};

@@ -38,18 +38,27 @@ RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, int algori
     const bool hrtf = route.branch == RenderRoute::Branch::binaural && binaural.beginBlock (hrtfProfile);
 
     updateGains (frame, route, slot, hrtfProfile);
+    applyDistanceGains (frame);
+    const ObjectBlock block { weightedPointers.data(), frame.active.data(), frame.numSamples };
 
     switch (route.branch)
     {
-        case RenderRoute::Branch::binaural: renderBinaural (frame, hrtf, outputs, numOutputChannels); break;
-        case RenderRoute::Branch::stereo: renderStereo (frame, outputs, numOutputChannels); break;
+        case RenderRoute::Branch::binaural:
+            if (hrtf)
+            {
+                binaural.render (block.signals, block.active, frame.positions.data(), frame.audible.data(),
+                                 block.numSamples, twoChannelL.data(), twoChannelR.data());
+                writeTwoChannels (block.numSamples, outputs, numOutputChannels);
+            }
+            else
+                mixTwoChannels (block, outputs, numOutputChannels);
+            break;
+        case RenderRoute::Branch::stereo: mixTwoChannels (block, outputs, numOutputChannels); break;
         case RenderRoute::Branch::speakers:
-            speakerMixer.render (makeObjectBlock (frame), previousSpeakerGains.data(), currentSpeakerGains.data(),
-                                 slot.layout, outputs, numOutputChannels);
+            speakerMixer.render (block, previousSpeakerGains.data(), currentSpeakerGains.data(), slot.layout, outputs,
+                                 numOutputChannels);
             break;
-        case RenderRoute::Branch::ambisonic:
-            ambisonicEncoder.render (makeObjectBlock (frame), outputs, numOutputChannels);
-            break;
+        case RenderRoute::Branch::ambisonic: ambisonicEncoder.render (block, outputs, numOutputChannels); break;
     }
 
     layoutPublisher.endRead();
@@ -80,7 +89,7 @@ void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& r
                 break;
             case RenderRoute::Branch::stereo:
             {
-                const auto g = StereoEncoding::compute (route.stereoEncoding, position.azimuth, frame.distanceGain[i]);
+                const auto g = StereoEncoding::compute (route.stereoEncoding, position.azimuth);
                 previousStereoGains[i] = currentStereoGains[i];
                 currentStereoGains[i] = { g.left, g.right };
                 break;
@@ -102,54 +111,34 @@ void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& r
         ambisonicEncoder.update (route.ambisonicOrder, frame.positions.data(), frame.audible.data());
 }
 
-void ObjectRenderer::renderBinaural (const ObjectFrame& frame, bool hrtf, float* const* outputs,
-                                     int numOutputChannels) noexcept
+void ObjectRenderer::applyDistanceGains (const ObjectFrame& frame) noexcept
 {
-    if (hrtf)
-        renderHrtf (frame);
-    else
-        mixStereoGains (frame); // the parametric gains already include each object's distance gain
-
-    writeTwoChannels (frame.numSamples, outputs, numOutputChannels);
-}
-
-void ObjectRenderer::renderHrtf (const ObjectFrame& frame) noexcept
-{
+    // The one place the distance gain meets the signal: ramped from the previous block's
+    // value to this block's, the same for every branch.
     const int numSamples = frame.numSamples;
-    const float rampStep = numSamples > 1 ? 1.0f / (float) (numSamples - 1) : 0.0f;
+    const float step = numSamples > 1 ? 1.0f / (float) (numSamples - 1) : 0.0f;
 
     for (size_t i = 0; i < (size_t) numObjects; ++i)
     {
         if (! frame.active[i])
             continue;
 
-        // The convolvers take each object's full contribution, distance gain included,
-        // ramped from the previous block's gain to this block's.
         const float* signal = frame.signals[i];
         float* weighted = weightedSignals[i].data();
-        const float start = frame.distanceGainPrevious[i];
-        const float step = (frame.distanceGain[i] - start) * rampStep;
+        const float previous = frame.distanceGainPrevious[i];
+        const float delta = frame.distanceGain[i] - previous;
         for (int n = 0; n < numSamples; ++n)
-            weighted[n] = signal[n] * (start + step * (float) n);
+            weighted[n] = signal[n] * (previous + delta * ((float) n * step));
     }
-
-    binaural.render (weightedPointers.data(), frame.active.data(), frame.positions.data(), frame.audible.data(),
-                     numSamples, twoChannelL.data(), twoChannelR.data());
 }
 
-void ObjectRenderer::renderStereo (const ObjectFrame& frame, float* const* outputs, int numOutputChannels) noexcept
+void ObjectRenderer::mixTwoChannels (const ObjectBlock& block, float* const* outputs, int numOutputChannels) noexcept
 {
-    mixStereoGains (frame); // the encodings' gains already include each object's distance gain
-    writeTwoChannels (frame.numSamples, outputs, numOutputChannels);
-}
-
-void ObjectRenderer::mixStereoGains (const ObjectFrame& frame) noexcept
-{
-    std::fill_n (twoChannelL.begin(), frame.numSamples, 0.0f);
-    std::fill_n (twoChannelR.begin(), frame.numSamples, 0.0f);
-    StereoGainMixer::mix (frame.signals.data(), frame.active.data(), previousStereoGains.data(),
-                          currentStereoGains.data(), numObjects, twoChannelL.data(), twoChannelR.data(),
-                          frame.numSamples);
+    std::fill_n (twoChannelL.begin(), block.numSamples, 0.0f);
+    std::fill_n (twoChannelR.begin(), block.numSamples, 0.0f);
+    StereoGainMixer::mix (block.signals, block.active, previousStereoGains.data(), currentStereoGains.data(),
+                          numObjects, twoChannelL.data(), twoChannelR.data(), block.numSamples);
+    writeTwoChannels (block.numSamples, outputs, numOutputChannels);
 }
 
 void ObjectRenderer::writeTwoChannels (int numSamples, float* const* outputs, int numOutputChannels) const noexcept
@@ -158,10 +147,4 @@ void ObjectRenderer::writeTwoChannels (int numSamples, float* const* outputs, in
         std::copy_n (twoChannelL.begin(), numSamples, outputs[0]);
     if (numOutputChannels > 1)
         std::copy_n (twoChannelR.begin(), numSamples, outputs[1]);
-}
-
-ObjectBlock ObjectRenderer::makeObjectBlock (const ObjectFrame& frame) const noexcept
-{
-    return { frame.signals.data(), frame.active.data(), frame.distanceGainPrevious.data(), frame.distanceGain.data(),
-             frame.numSamples };
 }

@@ -50,12 +50,9 @@ public:
 
 private:
     void updateGains (const ObjectFrame& frame, const RenderRoute& route, const LayoutSlot& slot, int hrtfProfile);
-    void renderBinaural (const ObjectFrame& frame, bool hrtf, float* const* outputs, int numOutputChannels) noexcept;
-    void renderHrtf (const ObjectFrame& frame) noexcept;
-    void renderStereo (const ObjectFrame& frame, float* const* outputs, int numOutputChannels) noexcept;
-    void mixStereoGains (const ObjectFrame& frame) noexcept;
+    void applyDistanceGains (const ObjectFrame& frame) noexcept;
+    void mixTwoChannels (const ObjectBlock& block, float* const* outputs, int numOutputChannels) noexcept;
     void writeTwoChannels (int numSamples, float* const* outputs, int numOutputChannels) const noexcept;
-    ObjectBlock makeObjectBlock (const ObjectFrame& frame) const noexcept;
 
     RenderRouter router;
     LayoutPublisher layoutPublisher;
@@ -67,7 +64,7 @@ private:
     std::array<StereoGains, numObjects> previousStereoGains {}, currentStereoGains {};
     std::array<SpeakerMixer::Gains, numObjects> previousSpeakerGains {}, currentSpeakerGains {};
 
-    // Per object: the signal with its distance gain, for the HRTF convolvers.
+    // Per object: the frame's signal times its distance gain, what every branch mixes.
     std::array<std::vector<float>, numObjects> weightedSignals;
     std::array<const float*, numObjects> weightedPointers {};
     // Left and right of the two-channel branches, copied to outputs 0 and 1 as far as they exist.

@@ -33,6 +33,5 @@ private:
     // coefficients put the DC gain 0.1 % off.
     juce::dsp::IIR::Filter<double> lfeFilter;
     std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
-    std::array<float, chunkSize> contribution {};
     std::array<float, chunkSize> lfeSum {};
 };

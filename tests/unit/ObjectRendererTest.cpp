@@ -36,7 +36,8 @@ struct StageRig
     std::vector<float*> outputPointers;
 
     StageRig (OutputFormat format, int numChannels) :
-        channels (numChannels), outputs ((size_t) numChannels, std::vector<float> ((size_t) block, 0.0f))
+        channels (numChannels),
+        outputs ((size_t) numChannels, std::vector<float> ((size_t) block, 0.0f))
     {
         stage.layouts().activate (format);
         stage.prepare ({ rate, (juce::uint32) block, (juce::uint32) numChannels });
@@ -183,7 +184,8 @@ TEST (ObjectRenderer, DistanceGainIsAppliedOnceInEveryBranch)
             for (int ch = 0; ch < compared; ++ch)
                 for (int n = 0; n < block; ++n)
                 {
-                    ASSERT_NEAR (farRig.out (ch, n), nearRig.out (ch, n), 1.0e-6f) << "block " << b << ", channel " << ch;
+                    ASSERT_NEAR (farRig.out (ch, n), nearRig.out (ch, n), 1.0e-6f)
+                        << "block " << b << ", channel " << ch;
                     peak = std::max (peak, std::abs (farRig.out (ch, n)));
                 }
         }
