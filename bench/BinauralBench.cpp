@@ -65,7 +65,7 @@ void BM_BinauralHrtfObjects (benchmark::State& state)
     const int profile = (int) state.range (0);
     const bool moving = state.range (1) != 0;
     BinauralRendererPair pair;
-    pair.prepare (benchutils::sampleRate, benchutils::blockSize);
+    pair.prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 2 });
     select (pair, 0);
     select (pair, profile); // lands in the renderer the audio thread used last: no switch
 
@@ -89,7 +89,7 @@ BENCHMARK (BM_BinauralHrtfObjects)
 void BM_BinauralHrtfMovingObjectsDuringSwitch (benchmark::State& state)
 {
     BinauralRendererPair pair;
-    pair.prepare (benchutils::sampleRate, benchutils::blockSize);
+    pair.prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 2 });
     select (pair, 0);
     select (pair, 5);
     int profile = 5;

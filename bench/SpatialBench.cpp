@@ -88,7 +88,7 @@ BENCHMARK (BM_MDAPTwelveObjects)->Unit (benchmark::kMicrosecond);
 void BM_AmbisonicEncoderSixthOrder (benchmark::State& state)
 {
     AmbisonicEncoder encoder;
-    encoder.prepare (sampleRate);
+    encoder.prepare ({ sampleRate, (juce::uint32) blockSize, 49 });
     ObjectSignals objects;
     Outputs outputs (49);
     SourcePosition positions[numObjects];
@@ -111,7 +111,7 @@ BENCHMARK (BM_AmbisonicEncoderSixthOrder)->Unit (benchmark::kMicrosecond);
 void BM_SpeakerMixerNineOneSix (benchmark::State& state)
 {
     SpeakerMixer mixer;
-    mixer.prepare (sampleRate);
+    mixer.prepare ({ sampleRate, (juce::uint32) blockSize, 16 });
     const auto layout = LayoutBuilder::speakerLayout (OutputFormat::atmos916);
     ObjectSignals objects;
     Outputs outputs (16);

@@ -55,11 +55,14 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     currentSampleRate = sampleRate;
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
+    // Every stage prepares from this and allocates here; longer host blocks run in pieces.
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize,
+                                        (juce::uint32) getTotalNumOutputChannels() };
 
-    engine.prepare (sampleRate);
-    wobble.prepare (sampleRate);
+    engine.prepare (spec);
+    wobble.prepare (spec);
     setLatencySamples (latencySamples);
-    dryDelay.reset();
+    dryDelay.prepare (spec);
 
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
         v->assign ((size_t) preparedBlockSize, 0.0f);
@@ -86,13 +89,13 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     for (auto& t : trajectories)
         t.reset();
 
-    outputStage.prepare (sampleRate);
+    outputStage.prepare (spec);
     transport.reset();
 
     if (auto* bus = getBus (false, 0))
         hostOutputChannels.store (bus->getNumberOfChannels());
     activateLayout ((int) LayoutBuilder::resolveOutputFormat (outputFormatIndex.load(), hostOutputChannels.load()));
-    renderer.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) getTotalNumOutputChannels() });
+    renderer.prepare (spec);
     startTimer (16);
 }
 
@@ -392,12 +395,14 @@ void CorvaneProcessor::fillMixRamps (int numSamples)
 
 void CorvaneProcessor::runTapCore (int numSamples)
 {
+    // Each object's input channel and transposition, read once for the block.
     constexpr int numObjects = ParamIDs::numObjects;
-    std::array<const std::atomic<float>*, numObjects> inputChannels {}, pitchShifts {};
+    std::array<int, numObjects> inputChannels {};
+    std::array<float, numObjects> pitchShifts {};
     for (size_t i = 0; i < (size_t) numObjects; ++i)
     {
-        inputChannels[i] = params.objects[i].inputChannel;
-        pitchShifts[i] = params.objects[i].pitchShift;
+        inputChannels[i] = (int) ParameterCache::read (params.objects[i].inputChannel, 0.0f);
+        pitchShifts[i] = ParameterCache::read (params.objects[i].pitchShift, 0.0f);
     }
     frame.active.fill (false);
     frame.numSamples = numSamples;
@@ -422,9 +427,8 @@ void CorvaneProcessor::runTapCore (int numSamples)
         for (int i = 0; i < numObjects; ++i)
         {
             const float fade = engine.stepFade (i);
-            const int channel = (int) ParameterCache::read (inputChannels[(size_t) i], 0.0f);
-            const float pitch = ParameterCache::read (pitchShifts[(size_t) i], 0.0f);
-            const float y = engine.readObjectSample (i, baseDelay, t, channel, pitch);
+            const float y =
+                engine.readObjectSample (i, baseDelay, t, inputChannels[(size_t) i], pitchShifts[(size_t) i]);
             objectSignals[(size_t) i][(size_t) n] = fade * y;
             frame.active[(size_t) i] = frame.active[(size_t) i] || fade > 0.0f;
         }

@@ -58,7 +58,8 @@ public:
     static float dopplerSemitonesFor (float velocity, float amount) noexcept;
 
     //==============================================================================
-    void prepare (double sampleRate);
+    // Lines for the spec's sample rate, all state cleared.
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void release();
     bool isPrepared() const noexcept { return ! lines.isEmpty(); }
     int lineSize() const noexcept { return lines.size(); }

@@ -4,6 +4,8 @@
 #include "spatial/SpatializationAlgorithm.h"
 #include "spatial/SphericalHarmonics.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 
 // Encodes the twelve objects into Ambisonics of order 1..6 (ACN, SN3D, max-rE weighted) with
@@ -27,8 +29,9 @@ public:
     // Near-field filter of `order` for a source at `distanceMetres`.
     static NearFieldCoefficients nearFieldCoefficients (int order, float distanceMetres, double sampleRate) noexcept;
 
-    // Forgets all distance and filter state; the first block of each object builds its filters.
-    void prepare (double sampleRate);
+    // Forgets all distance and filter state at the spec's sample rate; the first block of each
+    // object builds its filters.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Once per block: this block's gains of every object and the distance filters of the
     // active ones. `positions` holds radians and normalised distance (metres = 10 x distance).

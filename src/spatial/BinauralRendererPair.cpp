@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-void BinauralRendererPair::prepare (double newSampleRate, int newBlockSize)
+void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
-    blockSize = std::max (1, newBlockSize);
+    sampleRate = spec.sampleRate;
+    blockSize = (int) std::max (spec.maximumBlockSize, (juce::uint32) 1);
 
     for (auto& renderer : renderers)
         renderer.setProcessingSpecs (sampleRate, blockSize);

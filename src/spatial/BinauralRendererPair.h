@@ -3,6 +3,8 @@
 #include "spatial/BinauralRenderer.h"
 #include "spatial/SourcePosition.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -19,9 +21,9 @@ class BinauralRendererPair
 public:
     static constexpr int switchBlocks = 8;
 
-    // Sample rate (Hz) and largest block; the selected profile is reloaded at the next
+    // The spec's sample rate and largest block; the selected profile is reloaded at the next
     // load step. Not concurrent with render() or loadRequestedProfile().
-    void prepare (double sampleRate, int blockSize);
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     //==============================================================================
     // Message thread (processor timer).

@@ -10,9 +10,9 @@ void ObjectRenderer::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const int blockSize = (int) std::max (spec.maximumBlockSize, (juce::uint32) 1);
 
-    speakerMixer.prepare (spec.sampleRate);
-    ambisonicEncoder.prepare (spec.sampleRate);
-    binaural.prepare (spec.sampleRate, blockSize);
+    speakerMixer.prepare (spec);
+    ambisonicEncoder.prepare (spec);
+    binaural.prepare (spec);
 
     for (size_t i = 0; i < weightedSignals.size(); ++i)
     {

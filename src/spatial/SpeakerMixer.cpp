@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-void SpeakerMixer::prepare (double sampleRate)
+void SpeakerMixer::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    const double sampleRate = spec.sampleRate;
     lfeFilter.coefficients = juce::dsp::IIR::Coefficients<double>::makeLowPass (sampleRate > 0.0 ? sampleRate : 44100.0,
                                                                                 lfeCutoffHz, 1.0 / std::sqrt (2.0));
     lfeFilter.reset();

@@ -18,8 +18,9 @@ public:
 
     using Gains = std::array<float, SpeakerLayout::maxSpeakers>;
 
-    // Designs the LFE low-pass for the sample rate and clears its state. Not real-time safe.
-    void prepare (double sampleRate);
+    // Designs the LFE low-pass for the spec's sample rate and clears its state. Not real-time
+    // safe.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Adds the block to the outputs. Gains are indexed by speaker (not channel) and ramped per
     // sample from previousGains to currentGains (one entry per object).

@@ -18,7 +18,7 @@ struct EncoderFixture
     std::array<SourcePosition, numObjects> positions {};
     bool active[numObjects] {};
 
-    EncoderFixture() { encoder.prepare (48000.0); }
+    EncoderFixture() { encoder.prepare ({ 48000.0, 512, 16 }); }
 
     void update (int order) { encoder.update (order, positions.data(), active); }
 };
@@ -173,7 +173,7 @@ TEST (AmbisonicEncoder, PrepareForgetsDistances)
     f.positions[0].distance = 0.7f;
     f.update (2);
     EXPECT_GT (f.encoder.getFilterDistanceUsed (0), 0.0f);
-    f.encoder.prepare (48000.0);
+    f.encoder.prepare ({ 48000.0, 512, 16 });
     EXPECT_EQ (f.encoder.getFilterDistance (0), 0.0f);
     EXPECT_EQ (f.encoder.getFilterDistanceUsed (0), -1.0f);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace testutils;
 
 namespace
@@ -245,7 +248,7 @@ TEST (ProcessorFrame, SaturationHasUnitSlopeAndACeiling)
 
     // Fully wet: the rendered signal passes only through the saturation and the gain.
     OutputStage stage;
-    stage.prepare (sampleRate);
+    stage.prepare ({ sampleRate, 512, 4 });
     juce::AudioBuffer<float> buffer (2, 4);
     buffer.clear();
     buffer.setSample (0, 0, 3.0f);
@@ -257,10 +260,41 @@ TEST (ProcessorFrame, SaturationHasUnitSlopeAndACeiling)
     EXPECT_NEAR (buffer.getSample (0, 2), 0.0f, 1e-6f); // dry contributes cos(pi/2) = 0
 }
 
+TEST (ProcessorFrame, OutputStageAllocatesWhenPreparedAndSplitsLongerCalls)
+{
+    // A stage prepared for 4-sample blocks handles a 37-sample call, during a transport fade,
+    // exactly as one prepared for the whole call, and allocates nothing while processing.
+    constexpr int length = 37;
+    std::vector<float> dryL (length), dryR (length), mix (length), gain (length);
+    for (int n = 0; n < length; ++n)
+    {
+        dryL[(size_t) n] = std::sin (0.3f * (float) n);
+        dryR[(size_t) n] = 0.5f * dryL[(size_t) n];
+        mix[(size_t) n] = 0.5f + 0.01f * (float) n;
+        gain[(size_t) n] = 1.0f - 0.01f * (float) n;
+    }
+    const auto run = [&] (juce::uint32 preparedBlock) {
+        OutputStage stage;
+        stage.prepare ({ sampleRate, preparedBlock, 2 });
+        stage.startTransportFade();
+        auto buffer = constant (2, length, 0.3f);
+        AllocationCounter counter;
+        stage.process (buffer.getArrayOfWritePointers(), 2, length, dryL.data(), dryR.data(), mix.data(), gain.data(),
+                       false);
+        EXPECT_EQ (counter.count(), 0u) << preparedBlock;
+        return buffer;
+    };
+
+    const auto pieces = run (4), whole = run (length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < length; ++n)
+            EXPECT_EQ (pieces.getSample (ch, n), whole.getSample (ch, n)) << ch << " " << n;
+}
+
 TEST (ProcessorFrame, AmbisonicFormatsFeedTheDryMixToWOnly)
 {
     OutputStage stage;
-    stage.prepare (sampleRate);
+    stage.prepare ({ sampleRate, 512, 4 });
     juce::AudioBuffer<float> buffer (4, 1);
     buffer.clear();
     const float dryL[1] = { 0.8f }, dryR[1] = { 0.4f }, mix[1] = { 0.0f }, gain[1] = { 1.0f };

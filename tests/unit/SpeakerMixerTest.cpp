@@ -20,7 +20,7 @@ struct MixerFixture
     std::array<SpeakerMixer::Gains, numObjects> prevGains {}, curGains {};
     std::vector<std::vector<float>> out;
 
-    explicit MixerFixture (double rate = 48000.0) { mixer.prepare (rate); }
+    explicit MixerFixture (double rate = 48000.0) { mixer.prepare ({ rate, 512, 16 }); }
 
     void setObject (int i, std::vector<float> signal)
     {
