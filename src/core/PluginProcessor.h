@@ -29,6 +29,7 @@ class CorvaneProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
     static constexpr int latencySamples = DryDelay::length;
+    static_assert (DelayEngine::tapLatencySamples == latencySamples, "the wet path lags as much as the dry path");
     static constexpr double tailSeconds = DelayLines::capacitySeconds;
     static constexpr float constructionAzimuths[ParamIDs::numObjects] = { -45.0f, 45.0f, -135.0f, 135.0f,
                                                                           0.0f,   90.0f, -90.0f,  180.0f,

@@ -103,9 +103,11 @@ TEST_F (PreparedEngine, InputChannelSelectsLine)
 
 TEST_F (PreparedEngine, ObjectSampleIsTheTapThroughThePitchShifter)
 {
-    // Untransposed, the shifter passes the tap delayed by its frame length less one sample;
-    // the tap itself (delay 1) sees the impulse one sample after it is written.
-    constexpr int lag = DelayEngine::pitchShifterDelaySamples;
+    // Untransposed, the shifter passes the tap delayed by its frame length less one sample and
+    // the line adds one more, a whole frame in all; the tap itself (delay 1) sees the impulse
+    // one sample after it is written.
+    constexpr int lag = DelayEngine::tapLatencySamples;
+    static_assert (lag == 2048);
     std::vector<float> out;
     for (int n = 0; n <= lag + 2; ++n)
     {

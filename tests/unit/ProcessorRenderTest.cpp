@@ -9,7 +9,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr int baseDelay = 1200; // 25 ms at 48 kHz
-constexpr int tapLag = DelayEngine::pitchShifterDelaySamples;
+constexpr int tapLag = DelayEngine::tapLatencySamples;
 
 // The wet sample before the output stage's soft saturation (full wet, unity output gain).
 float unsaturate (float y)
@@ -262,9 +262,10 @@ TEST (ProcessorRender, EchoesSitAtMultiplesOfTheBaseDelayAfterLatencyCompensatio
         if (std::abs (out.getSample (0, n)) + std::abs (out.getSample (1, n)) > 1.0e-3f)
             onsets.push_back (n - latency);
 
+    // Each echo sits on its exact sample: the wet path lags as much as the dry path.
     ASSERT_EQ (onsets.size(), 13u);
     EXPECT_EQ (onsets[0], impulseAt); // the dry sound
     for (size_t i = 1; i < onsets.size(); ++i)
-        EXPECT_NEAR (onsets[i] - onsets[0], (int) i * baseDelay, 1) << "echo " << i;
+        EXPECT_EQ (onsets[i] - onsets[0], (int) i * baseDelay) << "echo " << i;
 }
 } // namespace
