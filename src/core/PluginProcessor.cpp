@@ -288,7 +288,7 @@ void CorvaneProcessor::updateDopplerAndAir (int numSamples)
 
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
-        if (! engine.isAudible (i))
+        if (! frame.audible[(size_t) i])
         {
             engine.parkDoppler (i);
             filters.restoreDefaultAir (i);
