@@ -38,9 +38,9 @@ void placeObjects (CorvaneProcessor& p)
 
 struct OffsetCase
 {
-    int offset;    // index into ParamIDs::globalTapIds
-    float value;   // the offset's parameter (and knob) value
-    float moveTo;  // where it takes object 1 (which starts at 170 degrees, 0, 0.3, -2, 0.2, 0.5)
+    int offset;   // index into ParamIDs::globalTapIds
+    float value;  // the offset's parameter (and knob) value
+    float moveTo; // where it takes object 1 (which starts at 170 degrees, 0, 0.3, -2, 0.2, 0.5)
     const char* osc;
 };
 
