@@ -181,14 +181,15 @@ TEST (ProcessorState, MirrorsTakeTheRestoredGlobalTapValues)
     }
 }
 
-// A state saved by corvane-render 1.0.0 before the configuration moved into the session model,
+// A state saved by corvane-render before the configuration moved into the session model,
 // made with the settings below. It restores to the same session, writes back byte for byte,
 // and sounds as the same settings made directly.
 TEST (ProcessorState, AStateFromAnEarlierBuildRestoresTheSameSessionAndSound)
 {
     const TemporaryHome home;
     juce::MemoryBlock stored;
-    ASSERT_TRUE (juce::File (CORVANE_GOLDEN_DIR).getChildFile ("SavedState-1.0.0.state").loadFileAsData (stored));
+    ASSERT_TRUE (
+        juce::File (CORVANE_GOLDEN_DIR).getChildFile ("StateBeforeSessionModel.state").loadFileAsData (stored));
 
     const std::pair<const char*, float> settings[] = {
         { "delayTime", 180.0f },
