@@ -9,6 +9,7 @@
 #include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
+#include "state/StoredNumber.h"
 
 juce::AudioProcessor::BusesProperties CorvaneProcessor::makeBuses (bool ableton)
 {
@@ -673,11 +674,11 @@ void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     applyConfiguration (config);
 
     restoreOscReceiveSettings (state);
-    globalDrawerOpen = state.getProperty ("globalDrawerOpen", false);
-    currentPresetIndex = state.getProperty ("currentPresetIndex", 0);
+    globalDrawerOpen = StoredNumber::readBool (state.getProperty ("globalDrawerOpen"), false);
+    currentPresetIndex = StoredNumber::readInt (state.getProperty ("currentPresetIndex"), 0);
     restoreOscSendSettings (state);
 
-    StateMigration::removeNonFiniteValues (state);
+    StateMigration::normaliseParameterValues (state);
     parameters.replaceState (state);
     copyGlobalTapParametersToMirrors();
 
@@ -706,8 +707,8 @@ void CorvaneProcessor::restoreOscReceiveSettings (const juce::ValueTree& state)
 
     // Invalid stored ports are refused and the current one kept. The timer connects the
     // receiver once the switch is on; a stored "off" leaves it as it is.
-    osc.setReceivePort (state.getProperty ("oscReceivePort", 4002));
-    if ((bool) state.getProperty ("oscReceiveEnabled", false))
+    osc.setReceivePort (StoredNumber::readInt (state.getProperty ("oscReceivePort"), 4002));
+    if (StoredNumber::readBool (state.getProperty ("oscReceiveEnabled"), false))
         osc.setReceiveEnabled (true);
     oscReceiveRestored = true;
 }
@@ -717,9 +718,9 @@ void CorvaneProcessor::restoreOscSendSettings (const juce::ValueTree& state)
     if (oscSendRestored)
         return;
 
-    osc.setSendPort (state.getProperty ("oscSendPort", 4003));
+    osc.setSendPort (StoredNumber::readInt (state.getProperty ("oscSendPort"), 4003));
     osc.setOscSendIP (state.getProperty ("oscSendIP", "127.0.0.1").toString());
-    if ((bool) state.getProperty ("oscSendEnabled", false) && ! osc.isSendEnabled())
+    if (StoredNumber::readBool (state.getProperty ("oscSendEnabled"), false) && ! osc.isSendEnabled())
         osc.setSendEnabled (true); // connects to the restored address and port
     oscSendRestored = true;
 }
