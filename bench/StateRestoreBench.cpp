@@ -50,22 +50,25 @@ juce::MemoryBlock stateFor (int which)
             return block;
         }
         case 1: return blockAround (root + attributes (limits.maxAttributes - 1) + "/>");
-        case 2: return blockAround (root + std::string (">") + repeated ("<PARAM/>", limits.maxElements - 1) + "</Parameters>");
+        case 2:
+            return blockAround (root + std::string (">") + repeated ("<PARAM/>", limits.maxElements - 1) +
+                                "</Parameters>");
         case 3:
             return blockAround (root + std::string (">") + repeated ("<a>", limits.maxDepth - 1) +
                                 repeated ("</a>", limits.maxDepth - 1) + "</Parameters>");
         case 4:
-            return blockAround (root + std::string (" a=\"") + std::string ((size_t) StateBlock::maxTextBytes - 64, 'x') +
-                                "\"/>");
+            return blockAround (root + std::string (" a=\"") +
+                                std::string ((size_t) StateBlock::maxTextBytes - 64, 'x') + "\"/>");
         case 5: return blockAround (root + std::string (">") + repeated ("<a>", 100000) + "</Parameters>");
         case 6: return blockAround (root + attributes (90000) + "/>");
         default: return blockAround (root + attributes (200000) + "/>");
     }
 }
 
-const char* const stateNames[] = { "plug-in state",          "attributes at the limit", "elements at the limit",
-                                   "nesting at the limit",   "text at the size limit",  "nested 100000 (refused)",
-                                   "90000 attributes (refused)", "200000 attributes (refused)" };
+const char* const stateNames[] = {
+    "plug-in state",          "attributes at the limit", "elements at the limit",      "nesting at the limit",
+    "text at the size limit", "nested 100000 (refused)", "90000 attributes (refused)", "200000 attributes (refused)"
+};
 } // namespace
 
 static void BM_RestoreState (benchmark::State& state)

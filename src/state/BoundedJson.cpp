@@ -168,7 +168,7 @@ juce::Result parse (const juce::String& text, juce::var& result)
         return juce::Result::fail (problem);
 
     const auto& rewritten = scanner.rewritten();
-    return juce::JSON::parse (rewritten.empty() ? text : juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size()),
-                              result);
+    return juce::JSON::parse (
+        rewritten.empty() ? text : juce::String::fromUTF8 (rewritten.data(), (int) rewritten.size()), result);
 }
 } // namespace BoundedJson

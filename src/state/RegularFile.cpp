@@ -60,7 +60,7 @@ struct Descriptor
 
 Status status (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info = {};
     return statusOf (::stat (file.getFullPathName().toRawUTF8(), &info), info);
 }
 
@@ -84,7 +84,7 @@ Contents read (const juce::File& file, juce::int64 maxBytes)
         return contents;
     }
 
-    struct stat info {};
+    struct stat info = {};
     if (const auto opened = statusOf (::fstat (descriptor.fd, &info), info); opened.problem.isNotEmpty())
     {
         contents.problem = opened.problem;

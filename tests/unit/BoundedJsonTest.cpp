@@ -27,9 +27,9 @@ TEST (BoundedJson, RefusesTextTooLargeOrTooDeepBeforeParsing)
     EXPECT_TRUE (BoundedJson::parse (juce::String::repeatedString ("{\"a\":", 100000), result).failed());
 
     // Brackets inside strings do not count.
-    EXPECT_TRUE (BoundedJson::parse ("{\"a\": \"" + juce::String::repeatedString ("[", 1000) + "\", \"b\": '{{{'}",
-                                     result)
-                     .wasOk());
+    EXPECT_TRUE (
+        BoundedJson::parse ("{\"a\": \"" + juce::String::repeatedString ("[", 1000) + "\", \"b\": '{{{'}", result)
+            .wasOk());
     EXPECT_TRUE (BoundedJson::parse (R"({"a": "\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})", result).wasOk());
 
     const auto large = "{\"name\": \"" + juce::String::repeatedString ("x", BoundedJson::maxTextBytes) + "\"}";
@@ -62,8 +62,8 @@ TEST (BoundedJson, NumbersTheParserCannotAddUpAreReadAsTheSameNumber)
     for (const auto& c : cases)
     {
         juce::var result;
-        ASSERT_TRUE (BoundedJson::parse (juce::String ("{\"x\": ") + c.json + ", \"y\": [" + c.json + "]}", result)
-                         .wasOk())
+        ASSERT_TRUE (
+            BoundedJson::parse (juce::String ("{\"x\": ") + c.json + ", \"y\": [" + c.json + "]}", result).wasOk())
             << c.json;
         EXPECT_DOUBLE_EQ ((double) result["x"], c.value) << c.json;
         EXPECT_DOUBLE_EQ ((double) result["y"][0], c.value) << c.json;
@@ -72,8 +72,8 @@ TEST (BoundedJson, NumbersTheParserCannotAddUpAreReadAsTheSameNumber)
 
 TEST (BoundedJson, MalformedLongNumbersAndBareMinusSignsAreRefused)
 {
-    for (const char* json : { "[1e99999999999x]", "[12345678901234567890-5]", "[1.2.3e999999]", "[-x]", "[-]",
-                              "[- .5]" })
+    for (const char* json :
+         { "[1e99999999999x]", "[12345678901234567890-5]", "[1.2.3e999999]", "[-x]", "[-]", "[- .5]" })
     {
         juce::var result;
         EXPECT_TRUE (BoundedJson::parse (json, result).failed()) << json;

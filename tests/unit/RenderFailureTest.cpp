@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -26,7 +26,8 @@ class RenderProcess
 {
 public:
     RenderProcess (const juce::File& folder, juce::StringArray args, const juce::String& shellPrefix = {}) :
-        out (folder.getChildFile ("stdout.txt")), err (folder.getChildFile ("stderr.txt"))
+        out (folder.getChildFile ("stdout.txt")),
+        err (folder.getChildFile ("stderr.txt"))
     {
         if (shellPrefix.isNotEmpty())
         {
@@ -139,20 +140,21 @@ juce::MemoryBlock bigEndian (juce::uint32 value, int bytes)
 juce::MemoryBlock wav (int channels, juce::uint32 sampleRate, juce::uint32 declaredDataBytes, size_t dataBytes,
                        const juce::MemoryBlock& extraChunks = {})
 {
-    const auto fmt = bytesOf ({ littleEndian (1, 2), littleEndian ((juce::uint32) channels, 2),
-                                littleEndian (sampleRate, 4), littleEndian (sampleRate * (juce::uint32) channels * 2, 4),
-                                littleEndian ((juce::uint32) channels * 2, 2), littleEndian (16, 2) });
-    const auto body = bytesOf ({ text ("WAVE", 4), text ("fmt ", 4), littleEndian ((juce::uint32) fmt.getSize(), 4), fmt,
-                                 extraChunks, text ("data", 4), littleEndian (declaredDataBytes, 4),
-                                 juce::MemoryBlock (dataBytes, true) });
+    const auto fmt =
+        bytesOf ({ littleEndian (1, 2), littleEndian ((juce::uint32) channels, 2), littleEndian (sampleRate, 4),
+                   littleEndian (sampleRate * (juce::uint32) channels * 2, 4),
+                   littleEndian ((juce::uint32) channels * 2, 2), littleEndian (16, 2) });
+    const auto body =
+        bytesOf ({ text ("WAVE", 4), text ("fmt ", 4), littleEndian ((juce::uint32) fmt.getSize(), 4), fmt, extraChunks,
+                   text ("data", 4), littleEndian (declaredDataBytes, 4), juce::MemoryBlock (dataBytes, true) });
     return bytesOf ({ text ("RIFF", 4), littleEndian ((juce::uint32) body.getSize(), 4), body });
 }
 
 juce::MemoryBlock aiff (int channels)
 {
     const char rate48k[] = { 0x40, 0x0e, (char) 0xbb, (char) 0x80, 0, 0, 0, 0, 0, 0 };
-    const auto comm = bytesOf ({ bigEndian ((juce::uint32) channels, 2), bigEndian (100, 4), bigEndian (16, 2),
-                                 text (rate48k, 10) });
+    const auto comm =
+        bytesOf ({ bigEndian ((juce::uint32) channels, 2), bigEndian (100, 4), bigEndian (16, 2), text (rate48k, 10) });
     const auto ssnd = bytesOf ({ bigEndian (0, 4), bigEndian (0, 4), juce::MemoryBlock (400, true) });
     const auto body = bytesOf ({ text ("AIFF", 4), text ("COMM", 4), bigEndian ((juce::uint32) comm.getSize(), 4), comm,
                                  text ("SSND", 4), bigEndian ((juce::uint32) ssnd.getSize(), 4), ssnd });
@@ -217,74 +219,137 @@ void PrintTo (const FailureCase& c, std::ostream* os)
 }
 
 const std::vector<FailureCase> failureCases {
-    { "ChannelCount65535", [] (RenderFailures& t) { t.write ("bad.wav", wav (65535, 48000, 1000, 1000)); },
-      { "@bad.wav", "@out.wav" }, 1, "channel count" },
-    { "NegativeAiffChannelCount", [] (RenderFailures& t) { t.write ("bad.aiff", aiff (-5)); },
-      { "@bad.aiff", "@out.wav" }, 1, "channel count" },
-    { "DataBeyondTheFile", [] (RenderFailures& t) { t.write ("bad.wav", wav (2, 48000, 0xfffffff0u, 400)); },
-      { "@bad.wav", "@out.wav" }, 1, "data chunk declares more bytes than the file holds" },
+    { "ChannelCount65535",
+      [] (RenderFailures& t) { t.write ("bad.wav", wav (65535, 48000, 1000, 1000)); },
+      { "@bad.wav", "@out.wav" },
+      1,
+      "channel count" },
+    { "NegativeAiffChannelCount",
+      [] (RenderFailures& t) { t.write ("bad.aiff", aiff (-5)); },
+      { "@bad.aiff", "@out.wav" },
+      1,
+      "channel count" },
+    { "DataBeyondTheFile",
+      [] (RenderFailures& t) { t.write ("bad.wav", wav (2, 48000, 0xfffffff0u, 400)); },
+      { "@bad.wav", "@out.wav" },
+      1,
+      "data chunk declares more bytes than the file holds" },
     { "ChunkBeyondTheFile",
       [] (RenderFailures& t) {
-          t.write ("bad.wav", wav (2, 48000, 400, 400,
-                                   bytesOf ({ text ("smpl", 4), littleEndian (0xfffffff0u, 4),
-                                              juce::MemoryBlock (64, true) })));
+          t.write ("bad.wav",
+                   wav (2, 48000, 400, 400,
+                        bytesOf ({ text ("smpl", 4), littleEndian (0xfffffff0u, 4), juce::MemoryBlock (64, true) })));
       },
-      { "@bad.wav", "@out.wav" }, 1, "smpl chunk declares more bytes" },
-    { "SampleRateZero", [] (RenderFailures& t) { t.write ("bad.wav", wav (2, 0, 400, 400)); },
-      { "@bad.wav", "@out.wav" }, 1, "cannot read" },
-    { "SampleRateOneHertz", [] (RenderFailures& t) { t.write ("bad.wav", wav (2, 1, 400, 400)); },
-      { "@bad.wav", "@out.wav" }, 1, "sample rate" },
-    { "SampleRateTenMegahertz", [] (RenderFailures& t) { t.write ("bad.wav", wav (2, 10000000, 400, 400)); },
-      { "@bad.wav", "@out.wav" }, 1, "sample rate" },
-    { "NoFrames", [] (RenderFailures& t) { t.write ("empty.wav", wav (2, 48000, 0, 0)); },
-      { "@empty.wav", "@out.wav" }, 2, "holds no audio" },
-    { "ZeroBytes", [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("empty.wav").create().wasOk()); },
-      { "@empty.wav", "@out.wav" }, 2, "is empty" },
-    { "NotAudio", [] (RenderFailures& t) { t.write ("notes.wav", text ("not audio at all", 16)); },
-      { "@notes.wav", "@out.wav" }, 1, "not a WAV or AIFF file" },
+      { "@bad.wav", "@out.wav" },
+      1,
+      "smpl chunk declares more bytes" },
+    { "SampleRateZero",
+      [] (RenderFailures& t) { t.write ("bad.wav", wav (2, 0, 400, 400)); },
+      { "@bad.wav", "@out.wav" },
+      1,
+      "cannot read" },
+    { "SampleRateOneHertz",
+      [] (RenderFailures& t) { t.write ("bad.wav", wav (2, 1, 400, 400)); },
+      { "@bad.wav", "@out.wav" },
+      1,
+      "sample rate" },
+    { "SampleRateTenMegahertz",
+      [] (RenderFailures& t) { t.write ("bad.wav", wav (2, 10000000, 400, 400)); },
+      { "@bad.wav", "@out.wav" },
+      1,
+      "sample rate" },
+    { "NoFrames",
+      [] (RenderFailures& t) { t.write ("empty.wav", wav (2, 48000, 0, 0)); },
+      { "@empty.wav", "@out.wav" },
+      2,
+      "holds no audio" },
+    { "ZeroBytes",
+      [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("empty.wav").create().wasOk()); },
+      { "@empty.wav", "@out.wav" },
+      2,
+      "is empty" },
+    { "NotAudio",
+      [] (RenderFailures& t) { t.write ("notes.wav", text ("not audio at all", 16)); },
+      { "@notes.wav", "@out.wav" },
+      1,
+      "not a WAV or AIFF file" },
     { "MissingInput", [] (RenderFailures&) {}, { "@missing.wav", "@out.wav" }, 1, "No such file" },
     { "InputIsAFifo",
       [] (RenderFailures& t) { ASSERT_EQ (mkfifo (t.path ("fifo.wav").toRawUTF8(), 0644), 0); },
-      { "@fifo.wav", "@out.wav" }, 1, "a FIFO" },
+      { "@fifo.wav", "@out.wav" },
+      1,
+      "a FIFO" },
     { "InputIsADevice", [] (RenderFailures&) {}, { "/dev/zero", "@out.wav" }, 1, "a device" },
-    { "InputIsAFolder", [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("folder").createDirectory()); },
-      { "@folder", "@out.wav" }, 1, "a folder" },
+    { "InputIsAFolder",
+      [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("folder").createDirectory()); },
+      { "@folder", "@out.wav" },
+      1,
+      "a folder" },
     { "OutputIsTheInput", [] (RenderFailures&) {}, { "@in.wav", "@in.wav" }, 2, "is the INPUT file" },
     { "OutputIsTheInputByAnotherPath",
       [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("sub").createDirectory()); },
-      { "@in.wav", "@sub/../in.wav" }, 2, "is the INPUT file" },
+      { "@in.wav", "@sub/../in.wav" },
+      2,
+      "is the INPUT file" },
     { "OutputIsTheInputThroughALinkedFolder",
       [] (RenderFailures& t) { ASSERT_TRUE (t.dir.createSymbolicLink (t.dir.getChildFile ("alias"), false)); },
-      { "@in.wav", "@alias/in.wav" }, 2, "is the INPUT file" },
+      { "@in.wav", "@alias/in.wav" },
+      2,
+      "is the INPUT file" },
     { "OutputLinksToTheInput",
       [] (RenderFailures& t) {
           ASSERT_TRUE (t.dir.getChildFile ("in.wav").createSymbolicLink (t.dir.getChildFile ("link.wav"), false));
       },
-      { "@in.wav", "@link.wav" }, 2, "is the INPUT file" },
+      { "@in.wav", "@link.wav" },
+      2,
+      "is the INPUT file" },
     { "InputLinksToTheOutput",
       [] (RenderFailures& t) {
           ASSERT_TRUE (t.dir.getChildFile ("in.wav").createSymbolicLink (t.dir.getChildFile ("link.wav"), false));
       },
-      { "@link.wav", "@in.wav" }, 2, "is the INPUT file" },
-    { "OutputIsAFolder", [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("folder").createDirectory()); },
-      { "@in.wav", "@folder" }, 2, "is a folder" },
+      { "@link.wav", "@in.wav" },
+      2,
+      "is the INPUT file" },
+    { "OutputIsAFolder",
+      [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("folder").createDirectory()); },
+      { "@in.wav", "@folder" },
+      2,
+      "is a folder" },
     { "EmptyOutputPath", [] (RenderFailures&) {}, { "@in.wav", "" }, 2, "not empty" },
     { "EmptyInputPath", [] (RenderFailures&) {}, { "", "@out.wav" }, 2, "not empty" },
-    { "SavedStateOverTheInput", [] (RenderFailures&) {}, { "@in.wav", "@out.wav", "--save-state", "@in.wav" }, 2,
+    { "SavedStateOverTheInput",
+      [] (RenderFailures&) {},
+      { "@in.wav", "@out.wav", "--save-state", "@in.wav" },
+      2,
       "is the INPUT or OUTPUT file" },
-    { "SavedStateOverTheOutput", [] (RenderFailures&) {}, { "@in.wav", "@out.wav", "--save-state", "@out.wav" }, 2,
+    { "SavedStateOverTheOutput",
+      [] (RenderFailures&) {},
+      { "@in.wav", "@out.wav", "--save-state", "@out.wav" },
+      2,
       "is the INPUT or OUTPUT file" },
-    { "EmptySavedStatePath", [] (RenderFailures&) {}, { "@in.wav", "@out.wav", "--save-state", "" }, 2,
+    { "EmptySavedStatePath",
+      [] (RenderFailures&) {},
+      { "@in.wav", "@out.wav", "--save-state", "" },
+      2,
       "needs a file name" },
     { "StateFromADevice", [] (RenderFailures&) {}, { "--state", "/dev/zero", "@in.wav", "@out.wav" }, 1, "a device" },
     { "StateFromAFifo",
       [] (RenderFailures& t) { ASSERT_EQ (mkfifo (t.path ("fifo.state").toRawUTF8(), 0644), 0); },
-      { "--state", "@fifo.state", "@in.wav", "@out.wav" }, 1, "a FIFO" },
-    { "StateFromAFolder", [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("folder").createDirectory()); },
-      { "--state", "@folder", "@in.wav", "@out.wav" }, 1, "a folder" },
+      { "--state", "@fifo.state", "@in.wav", "@out.wav" },
+      1,
+      "a FIFO" },
+    { "StateFromAFolder",
+      [] (RenderFailures& t) { ASSERT_TRUE (t.dir.getChildFile ("folder").createDirectory()); },
+      { "--state", "@folder", "@in.wav", "@out.wav" },
+      1,
+      "a folder" },
     { "StateTooLarge",
-      [] (RenderFailures& t) { t.write ("big.state", juce::MemoryBlock ((size_t) StateBlock::maxTextBytes + 10, true)); },
-      { "--state", "@big.state", "@in.wav", "@out.wav" }, 1, "larger than" },
+      [] (RenderFailures& t) {
+          t.write ("big.state", juce::MemoryBlock ((size_t) StateBlock::maxTextBytes + 10, true));
+      },
+      { "--state", "@big.state", "@in.wav", "@out.wav" },
+      1,
+      "larger than" },
 };
 
 class RenderFailure : public RenderFailures, public ::testing::WithParamInterface<FailureCase>
@@ -333,9 +398,7 @@ TEST_F (RenderFailures, InterruptAndTerminateRemoveTheTemporaryFile)
         RenderProcess process (dir, { path ("in.wav"), path ("out.wav"), "--tail", "3600" });
 
         // Wait until the temporary output exists, then stop the render.
-        const auto hasTemporaryFile = [this] {
-            return fileNames().joinIntoString (" ").contains (".out.wav.part-");
-        };
+        const auto hasTemporaryFile = [this] { return fileNames().joinIntoString (" ").contains (".out.wav.part-"); };
         for (int i = 0; i < 2000 && ! hasTemporaryFile(); ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         ASSERT_TRUE (hasTemporaryFile());

@@ -7,7 +7,8 @@
 inline juce::File makeTestFolder (const juce::String& prefix)
 {
     const auto base = juce::SystemStats::getEnvironmentVariable ("CORVANE_TEST_TMP", {});
-    const auto root = base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto root =
+        base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     if (! root.createDirectory().wasOk())
         return {};
     const auto folder = root.getNonexistentChildFile (prefix, "", false);

@@ -11,8 +11,8 @@ juce::String chunkName (const char* id)
     juce::String name;
     for (int i = 0; i < 4; ++i)
         name += juce::CharacterFunctions::isPrintable ((juce::juce_wchar) (unsigned char) id[i])
-                  ? juce::String::charToString ((juce::juce_wchar) (unsigned char) id[i])
-                  : juce::String ("?");
+            ? juce::String::charToString ((juce::juce_wchar) (unsigned char) id[i])
+            : juce::String ("?");
     return name;
 }
 
@@ -30,8 +30,8 @@ juce::String walkChunks (juce::InputStream& file, juce::int64 containerEnd, bool
         if (! file.setPosition (offset) || file.read (header, 8) != 8)
             return "cannot read the chunk at byte " + juce::String (offset);
 
-        const auto stored = littleEndian ? juce::ByteOrder::littleEndianInt (header + 4)
-                                         : juce::ByteOrder::bigEndianInt (header + 4);
+        const auto stored =
+            littleEndian ? juce::ByteOrder::littleEndianInt (header + 4) : juce::ByteOrder::bigEndianInt (header + 4);
         juce::int64 size = stored;
 
         if (rf64 && std::memcmp (header, "ds64", 4) == 0 && size >= 16)
@@ -86,7 +86,7 @@ juce::String InputAudioCheck::checkReader (const juce::AudioFormatReader& reader
 
     if (! (reader.sampleRate >= minSampleRate && reader.sampleRate <= maxSampleRate))
         return "its sample rate of " + juce::String (reader.sampleRate) + " Hz is outside " +
-               juce::String ((int) minSampleRate) + " to " + juce::String ((int) maxSampleRate) + " Hz";
+            juce::String ((int) minSampleRate) + " to " + juce::String ((int) maxSampleRate) + " Hz";
 
     if (reader.bitsPerSample < 8 || reader.bitsPerSample > 64 || reader.bitsPerSample % 8 != 0)
         return "it declares " + juce::String (reader.bitsPerSample) + "-bit samples";
@@ -94,7 +94,7 @@ juce::String InputAudioCheck::checkReader (const juce::AudioFormatReader& reader
     const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
     if (reader.lengthInSamples < 0 || reader.lengthInSamples > fileSize / bytesPerFrame)
         return "it declares " + juce::String (reader.lengthInSamples) + " frames, more than its " +
-               juce::String (fileSize) + " bytes hold";
+            juce::String (fileSize) + " bytes hold";
 
     return {};
 }

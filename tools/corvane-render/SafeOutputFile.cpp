@@ -33,7 +33,8 @@ class CheckedFileStream : public juce::OutputStream
 {
 public:
     CheckedFileStream (int descriptor, std::shared_ptr<SafeOutputFile::Failure> f) :
-        fd (descriptor), failure (std::move (f))
+        fd (descriptor),
+        failure (std::move (f))
     {
     }
 

@@ -12,8 +12,10 @@
 
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -51,19 +53,24 @@ juce::MemoryBlock readStateFile (const juce::String& path)
     return std::move (contents.data);
 }
 
+// The device and inode of an existing file, links followed.
+std::optional<std::pair<dev_t, ino_t>> identityOf (const juce::File& file)
+{
+    struct stat info = {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+    return std::pair { info.st_dev, info.st_ino };
+}
+
 // Whether two paths name one existing file, through links and other spellings alike.
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    struct stat first
-    {
-    }, second {};
-    return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0 &&
-        ::stat (b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev &&
-        first.st_ino == second.st_ino;
+    const auto first = identityOf (a);
+    return first.has_value() && first == identityOf (b);
 }
 
-// Text for one line of a terminal: control characters and backslashes escaped, so a name
-// cannot move the cursor, change colours or start a line of its own.
+// Text for one line of a terminal: control characters and backslashes escaped, so a name or
+// a path cannot move the cursor, change colours or start a line of its own.
 juce::String escapedForTerminal (const juce::String& text)
 {
     juce::String escaped;
@@ -291,12 +298,12 @@ int main (int argc, char* argv[])
             std::cout << renderUsage();
             return 0;
         }
-        std::cerr << "corvane-render: " << e.message << " (see --help)" << std::endl;
+        std::cerr << "corvane-render: " << escapedForTerminal (e.message) << " (see --help)" << std::endl;
         return exitUsage;
     }
     catch (const IoError& e)
     {
-        std::cerr << "corvane-render: " << e.message << std::endl;
+        std::cerr << "corvane-render: " << escapedForTerminal (e.message) << std::endl;
         return exitIo;
     }
     // Whatever else ends a run leaves no file either: the temporary files are gone once the
@@ -308,7 +315,7 @@ int main (int argc, char* argv[])
     }
     catch (const std::exception& e)
     {
-        std::cerr << "corvane-render: " << e.what() << std::endl;
+        std::cerr << "corvane-render: " << escapedForTerminal (e.what()) << std::endl;
         return exitIo;
     }
 }
