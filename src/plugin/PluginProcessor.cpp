@@ -501,7 +501,7 @@ void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     state.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
 
     osc.restoreSessionSettings (session.readHostState (state));
-    StateMigration::removeNonFiniteValues (state);
+    StateMigration::normaliseParameterValues (state);
     parameters.replaceState (state);
     globalOffsets.takeParameterValues();
 

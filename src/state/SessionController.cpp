@@ -24,10 +24,14 @@ void SessionController::loadPreset (int index)
         return;
 
     globalOffsets.resetToZero();
-    const auto plan = PresetParameters::makeLoadPlan (*preset);
-    applyPresetWrites (plan);
+    applyPresetWrites (PresetParameters::makeLoadPlan (*preset));
+
+    // Positions and filters follow what the parameters took from the preset, clamped to their
+    // ranges as a host state is (an infinite cutoff written straight into the filters would
+    // pin the output).
+    const auto applied = currentSettings();
     if (onPresetApplied)
-        onPresetApplied (*preset, plan);
+        onPresetApplied (applied, PresetParameters::makeLoadPlan (applied));
     session.setCurrentPresetIndex (index);
 }
 
@@ -55,12 +59,17 @@ void SessionController::applyPresetWrites (const PresetLoadPlan& plan)
         p->endChangeGesture();
 }
 
-void SessionController::saveUserPreset (const juce::String& name, const juce::String& category)
+PresetData SessionController::currentSettings() const
 {
     const auto& settings = session.getSettings();
-    auto record = PresetParameters::captureFromParameters (
+    return PresetParameters::captureFromParameters (
         [this] (const juce::String& id) { return ParameterCache::read (parameters.getRawParameterValue (id), 0.0f); },
         settings.algorithm, settings.hrtfProfile);
+}
+
+void SessionController::saveUserPreset (const juce::String& name, const juce::String& category)
+{
+    auto record = currentSettings();
     const auto usedCategory = category.isEmpty() ? juce::String ("User") : category;
     record.name = name;
     record.category = usedCategory;

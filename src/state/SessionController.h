@@ -27,9 +27,13 @@ public:
     // Applies preset `index` of the list: the global offsets back to 0 (the objects stay), then
     // host-notifying parameter changes inside change gestures, the HRTF profile after the
     // global parameters and before the objects; makes it the current preset, and then
-    // onPresetApplied hands the audio side its part. Out-of-range indices do nothing.
+    // onPresetApplied hands the audio side its part: the preset as the parameters took it
+    // (clamped to their ranges, never the file's own numbers). Out-of-range indices do nothing.
     void loadPreset (int index);
     std::function<void (const PresetData& preset, const PresetLoadPlan& plan)> onPresetApplied;
+
+    // The preset fields as the parameters and the configuration hold them now.
+    PresetData currentSettings() const;
 
     // Saves the current settings as a user preset file and makes it the current preset.
     void saveUserPreset (const juce::String& name, const juce::String& category);

@@ -5,6 +5,7 @@
 #include "spatial/StereoEncoding.h"
 #include "state/StateKeys.h"
 #include "state/StateMigration.h"
+#include "state/StoredNumber.h"
 
 const juce::Identifier SessionModel::treeType ("Session");
 
@@ -234,18 +235,20 @@ OscSessionSettings SessionModel::readHostState (juce::ValueTree& state)
     StateMigration::migrate (state, config);
 
     juce::ValueTree restored (treeType);
-    writeSessionProperties (restored, clamped (config), state.getProperty (StateKeys::presetIndex, 0));
+    writeSessionProperties (restored, clamped (config),
+                            StoredNumber::readInt (state.getProperty (StateKeys::presetIndex), 0));
     state.removeChild (state.getChildWithName (treeType), nullptr);
     state.appendChild (restored, nullptr);
 
-    drawerOpen = state.getProperty (StateKeys::drawerOpen, false);
+    drawerOpen = StoredNumber::readBool (state.getProperty (StateKeys::drawerOpen), false);
 
     const OscSessionSettings defaults;
     OscSessionSettings osc;
-    osc.receiveEnabled = state.getProperty (StateKeys::oscReceiveEnabled, defaults.receiveEnabled);
-    osc.receivePort = state.getProperty (StateKeys::oscReceivePort, defaults.receivePort);
-    osc.sendEnabled = state.getProperty (StateKeys::oscSendEnabled, defaults.sendEnabled);
-    osc.sendPort = state.getProperty (StateKeys::oscSendPort, defaults.sendPort);
+    osc.receiveEnabled =
+        StoredNumber::readBool (state.getProperty (StateKeys::oscReceiveEnabled), defaults.receiveEnabled);
+    osc.receivePort = StoredNumber::readInt (state.getProperty (StateKeys::oscReceivePort), defaults.receivePort);
+    osc.sendEnabled = StoredNumber::readBool (state.getProperty (StateKeys::oscSendEnabled), defaults.sendEnabled);
+    osc.sendPort = StoredNumber::readInt (state.getProperty (StateKeys::oscSendPort), defaults.sendPort);
     osc.sendAddress = state.getProperty (StateKeys::oscSendAddress, defaults.sendAddress).toString();
     return osc;
 }
