@@ -2,10 +2,7 @@
 
 #include "dsp/DistanceGain.h"
 #include "editor/CorvaneEditor.h"
-#include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
-#include "spatial/StereoEncoding.h"
-#include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
 #include "vocabulary/ParameterLayout.h"
