@@ -19,6 +19,7 @@
 #include "spatial/RenderRouter.h"
 #include "spatial/SpeakerMixer.h"
 #include "spatial/StereoGainMixer.h"
+#include "state/HostPrograms.h"
 #include "state/PluginUndoManager.h"
 #include "state/PresetLibrary.h"
 #include "state/PresetParameters.h"
@@ -36,9 +37,6 @@ class CorvaneProcessor : public juce::AudioProcessor, public juce::Timer
 public:
     static constexpr int latencySamples = DryDelay::length;
     static constexpr double tailSeconds = DelayLines::capacitySeconds;
-    static constexpr float constructionAzimuths[ParamIDs::numObjects] = { -45.0f, 45.0f, -135.0f, 135.0f,
-                                                                          0.0f,   90.0f, -90.0f,  180.0f,
-                                                                          -30.0f, 30.0f, -60.0f,  60.0f };
 
     CorvaneProcessor();
     ~CorvaneProcessor() override;
@@ -62,11 +60,14 @@ public:
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return tailSeconds; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The factory presets as the host's program list (HostPrograms). Hosts may set a program from
+    // any thread (VST3 hosts from the audio thread); the preset then loads on the message thread.
+    int getNumPrograms() override { return juce::jmax (1, programs.size()); }
+    int getCurrentProgram() override;
+    void setCurrentProgram (int program) override;
+    const juce::String getProgramName (int program) override;
     void changeProgramName (int, const juce::String&) override {}
+    const HostPrograms& getHostPrograms() const noexcept { return programs; }
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -134,6 +135,11 @@ public:
     // output out, clears the delay memory and fades back in. Out-of-range indices do nothing.
     void loadPreset (int index);
 
+    // Loads preset `index` as a user's choice in the editor's menu or the host's program list:
+    // clears the global tap offsets, applies the preset (loadPreset) and records the undo step
+    // "Load Preset".
+    void choosePreset (int index);
+
     // Saves the current settings as a user preset file and makes it the current preset.
     void saveUserPreset (const juce::String& name, const juce::String& category);
 
@@ -169,7 +175,7 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // Stereo in; out is stereo in Ableton Live and 50 discrete channels elsewhere.
+    // Stereo in; the output bus the plug-in format can carry (BusLayoutRules).
     static BusesProperties makeBuses (bool ableton);
 
     // Host state restore, after the block is accepted and the tree migrated.
@@ -182,6 +188,14 @@ private:
 
     // Preset loading, after the parameters are written.
     void applyPresetWrites (const PresetLoadPlan& plan);
+    void resetGlobalTapOffsets();
+
+    // Host programs: a program set off the message thread waits here for the processor timer,
+    // and the current program is kept where any thread may read it. A host state restore and a
+    // timer's program load never overlap (see setStateInformation).
+    void loadPendingProgram();
+    void waitForProgramLoad() const;
+    void refreshHostProgram();
 
     // Block-loop stages, in the order processBlock runs them.
     void ensureScratchCapacity (int numSamples);
@@ -232,6 +246,10 @@ private:
     OscController osc;
 
     PresetLibrary presetLibrary { PresetLibrary::defaultPresetDirectory() };
+    HostPrograms programs;
+    std::atomic<int> pendingProgram { -1 };
+    std::atomic<int> hostProgram { 0 };
+    std::atomic<bool> loadingProgram { false }, hostStateRestore { false };
     PluginUndoManager undoManager;
 
     double currentSampleRate = 44100.0;

@@ -21,4 +21,8 @@ public:
     // Removes every "value" of a PARAM child that is not a finite number ("nan" in a damaged
     // block would otherwise become the parameter's value); the parameter then takes its default.
     static void removeNonFiniteValues (juce::ValueTree& state);
+
+    // Gives object azimuths the state holds no value for the value earlier builds restored them
+    // to (0 degrees) rather than today's start position, so an old session sounds the same.
+    static void restoreEarlierDefaults (juce::ValueTree& state);
 };
