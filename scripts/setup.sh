@@ -11,6 +11,7 @@ packages=(
     libmysofa-dev libnetcdf-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblo-tools xvfb xauth clang-format
+    lv2-dev lilv-utils sordi
     fonts-jetbrains-mono fonts-roboto-unhinted
     nodejs
 )
