@@ -724,7 +724,7 @@ void CorvaneProcessor::copyGlobalTapParametersToMirrors()
 
 void CorvaneProcessor::timerCallback()
 {
-    loadPendingProgram();
+    loadPendingProgram (programSettleMs);
     refreshHostProgram();
     binaural.loadRequestedProfile();
     osc.updateReceiver();
@@ -816,9 +816,10 @@ void CorvaneProcessor::setCurrentProgram (int program)
     if (programs.get (program) == nullptr)
         return;
 
+    pendingProgramSince.store (juce::Time::getMillisecondCounter());
     pendingProgram.store (program);
     if (juce::MessageManager::existsAndIsCurrentThread())
-        loadPendingProgram();
+        loadPendingProgram (0);
 }
 
 const juce::String CorvaneProcessor::getProgramName (int program)
@@ -827,11 +828,12 @@ const juce::String CorvaneProcessor::getProgramName (int program)
     return p != nullptr ? p->label() : juce::String();
 }
 
-void CorvaneProcessor::loadPendingProgram()
+void CorvaneProcessor::loadPendingProgram (juce::uint32 settleMs)
 {
     // Marked before looking, so a host state restore that starts now waits for this load.
     loadingProgram.store (true);
-    if (! hostStateRestore.load())
+    const bool settled = juce::Time::getMillisecondCounter() - pendingProgramSince.load() >= settleMs;
+    if (settled && ! hostStateRestore.load())
         if (const auto* p = programs.get (pendingProgram.exchange (-1)))
             choosePreset (p->presetIndex);
     loadingProgram.store (false);

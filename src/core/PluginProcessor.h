@@ -69,6 +69,11 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     const HostPrograms& getHostPrograms() const noexcept { return programs; }
 
+    // A host may set the session's last program just before it restores the session's state
+    // (Ardour does). The timer lets a program set off the message thread wait this long first,
+    // so such a restore supersedes it rather than racing it.
+    static constexpr juce::uint32 programSettleMs = 100;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -193,7 +198,7 @@ private:
     // Host programs: a program set off the message thread waits here for the processor timer,
     // and the current program is kept where any thread may read it. A host state restore and a
     // timer's program load never overlap (see setStateInformation).
-    void loadPendingProgram();
+    void loadPendingProgram (juce::uint32 settleMs);
     void waitForProgramLoad() const;
     void refreshHostProgram();
 
@@ -248,6 +253,7 @@ private:
     PresetLibrary presetLibrary { PresetLibrary::defaultPresetDirectory() };
     HostPrograms programs;
     std::atomic<int> pendingProgram { -1 };
+    std::atomic<juce::uint32> pendingProgramSince { 0 }; // millisecond counter when it was set
     std::atomic<int> hostProgram { 0 };
     std::atomic<bool> loadingProgram { false }, hostStateRestore { false };
     PluginUndoManager undoManager;

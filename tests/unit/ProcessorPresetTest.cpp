@@ -245,11 +245,15 @@ TEST_F (ProcessorPresets, AProgramSetOffTheMessageThreadLoadsOnTheTimer)
     std::thread audio ([this, program] { p.setCurrentProgram (program); });
     audio.join();
 
-    // Nothing changed yet; the host already reads the new program back.
+    // Nothing changed yet; the host already reads the new program back. The timer waits a
+    // moment before it loads, in case the host restores a session right after.
     EXPECT_EQ (p.currentPresetIndex, before);
     EXPECT_FALSE (p.softResetRequested.load());
     EXPECT_EQ (p.getCurrentProgram(), program);
+    p.timerCallback();
+    EXPECT_EQ (p.currentPresetIndex, before);
 
+    juce::Thread::sleep ((int) CorvaneProcessor::programSettleMs + 20);
     p.timerCallback();
     EXPECT_EQ (p.currentPresetIndex, p.getHostPrograms().get (program)->presetIndex);
     EXPECT_TRUE (p.softResetRequested.load());
