@@ -1,32 +1,12 @@
 #include "ProcessorRig.h"
+#include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 
 namespace
 {
-// Points HOME at a temporary folder for the lifetime of the fixture, so user presets never
-// touch the real home folder.
-struct TemporaryHome
-{
-    juce::TemporaryFile folder;
-    juce::String previous;
-
-    TemporaryHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
-    {
-        folder.getFile().createDirectory();
-        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.getFile().deleteRecursively();
-    }
-};
-
 float value (CorvaneProcessor& p, const juce::String& id)
 {
     return p.getParameterTree().getRawParameterValue (id)->load();
