@@ -35,7 +35,7 @@ void expectCoefficients (const FilterBank::Coefficients& c, const std::array<dou
 struct FilterBankTest : ::testing::Test
 {
     FilterBank bank;
-    void SetUp() override { bank.prepare (rate); }
+    void SetUp() override { bank.prepare ({ rate, 512, 2 }); }
 
     // Jump to the settings so a single block designs them exactly.
     void designExactly (const FilterBank::Settings& s)
@@ -93,7 +93,7 @@ TEST_F (FilterBankTest, ASteadySettingGetsTheSameDesignHoweverItWasReached)
     // From the start values and from a jump elsewhere: both glides end on the exact design.
     const FilterBank::Settings target { 14000.0f, 60.0f, 0.71f, 0.71f };
     FilterBank other;
-    other.prepare (rate);
+    other.prepare ({ rate, 512, 2 });
     other.requestJump ({ 900.0f, 400.0f, 3.0f, 0.2f });
     for (int block = 0; block < 300; ++block)
     {
@@ -139,7 +139,7 @@ TEST (FilterBankLowRates, DesignsStayBelowNyquist)
 {
     // At 32 kHz a 20 kHz setting lies above Nyquist; the design is held just below it.
     FilterBank bank;
-    bank.prepare (32000.0);
+    bank.prepare ({ 32000.0, 512, 2 });
     const FilterBank::Settings s { 20000.0f, 20000.0f, 0.707f, 0.707f };
     bank.requestJump (s);
     bank.updateDesign (s, true);
