@@ -188,6 +188,9 @@ private:
 
     // Preset loading, after the parameters are written.
     void applyPresetWrites (const PresetLoadPlan& plan);
+    // The preset fields as the parameters and the configuration hold them now.
+    PresetData currentSettings() const;
+
     void resetGlobalTapOffsets();
 
     // Host programs: a program set off the message thread waits here for the processor timer,
