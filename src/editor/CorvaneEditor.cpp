@@ -919,9 +919,8 @@ void CorvaneEditor::loadPresetFromEditor (int presetIndex)
         globalTapDrawer.setKnobValue (tap, 0.0);
     globalTapDrawer.setUpdating (false);
 
-    context.controller.loadPreset (presetIndex);
+    context.controller.choosePreset (presetIndex);
     updatePresetButtonText();
-    context.controller.captureUndoState ("Load Preset");
     updateUndoButtons();
 }
 

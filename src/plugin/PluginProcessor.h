@@ -14,6 +14,7 @@
 #include "spatial/ObjectFrame.h"
 #include "spatial/ObjectRenderer.h"
 #include "state/GlobalOffsets.h"
+#include "state/HostPrograms.h"
 #include "state/SessionController.h"
 #include "state/SessionModel.h"
 #include "vocabulary/ParameterCache.h"
@@ -31,9 +32,6 @@ public:
     static constexpr int latencySamples = DryDelay::length;
     static_assert (DelayEngine::tapLatencySamples == latencySamples, "the wet path lags as much as the dry path");
     static constexpr double tailSeconds = DelayLines::capacitySeconds;
-    static constexpr float constructionAzimuths[ParamIDs::numObjects] = { -45.0f, 45.0f, -135.0f, 135.0f,
-                                                                          0.0f,   90.0f, -90.0f,  180.0f,
-                                                                          -30.0f, 30.0f, -60.0f,  60.0f };
 
     CorvaneProcessor();
     ~CorvaneProcessor() override;
@@ -57,11 +55,19 @@ public:
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return tailSeconds; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The factory presets as the host's program list (HostPrograms). Hosts may set a program from
+    // any thread (VST3 hosts from the audio thread); the preset then loads on the message thread.
+    int getNumPrograms() override { return juce::jmax (1, programs.size()); }
+    int getCurrentProgram() override;
+    void setCurrentProgram (int program) override;
+    const juce::String getProgramName (int program) override;
     void changeProgramName (int, const juce::String&) override {}
+    const HostPrograms& getHostPrograms() const noexcept { return programs; }
+
+    // A host may set the session's last program just before it restores the session's state
+    // (Ardour does). The timer lets a program set off the message thread wait this long first,
+    // so such a restore supersedes it rather than racing it.
+    static constexpr juce::uint32 programSettleMs = 100;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -113,7 +119,7 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // Stereo in; out is stereo in Ableton Live and 50 discrete channels elsewhere.
+    // Stereo in; the output bus the plug-in format can carry (BusLayoutRules).
     static BusesProperties makeBuses (bool ableton);
 
     OscProcessorHooks makeOscHooks();
@@ -124,6 +130,13 @@ private:
     void followRequestedOutputFormat();
     // The audio side of a preset load, after its parameters are written.
     void presetApplied (const PresetData& preset, const PresetLoadPlan& plan);
+
+    // Host programs: a program set off the message thread waits here for the processor timer,
+    // and the current program is kept where any thread may read it. A host state restore and a
+    // timer's program load never overlap (see setStateInformation).
+    void loadPendingProgram (juce::uint32 settleMs);
+    void waitForProgramLoad() const;
+    void refreshHostProgram();
 
     // Block-loop stages, in the order processBlock runs them; a host block longer than the
     // prepared size runs as several sub-blocks.
@@ -162,6 +175,12 @@ private:
     std::array<std::atomic<float>, ParamIDs::numObjects> peakLevels {};
     std::atomic<bool> softResetRequested { false };
     std::array<DelayEngine::Position, ParamIDs::numObjects> presetPositions {};
+
+    HostPrograms programs;
+    std::atomic<int> pendingProgram { -1 };
+    std::atomic<juce::uint32> pendingProgramSince { 0 }; // millisecond counter when it was set
+    std::atomic<int> hostProgram { 0 };
+    std::atomic<bool> loadingProgram { false }, hostStateRestore { false };
 
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;

@@ -35,6 +35,15 @@ void SessionController::loadPreset (int index)
     session.setCurrentPresetIndex (index);
 }
 
+void SessionController::choosePreset (int index)
+{
+    if (presetLibrary.getPreset (index) == nullptr)
+        return;
+
+    loadPreset (index);
+    captureUndoState ("Load Preset");
+}
+
 void SessionController::applyPresetWrites (const PresetLoadPlan& plan)
 {
     std::vector<juce::RangedAudioParameter*> touched;

@@ -32,6 +32,10 @@ public:
     void loadPreset (int index);
     std::function<void (const PresetData& preset, const PresetLoadPlan& plan)> onPresetApplied;
 
+    // Loads preset `index` as a user's choice in the window's menu or the host's program list:
+    // loadPreset, then the undo step "Load Preset". Out-of-range indices do nothing.
+    void choosePreset (int index);
+
     // The preset fields as the parameters and the configuration hold them now.
     PresetData currentSettings() const;
 

@@ -47,9 +47,10 @@ TEST (ProcessorFrame, HostFacingResults)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
     EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 24.0);
-    EXPECT_EQ (p.getNumPrograms(), 1);
+    // The factory presets are the host's programs; the current one is "Quad Ping-Pong".
+    EXPECT_EQ (p.getNumPrograms(), 70);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Classic Delays / Quad Ping-Pong");
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
@@ -350,6 +351,34 @@ TEST (ProcessorFrame, TransportStartAndJumpFadeInOver5Milliseconds)
     p.setPlayHead (nullptr);
 }
 
+TEST (ProcessorFrame, BlocksWithoutAPositionContinueThePlayback)
+{
+    // An LV2 host reports the position now and then; the blocks in between play on.
+    CorvaneProcessor p;
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 64));
+    silenceObjects (p);
+    setParameter (p, ParamIDs::dryWet, 0.0f);
+    p.prepareToPlay (sampleRate, 64);
+    process (p, constant (2, 2560, 1.0f), 64);
+
+    head.playing = true;
+    float lowest = 1.0f;
+    for (int block = 0; block < 400; ++block)
+    {
+        head.hasPosition = block % 25 == 0;
+        auto buffer = constant (2, 64, 1.0f);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        if (block >= 4) // after the 240-sample start fade
+            lowest = std::min (lowest, buffer.findMinMax (0, 0, 64).getStart());
+        head.timeInSamples += 64;
+    }
+    EXPECT_NEAR (lowest, 1.0f, 1e-6f);
+    p.setPlayHead (nullptr);
+}
+
 TEST (ProcessorFrame, SoftResetFadesOutClearsAndFadesIn)
 {
     CorvaneProcessor p;
@@ -436,8 +465,8 @@ TEST (ProcessorFrame, ConstructionAzimuthsAndDefaults)
     {
         EXPECT_NEAR (tree.getRawParameterValue (ParamIDs::objectParam (i, "azimuth"))->load(), expected[i], 1e-3f);
         EXPECT_EQ (tree.getRawParameterValue (ParamIDs::objectParam (i, "enabled"))->load() > 0.5f, i < 4);
-        // The parameter default stays 0: a host's reset returns the azimuth there.
+        // The parameter default is the start azimuth: a host's reset returns the object there.
         auto* az = tree.getParameter (ParamIDs::objectParam (i, "azimuth"));
-        EXPECT_NEAR (az->convertFrom0to1 (az->getDefaultValue()), 0.0f, 1e-4f);
+        EXPECT_NEAR (az->convertFrom0to1 (az->getDefaultValue()), expected[i], 1e-4f);
     }
 }

@@ -56,7 +56,8 @@ struct ObjectRow
     bool liveRestricted;
 };
 
-// Defaults of object 5 and later (objects 1..4 differ only in "enabled").
+// Defaults shared by every object; "enabled" (on for objects 1..4) and "azimuth" (the start
+// azimuths) differ per object.
 const ObjectRow objectRows[] = {
     { "enabled", "On", 0, 1, 1, 0, "", true },
     { "azimuth", "Azimuth", -180, 180, 0.1f, 0, "", false },
@@ -116,7 +117,9 @@ TEST (ParameterLayout, PerObjectParametersIdsNamesAndHints)
             EXPECT_FLOAT_EQ (range.start, row.min);
             EXPECT_FLOAT_EQ (range.end, row.max);
             EXPECT_FLOAT_EQ (range.interval, row.step);
-            const float expectedDefault = (k == 0 && object < 4) ? 1.0f : row.def;
+            const float expectedDefault = k == 0 ? (object < 4 ? 1.0f : 0.0f)
+                : k == 1                         ? ParameterLayout::startAzimuths[(size_t) object]
+                                                 : row.def;
             EXPECT_NEAR (range.convertFrom0to1 (param.getDefaultValue()), expectedDefault, 1e-4f);
         }
 
@@ -162,4 +165,18 @@ TEST (ParameterLayout, AutomationFlagOnlyInLive)
         EXPECT_EQ (restrictedGlobals, ableton ? 7 : 0);
         EXPECT_EQ (restrictedObjects, ableton ? 72 : 0);
     }
+}
+
+TEST (ParameterLayout, EverySwitchIsASwitch)
+{
+    ParameterTreeProcessor tree;
+    juce::StringArray switches;
+    for (auto* param : tree.getParameters())
+        if (auto* b = dynamic_cast<juce::AudioParameterBool*> (param))
+            switches.add (b->getParameterID());
+
+    EXPECT_EQ (switches.size(), 16);
+    for (const auto* id : { "tempoSync", "filterEnabled", "airAbsorption", "wobbleEnabled", "object12_enabled" })
+        EXPECT_TRUE (switches.contains (id)) << id;
+    EXPECT_EQ (tree.tree.getParameter (ParamIDs::filterEnabled)->getText (1.0f, 16), "On");
 }
