@@ -67,11 +67,11 @@ void runTwelveStereo (benchmark::State& state, bool pitchShifted)
         (double) state.iterations() * samplesPerBlock / benchutils::sampleRate, benchmark::Counter::kIsRate);
 }
 
-// One shifter fed sample by sample, as an object's tap feeds it; range(0) = 1 transposes by
-// +5 semitones (a frame every 512 samples), 0 leaves it idle (the plain delay path).
+// One shifter fed sample by sample, as an object's tap feeds it, transposing by range(0)
+// semitones (a frame every 512 samples); 0 leaves it idle (the plain delay path).
 void runShifter (benchmark::State& state)
 {
-    const float semitones = state.range (0) != 0 ? 5.0f : 0.0f;
+    const auto semitones = (float) state.range (0);
     auto shifter = std::make_unique<PhaseVocoderPitchShifter>();
     const auto input = noise ((size_t) benchutils::blockSize * 64, 2);
     std::vector<float> output ((size_t) benchutils::blockSize);
@@ -105,9 +105,9 @@ static void BM_ProcessBlockTwelveStereo (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlockTwelveStereo)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
-// One object's shifter over 512 samples: idle (0) and transposing (1).
+// One object's shifter over 512 samples: idle, and transposing up and down.
 static void BM_PitchShifterPerObject (benchmark::State& state)
 {
     runShifter (state);
 }
-BENCHMARK (BM_PitchShifterPerObject)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PitchShifterPerObject)->Arg (0)->Arg (5)->Arg (-5)->Unit (benchmark::kMicrosecond);

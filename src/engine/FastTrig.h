@@ -48,8 +48,7 @@ inline float atan2 (float y, float x) noexcept
     const std::int32_t bx = bitsOf (ax), by = bitsOf (ay);
     const float a = floatOf (std::min (bx, by)) / floatOf (std::max (std::max (bx, by), bitsOf (1.0e-30f)));
     const float s = a * a;
-    const float octant =
-        a *
+    const float octant = a *
         (0.99997726f +
          s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
     const float quadrant = ay > ax ? halfPi - octant : octant;
@@ -65,8 +64,7 @@ inline void sinCosWrapped (float phase, float& sine, float& cosine) noexcept
     const float x = outer ? std::copysign (pi, phase) - phase : phase;
     const float x2 = x * x;
     sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
-    const float c =
-        1.0f +
+    const float c = 1.0f +
         x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f + x2 * (-1.0f / 3628800.0f)))));
     cosine = outer ? -c : c;
 }

@@ -3,6 +3,7 @@
 #include "engine/FastTrig.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -48,6 +49,31 @@ Floats4 select4 (Mask4 mask, Floats4 ifSet, Floats4 ifClear) noexcept
     return (Floats4) (((Mask4) ifSet & mask) | ((Mask4) ifClear & ~mask));
 }
 
+// The periodic Hann window, and the same with the inverse transform's 1/2048 folded in (a
+// power of two, so the product is exact); one pair for every shifter, so that twelve
+// shifters' frames keep one copy in cache.
+struct HannWindows
+{
+    static constexpr auto size = (size_t) PhaseVocoderPitchShifter::frameSize;
+    alignas (RealFFT::alignment) std::array<float, size> analysis {};
+    alignas (RealFFT::alignment) std::array<float, size> synthesis {};
+
+    HannWindows()
+    {
+        for (size_t n = 0; n < size; ++n)
+        {
+            analysis[n] = 0.5f - 0.5f * std::cos (twoPi * (float) n / (float) size);
+            synthesis[n] = analysis[n] * (1.0f / (float) size);
+        }
+    }
+};
+
+const HannWindows& hannWindows() noexcept
+{
+    static const HannWindows windows;
+    return windows;
+}
+
 // lround for x >= 0 below 2^31 (half away from zero), without the libm call.
 int roundNonNegative (float x) noexcept
 {
@@ -58,11 +84,7 @@ int roundNonNegative (float x) noexcept
 
 PhaseVocoderPitchShifter::PhaseVocoderPitchShifter()
 {
-    for (int n = 0; n < frameSize; ++n)
-    {
-        window[(size_t) n] = 0.5f - 0.5f * std::cos (twoPi * (float) n / (float) frameSize);
-        synthesisWindow[(size_t) n] = window[(size_t) n] * (1.0f / (float) frameSize);
-    }
+    hannWindows(); // computed here, never first on the audio thread
 }
 
 void PhaseVocoderPitchShifter::reset() noexcept
@@ -173,6 +195,7 @@ CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::windowInput() noexcept
 {
     // The oldest input sample sits at the write index.
+    const auto& window = hannWindows().analysis;
     const int split = frameSize - inputWriteIndex;
     const float* older = inputRing.data() + inputWriteIndex;
     for (int n = 0; n < split; ++n)
@@ -251,6 +274,7 @@ void PhaseVocoderPitchShifter::findPeaks() noexcept
     // least the right one; all above the silence floor. The tests run as one vector loop; the
     // list is then built without branches (each bin is written, and kept only when a peak).
     const float* m = magnitude.data();
+    std::array<std::int32_t, (size_t) numBins> peakFlags; // 1 where a bin is a peak
     peakFlags[0] = (m[0] >= m[1]) & (m[0] > silenceFloor);
     for (int k = 1; k < numBins - 1; ++k)
         peakFlags[(size_t) k] = (m[k] > m[k - 1]) & (m[k] >= m[k + 1]) & (m[k] > silenceFloor);
@@ -264,6 +288,7 @@ void PhaseVocoderPitchShifter::findPeaks() noexcept
     numPeaks = count;
 }
 
+CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio, bool transient) noexcept
 {
     std::fill (shiftedMagnitude.begin(), shiftedMagnitude.end(), 0.0f);
@@ -271,19 +296,29 @@ void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio, bool transient) no
     // Every peak's region (the bins nearer to it than to its neighbours, a tie going to the
     // lower peak) moves rigidly with the peak, so its shape and the phase pattern of the
     // window's main lobe survive. Regions are visited in ascending bins and, where they
-    // collide, the stronger bin wins (the first of equals).
-    for (int p = 0; p < numPeaks; ++p)
+    // collide, the stronger bin wins (the first of equals). Moved upwards, regions keep their
+    // order and never collide: a region's offset grows with its peak.
+    // Per peak, as vector loops: its transposed bin, and where its region starts (the bin
+    // after the midpoint from the previous peak).
+    const int count = numPeaks; // a local: stores to the arrays cannot change it
+    for (int p = 0; p < count; ++p)
+        peakTargets[(size_t) p] = roundNonNegative (ratio * (float) peaks[(size_t) p]);
+    regionStarts[0] = 0;
+    for (int p = 1; p < count; ++p)
+        regionStarts[(size_t) p] = ((peaks[(size_t) p - 1] + peaks[(size_t) p]) >> 1) + 1;
+    regionStarts[(size_t) count] = numBins;
+
+    const bool upwards = ratio >= 1.0f;
+    for (int p = 0; p < count; ++p)
     {
         const int peak = peaks[(size_t) p];
-        const int target = roundNonNegative (ratio * (float) peak);
+        const int target = peakTargets[(size_t) p];
         if (target >= numBins)
-            continue;
+            break; // and so are the targets of all higher peaks
 
         const int offset = target - peak;
-        const int regionStart = p == 0 ? 0 : (peaks[(size_t) p - 1] + peak) / 2 + 1;
-        const int regionEnd = p + 1 == numPeaks ? numBins : (peak + peaks[(size_t) p + 1]) / 2 + 1;
-        const int first = std::max (regionStart, -offset);
-        const int last = std::min (regionEnd, numBins - offset);
+        const int first = std::max (regionStarts[(size_t) p], -offset);
+        const int last = std::min (regionStarts[(size_t) p + 1], numBins - offset);
 
         // Each peak advances from the phase its target bin reached one hop earlier; the other
         // bins keep their measured phase offset from the peak (identity phase locking).
@@ -292,8 +327,8 @@ void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio, bool transient) no
             : previousSynthesisPhase[(size_t) target] + trueFrequency[(size_t) peak] * ratio * halfPi;
         const float peakAnalysisPhase = analysisPhase[(size_t) peak];
 
-        // Four bins at a time, so that the usual short region takes one pass: bins past the
-        // region's end are loaded and stored back unchanged (the arrays are padded for it).
+        // Four bins at a time, so that the usual short region takes one pass (the arrays are
+        // padded for the bins past its end).
         const Floats4 fromPeak = Floats4 {} + peakAnalysisPhase, toPeak = Floats4 {} + peakPhase;
         for (int i = first; i < last; i += 4)
         {
@@ -301,9 +336,23 @@ void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio, bool transient) no
             float* heldPhase = lockedPhase.data() + i + offset;
             const Floats4 m = load4 (magnitude.data() + i);
             const Floats4 phase = load4 (analysisPhase.data() + i) - fromPeak + toPeak;
-            const Mask4 stronger = (Mask4 { 0, 1, 2, 3 } + i < last) & (m > load4 (held));
-            store4 (held, select4 (stronger, m, load4 (held)));
-            store4 (heldPhase, select4 (stronger, phase, load4 (heldPhase)));
+            const Mask4 inside = Mask4 { 0, 1, 2, 3 } + i < last;
+            if (upwards)
+            {
+                // Nothing to compare with. The bins past the region's end get zero magnitude:
+                // they were zero, or the next region writes them. Reading them back instead
+                // would stall on the previous region's overlapping stores.
+                store4 (held, select4 (inside, m, Floats4 {}));
+                store4 (heldPhase, phase);
+            }
+            else
+            {
+                // Bins past the region's end are stored back unchanged.
+                const Floats4 heldMagnitude = load4 (held);
+                const Mask4 stronger = inside & (m > heldMagnitude);
+                store4 (held, select4 (stronger, m, heldMagnitude));
+                store4 (heldPhase, select4 (stronger, phase, load4 (heldPhase)));
+            }
         }
     }
 }
@@ -330,6 +379,7 @@ void PhaseVocoderPitchShifter::synthesise() noexcept
 CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::overlapAdd() noexcept
 {
+    const auto& synthesisWindow = hannWindows().synthesis;
     const int split = outputSize - overlapAddPosition;
     float* ahead = outputRing.data() + overlapAddPosition;
     const int firstPart = std::min (split, frameSize);

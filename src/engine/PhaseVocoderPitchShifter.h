@@ -132,9 +132,6 @@ private:
     void overlapAdd() noexcept;
 
     RealFFT fft { fftOrder };
-    alignas (align) std::array<float, (size_t) frameSize> window {};
-    // The window with the inverse transform's 1/2048 folded in (a power of two: exact).
-    alignas (align) std::array<float, (size_t) frameSize> synthesisWindow {};
 
     std::array<float, (size_t) frameSize> inputRing {};
     int inputWriteIndex = 0;
@@ -166,7 +163,10 @@ private:
     alignas (align) Bins<float> previousSynthesisPhase {};
     alignas (align) Bins<float> shiftedMagnitude {};
     alignas (align) Bins<float> lockedPhase {}; // per target bin, valid where it has a magnitude
-    alignas (align) std::array<std::int32_t, (size_t) numBins> peakFlags {}; // 1 where a bin is a peak
-    std::array<int, (size_t) numBins> peaks {};                              // analysis peaks, ascending bins
+    // The analysis peaks in ascending bins; per peak, its transposed bin and the first bin of
+    // its region (the bins nearer to it than to any other peak), closed by one past the last.
+    alignas (align) std::array<int, (size_t) numBins> peaks {};
+    alignas (align) std::array<int, (size_t) numBins> peakTargets {};
+    alignas (align) std::array<int, (size_t) numBins + 1> regionStarts {};
     int numPeaks = 0;
 };

@@ -75,8 +75,8 @@ TEST (FastTrig, WrapKeepsThePhaseModuloATurnToFloatPrecision)
 
         float sine, cosine;
         fasttrig::sinCos (phase, sine, cosine);
-        const double error = std::max (std::abs (sine - std::sin ((double) phase)),
-                                       std::abs (cosine - std::cos ((double) phase)));
+        const double error =
+            std::max (std::abs (sine - std::sin ((double) phase)), std::abs (cosine - std::cos ((double) phase)));
         worstSinCos = std::max (worstSinCos, (error - 4.0e-6) / scale);
     }
     EXPECT_LT (worstCongruence, 1.0e-7);

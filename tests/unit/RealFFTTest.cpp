@@ -85,5 +85,6 @@ TEST (RealFFT, InstancesOfOneSizeGiveIdenticalResults)
     std::copy (x.begin(), x.end(), time.data);
     a.forward (time.data, first.data);
     b.forward (time.data, second.data);
-    EXPECT_EQ (std::vector<float> (first.data, first.data + 2050), std::vector<float> (second.data, second.data + 2050));
+    EXPECT_EQ (std::vector<float> (first.data, first.data + 2050),
+               std::vector<float> (second.data, second.data + 2050));
 }
