@@ -223,24 +223,31 @@ void PhaseVocoderPitchShifter::analyse() noexcept
 CORVANE_PER_BIN_CLONES
 bool PhaseVocoderPitchShifter::detectTransient() noexcept
 {
-    // Eight running sums per quantity, so the loop vectorises; the padding bins add zeros.
-    constexpr int lanes = 8;
-    std::array<float, lanes> fluxLanes {}, totalLanes {};
-    for (int k = 0; k < paddedBins; k += lanes)
+    // Eight running sums per quantity, in two vectors of four; the padding bins add zeros.
+    const Floats4 zero {};
+    Floats4 flux03 {}, flux47 {}, total03 {}, total47 {};
+    for (size_t k = 0; k < (size_t) paddedBins; k += 8)
     {
-        for (int l = 0; l < lanes; ++l)
-        {
-            const auto i = (size_t) (k + l);
-            fluxLanes[(size_t) l] += std::max (magnitude[i] - previousMagnitude[i], 0.0f);
-            totalLanes[(size_t) l] += magnitude[i];
-            previousMagnitude[i] = magnitude[i];
-        }
+        const Floats4 m03 = load4 (magnitude.data() + k), m47 = load4 (magnitude.data() + k + 4);
+        const Floats4 rise03 = m03 - load4 (previousMagnitude.data() + k);
+        const Floats4 rise47 = m47 - load4 (previousMagnitude.data() + k + 4);
+        flux03 += select4 (rise03 < zero, zero, rise03);
+        flux47 += select4 (rise47 < zero, zero, rise47);
+        total03 += m03;
+        total47 += m47;
+        store4 (previousMagnitude.data() + k, m03);
+        store4 (previousMagnitude.data() + k + 4, m47);
     }
     float flux = 0.0f, total = 0.0f;
-    for (int l = 0; l < lanes; ++l)
+    for (int l = 0; l < 4; ++l)
     {
-        flux += fluxLanes[(size_t) l];
-        total += totalLanes[(size_t) l];
+        flux += flux03[l];
+        total += total03[l];
+    }
+    for (int l = 0; l < 4; ++l)
+    {
+        flux += flux47[l];
+        total += total47[l];
     }
 
     fluxHistory[(size_t) fluxIndex] = flux;
