@@ -56,7 +56,7 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    const juce::String getName() const override { return "Corvane v1.0.0"; }
+    const juce::String getName() const override { return "Corvane v" JucePlugin_VersionString; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }

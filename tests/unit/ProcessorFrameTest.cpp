@@ -38,7 +38,7 @@ void silenceObjects (CorvaneProcessor& p)
 TEST (ProcessorFrame, HostFacingResults)
 {
     CorvaneProcessor p;
-    EXPECT_EQ (p.getName(), "Corvane v1.0.0");
+    EXPECT_EQ (p.getName(), "Corvane v" CORVANE_PROJECT_VERSION);
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
