@@ -20,7 +20,7 @@ struct MovingSources
         std::vector<std::vector<float>> (numSources, std::vector<float> (benchutils::blockSize));
     const float* pointers[numSources] {};
     bool active[numSources] {};
-    BinauralRendererPair::Direction directions[numSources] {};
+    SourcePosition directions[numSources] {};
     std::vector<float> outL = std::vector<float> (benchutils::blockSize),
                        outR = std::vector<float> (benchutils::blockSize);
 
@@ -59,19 +59,13 @@ void select (BinauralRendererPair& pair, int profile)
     pair.loadRequestedProfile();
 }
 
-void reportRealtime (benchmark::State& state)
-{
-    state.counters["realtime_x"] = benchmark::Counter (
-        (double) state.iterations() * benchutils::blockSize / benchutils::sampleRate, benchmark::Counter::kIsRate);
-}
-
 // range(0): profile; range(1): 1 = every object moves every block, 0 = all stand still.
 void BM_BinauralHrtfObjects (benchmark::State& state)
 {
     const int profile = (int) state.range (0);
     const bool moving = state.range (1) != 0;
     BinauralRendererPair pair;
-    pair.prepare (benchutils::sampleRate, benchutils::blockSize);
+    pair.prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 2 });
     select (pair, 0);
     select (pair, profile); // lands in the renderer the audio thread used last: no switch
 
@@ -81,7 +75,7 @@ void BM_BinauralHrtfObjects (benchmark::State& state)
         pair.beginBlock (profile);
         sources.render (pair, moving);
     }
-    reportRealtime (state);
+    benchutils::reportRealtime (state);
 }
 BENCHMARK (BM_BinauralHrtfObjects)
     ->Args ({ 1, 1 })
@@ -95,7 +89,7 @@ BENCHMARK (BM_BinauralHrtfObjects)
 void BM_BinauralHrtfMovingObjectsDuringSwitch (benchmark::State& state)
 {
     BinauralRendererPair pair;
-    pair.prepare (benchutils::sampleRate, benchutils::blockSize);
+    pair.prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 2 });
     select (pair, 0);
     select (pair, 5);
     int profile = 5;
@@ -113,7 +107,7 @@ void BM_BinauralHrtfMovingObjectsDuringSwitch (benchmark::State& state)
         pair.beginBlock (profile);
         sources.render (pair);
     }
-    reportRealtime (state);
+    benchutils::reportRealtime (state);
 }
 BENCHMARK (BM_BinauralHrtfMovingObjectsDuringSwitch)->Unit (benchmark::kMicrosecond);
 
@@ -134,12 +128,12 @@ BENCHMARK (BM_BinauralProfileLoad)
     ->Args ({ 1, 96000 })
     ->Unit (benchmark::kMillisecond);
 
-// The whole block loop in Binaural with the measured "Studio Ref" set: twelve objects on
-// circles.
+// The whole block loop in Binaural with HRTF profile range(0): twelve objects on circles.
 void BM_ProcessorBinauralHrtf (benchmark::State& state)
 {
+    const int profile = (int) state.range (0);
     CorvaneProcessor processor;
-    processor.hrtfProfileIndex = 5;
+    processor.hrtfProfileIndex = profile;
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         benchutils::setParameter (processor, ParamIDs::objectParam (i, ParamIDs::enabled), 1.0f);
@@ -156,10 +150,10 @@ void BM_ProcessorBinauralHrtf (benchmark::State& state)
         buffer.clear();
         processor.processBlock (buffer, midi);
     }
-    if (processor.getBinauralRenderers().getActiveRenderer().getLoadedProfile() != 5)
-        state.SkipWithError ("the measured set did not load");
+    if (processor.getBinauralRenderers().getActiveRenderer().getLoadedProfile() != profile)
+        state.SkipWithError ("the HRTF set did not load");
 
     benchutils::runBlocks (state, processor);
 }
-BENCHMARK (BM_ProcessorBinauralHrtf)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessorBinauralHrtf)->Arg (1)->Arg (5)->Unit (benchmark::kMicrosecond);
 } // namespace

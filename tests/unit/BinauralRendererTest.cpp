@@ -347,13 +347,13 @@ struct PairRig
     std::vector<std::vector<float>> signals;
     const float* sources[numSources] {};
     bool active[numSources] {};
-    BinauralRendererPair::Direction directions[numSources] {};
+    SourcePosition directions[numSources] {};
     std::vector<float> l = std::vector<float> (blockSize), r = std::vector<float> (blockSize);
     int renderedBlocks = 0; // blocks of the signal rendered so far (HRTF path only)
 
     PairRig()
     {
-        pair.prepare (48000.0, blockSize);
+        pair.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
         signals.push_back (randomSignal (64 * blockSize, 21));
         active[0] = true;
         directions[0] = { degrees (60.0f), 0.0f };
@@ -453,7 +453,7 @@ TEST (BinauralRendererPair, LoaderWaitsUntilTheAudioThreadTakesUpAPublication)
 
     // Renderer 0 is published, but no block has started with it yet: a block that began
     // before may still read renderer 1, so it must not be reloaded.
-    rig.pair.prepare (48000.0, PairRig::blockSize); // marks the profile for reload
+    rig.pair.prepare ({ 48000.0, (juce::uint32) PairRig::blockSize, 2 }); // marks the profile for reload
     EXPECT_FALSE (rig.pair.loadRequestedProfile());
     EXPECT_EQ (rig.pair.getLoadedProfileMarker(), -1);
 
@@ -475,7 +475,7 @@ TEST (BinauralRendererPair, ProfileRequestsAreClampedAndPrepareReloads)
     rig.runBlock (3);
     EXPECT_FALSE (rig.pair.loadRequestedProfile());
 
-    rig.pair.prepare (96000.0, 256);
+    rig.pair.prepare ({ 96000.0, 256, 2 });
     ASSERT_TRUE (rig.pair.loadRequestedProfile());
     EXPECT_EQ (rig.pair.getActiveRenderer().getSampleRate(), 96000.0);
     EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), 3);
