@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
-// The per-bin loops are built twice where the loader can choose (x86-64 Linux, through
-// ifunc): for AVX2, eight bins per instruction, and for the baseline, four. Both give the
-// same results: AVX2 brings no fused multiply-add, and the sums keep their own lanes.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-    #define CORVANE_PER_BIN_CLONES __attribute__ ((target_clones ("avx2", "default")))
+// The frame is built twice where the CPU can be asked (x86-64, GCC or Clang): for AVX2, eight
+// bins per instruction, and for the baseline, four; the first frame's caller picks one for the
+// process. Both give the same results to the bit: AVX2 brings no fused multiply-add, and the
+// sums keep their own lanes. CORVANE_VECTOR_PATH=baseline in the environment picks the
+// baseline build on any CPU, so that the tests can run both.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    #define CORVANE_AVX2_FRAME 1
 #else
-    #define CORVANE_PER_BIN_CLONES
+    #define CORVANE_AVX2_FRAME 0
 #endif
 
 namespace
@@ -84,7 +87,24 @@ int roundNonNegative (float x) noexcept
 
 PhaseVocoderPitchShifter::PhaseVocoderPitchShifter()
 {
-    hannWindows(); // computed here, never first on the audio thread
+    // Both computed here, never first on the audio thread.
+    hannWindows();
+    usesAvx2();
+}
+
+bool PhaseVocoderPitchShifter::usesAvx2() noexcept
+{
+#if CORVANE_AVX2_FRAME
+    static const bool chosen = [] {
+        __builtin_cpu_init();
+        const char* path = std::getenv ("CORVANE_VECTOR_PATH");
+        const bool baselineForced = path != nullptr && std::strcmp (path, "baseline") == 0;
+        return __builtin_cpu_supports ("avx2") && ! baselineForced;
+    }();
+    return chosen;
+#else
+    return false;
+#endif
 }
 
 void PhaseVocoderPitchShifter::reset() noexcept
@@ -174,6 +194,34 @@ float PhaseVocoderPitchShifter::processChangingSample (int q, float dry, float s
 
 void PhaseVocoderPitchShifter::runFrame (float semitones) noexcept
 {
+#if CORVANE_AVX2_FRAME
+    if (usesAvx2())
+    {
+        runFrameAvx2 (semitones);
+        return;
+    }
+#endif
+    runFrameBaseline (semitones);
+}
+
+// Each build takes every stage inline (flatten), so the stages' loops compile for its target.
+#if CORVANE_AVX2_FRAME
+__attribute__ ((target ("avx2"), flatten)) void PhaseVocoderPitchShifter::runFrameAvx2 (float semitones) noexcept
+{
+    runFrameStages (semitones);
+}
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((flatten))
+#endif
+void PhaseVocoderPitchShifter::runFrameBaseline (float semitones) noexcept
+{
+    runFrameStages (semitones);
+}
+
+void PhaseVocoderPitchShifter::runFrameStages (float semitones) noexcept
+{
     const float ratio = std::exp2 (semitones / 12.0f);
 
     windowInput();
@@ -191,7 +239,6 @@ void PhaseVocoderPitchShifter::runFrame (float semitones) noexcept
     overlapAdd();
 }
 
-CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::windowInput() noexcept
 {
     // The oldest input sample sits at the write index.
@@ -204,7 +251,6 @@ void PhaseVocoderPitchShifter::windowInput() noexcept
         frame[(size_t) n] = inputRing[(size_t) (n - split)] * window[(size_t) n];
 }
 
-CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::analyse() noexcept
 {
     // The bins past 1024 are zero in the spectrum and stay zero or finite here.
@@ -220,7 +266,6 @@ void PhaseVocoderPitchShifter::analyse() noexcept
     }
 }
 
-CORVANE_PER_BIN_CLONES
 bool PhaseVocoderPitchShifter::detectTransient() noexcept
 {
     // Eight running sums per quantity, in two vectors of four; the padding bins add zeros.
@@ -274,7 +319,6 @@ bool PhaseVocoderPitchShifter::detectTransient() noexcept
     return false;
 }
 
-CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::findPeaks() noexcept
 {
     // Peaks: bin 0 when at least bin 1, bins 1..1023 when above the left neighbour and at
@@ -295,7 +339,6 @@ void PhaseVocoderPitchShifter::findPeaks() noexcept
     numPeaks = count;
 }
 
-CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio, bool transient) noexcept
 {
     std::fill (shiftedMagnitude.begin(), shiftedMagnitude.end(), 0.0f);
@@ -364,7 +407,6 @@ void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio, bool transient) no
     }
 }
 
-CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::synthesise() noexcept
 {
     // A bin no region reached keeps its phase; the padding bins have no magnitude and give zeros.
@@ -383,7 +425,6 @@ void PhaseVocoderPitchShifter::synthesise() noexcept
     }
 }
 
-CORVANE_PER_BIN_CLONES
 void PhaseVocoderPitchShifter::overlapAdd() noexcept
 {
     const auto& synthesisWindow = hannWindows().synthesis;

@@ -89,6 +89,10 @@ public:
     // True when the last frame was treated as a transient (phases reset).
     bool lastFrameWasTransient() const noexcept { return lastTransient; }
 
+    // Whether frames run the AVX2 build of the per-bin loops (else the baseline build, with
+    // the same results); chosen once per process.
+    static bool usesAvx2() noexcept;
+
 private:
     // Samples written after a reset before each path may sound.
     static constexpr int dryPrimingCount = dryLatency;             // 2047
@@ -123,6 +127,9 @@ private:
     float processChangingSample (int q, float dry, float semitones) noexcept;
     void advanceHop (int q) noexcept;
     void runFrame (float semitones) noexcept;
+    void runFrameAvx2 (float semitones) noexcept;
+    void runFrameBaseline (float semitones) noexcept;
+    void runFrameStages (float semitones) noexcept;
     void windowInput() noexcept;
     void analyse() noexcept;
     bool detectTransient() noexcept;
