@@ -24,9 +24,10 @@ constexpr float hrtfBinaural = 1.0e-6f;
 constexpr float stereo = 1.0e-6f;
 constexpr float speakers = 1.0e-6f;
 constexpr float ambisonic = 1.0e-6f;
-// Scenes with transposed objects: the vocoder's transforms run on FFTW's vector kernels,
-// which round differently from the transforms of the stored renders (up to 2e-6 measured;
-// with the old transforms the output is the same to the bit).
+// Scenes with transposed objects: the vocoder's transforms run on FFTW's vector kernels and
+// its phases through polynomials (FastTrig), which round differently from the libm and
+// in-place transforms of the stored renders (up to 2.6e-6 measured, the same on the AVX2 and
+// the baseline build).
 constexpr float pitchShifted = 1.0e-5f;
 
 // Any family, against renders stored on a machine whose FFTW picks other codelets (AVX or
