@@ -33,9 +33,11 @@ target_compile_definitions(corvane_juce PUBLIC ${CORVANE_PLUGIN_DEFINITIONS})
 # juce::dsp::FFT keeps its own engine.
 if(UNIX AND NOT APPLE)
     find_library(CORVANE_FFTW3F_LIBRARY fftw3f)
-    if(CORVANE_FFTW3F_LIBRARY)
-        target_compile_definitions(corvane_juce PUBLIC JUCE_DSP_USE_STATIC_FFTW=1)
-        target_link_libraries(corvane_juce PRIVATE "${CORVANE_FFTW3F_LIBRARY}")
+    find_library(CORVANE_FFTW3F_THREADS_LIBRARY fftw3f_threads)
+    if(CORVANE_FFTW3F_LIBRARY AND CORVANE_FFTW3F_THREADS_LIBRARY)
+        # The threads library makes FFTW's planner safe to call from several threads.
+        target_compile_definitions(corvane_juce PUBLIC JUCE_DSP_USE_STATIC_FFTW=1 CORVANE_USE_FFTW=1)
+        target_link_libraries(corvane_juce PUBLIC "${CORVANE_FFTW3F_THREADS_LIBRARY}" "${CORVANE_FFTW3F_LIBRARY}")
     endif()
 endif()
 
@@ -83,6 +85,10 @@ corvane_add_layer(corvane_vocabulary FOLDERS vocabulary BELOW corvane_juce)
 target_include_directories(corvane_vocabulary PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 
 corvane_add_layer(corvane_engine FOLDERS dsp engine BELOW corvane_vocabulary)
+# The vocoder's per-bin loops vectorise only where the compiler need not keep errno or
+# floating-point exception flags exact; no code reads either.
+set_source_files_properties(src/engine/PhaseVocoderPitchShifter.cpp PROPERTIES
+    COMPILE_OPTIONS "-fno-math-errno;-fno-trapping-math")
 corvane_add_layer(corvane_spatial FOLDERS spatial BELOW corvane_engine)
 corvane_add_layer(corvane_state FOLDERS state BELOW corvane_spatial)
 corvane_add_layer(corvane_osc FOLDERS osc BELOW corvane_state)
