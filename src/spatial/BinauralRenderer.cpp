@@ -81,10 +81,14 @@ const char* BinauralRenderer::profileData (int profile, int& sizeInBytes) noexce
     return HRTFData::getNamedResource (name, sizeInBytes);
 }
 
-void BinauralRenderer::setProcessingSpecs (double newSampleRate, int newBlockSize)
+void BinauralRenderer::setProcessingSpecs (double newSampleRate, int newBlockSize) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     blockSize = std::max (1, newBlockSize);
+}
+
+void BinauralRenderer::sizeScratch()
+{
     const auto scratchSize = (std::size_t) std::max (blockSize, minimumScratch);
     scratchL.resize (scratchSize);
     scratchR.resize (scratchSize);
@@ -101,7 +105,7 @@ bool BinauralRenderer::loadProfile (int profile)
 bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes)
 {
     profile = clampProfile (profile);
-    setProcessingSpecs (sampleRate, blockSize);
+    sizeScratch();
     closeDataSet();
 
     if (profile == 0 || data == nullptr || ! openDataSet (data, sizeInBytes))
@@ -119,7 +123,7 @@ bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::
     responseR.assign ((std::size_t) filterLength, 0.0f);
 
     computeNormalisation();
-    sizeDelayRings();
+    sizeDelayLines();
     prepareConvolvers();
     reset();
 
@@ -137,7 +141,7 @@ bool BinauralRenderer::openDataSet (const void* data, std::size_t sizeInBytes)
     int error = 0;
     sofa = mysofa_open_data (static_cast<const char*> (data), (long) sizeInBytes, (float) sampleRate, &length, &error);
 
-    if (sofa == nullptr || error != 0 || length <= 0)
+    if (sofa == nullptr || error != 0 || length <= 0 || ! interpolator.load (*sofa))
     {
         closeDataSet();
         return false;
@@ -150,6 +154,7 @@ bool BinauralRenderer::openDataSet (const void* data, std::size_t sizeInBytes)
 
 void BinauralRenderer::closeDataSet() noexcept
 {
+    interpolator.clear();
     if (sofa != nullptr)
         mysofa_close (sofa);
     sofa = nullptr;
@@ -169,7 +174,7 @@ void BinauralRenderer::clearDataSet() noexcept
 
 void BinauralRenderer::fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept
 {
-    mysofa_getfilter_float (sofa, x, y, z, responseL.data(), responseR.data(), &delayL, &delayR);
+    interpolator.getResponses (x, y, z, responseL.data(), responseR.data(), delayL, delayR);
 }
 
 void BinauralRenderer::computeNormalisation()
@@ -188,7 +193,7 @@ void BinauralRenderer::computeNormalisation()
     normGain = rms > 1.0e-8 ? (float) ((1.0 / std::sqrt ((double) filterLength)) / rms) : 1.0f;
 }
 
-void BinauralRenderer::sizeDelayRings()
+void BinauralRenderer::sizeDelayLines()
 {
     // Estimated onsets never exceed half the response; stored delays are interpolated between
     // measurements, so none exceeds the largest one the set holds.
@@ -200,18 +205,20 @@ void BinauralRenderer::sizeDelayRings()
 
     // Linear interpolation reads one sample beyond the whole delay.
     ringSize = nextPowerOfTwo (std::max (64, (int) std::ceil (longest) + 2));
-    ringMask = ringSize - 1;
-    delayRings.assign ((std::size_t) (numSources * 2 * ringSize), 0.0f);
+    constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
+    delayLineStride = (ringSize + (int) scratchL.size() + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
+    delayLines.resize ((std::size_t) (numSources * 2 * delayLineStride));
 }
 
 void BinauralRenderer::prepareConvolvers()
 {
-    for (int i = 0; i < numSources; ++i)
+    const int partition = std::min (blockSize, maximumPartition);
+    for (size_t i = 0; i < (size_t) numSources; ++i)
     {
-        leftConvolver[(std::size_t) i].prepare (blockSize, filterLength);
-        rightConvolver[(std::size_t) i].prepare (blockSize, filterLength);
+        leftConvolver[i].prepare (partition, filterLength);
+        rightConvolver[i].prepare (partition, filterLength);
+        leftConvolver[i].prepareInput (inputs[i]);
     }
-    inputSpectrum.assign ((std::size_t) leftConvolver[0].getSpectrumSize(), 0.0f);
 }
 
 void BinauralRenderer::computeShelf()
@@ -235,9 +242,9 @@ bool BinauralRenderer::isSourceSet (int source) const noexcept
     return source >= 0 && source < numSources && sources[(std::size_t) source].hrirSet;
 }
 
-float* BinauralRenderer::ring (int source, int ear) noexcept
+float* BinauralRenderer::delayLine (int source, int ear) noexcept
 {
-    return delayRings.data() + (std::size_t) ((source * 2 + ear) * ringSize);
+    return delayLines.data() + (std::size_t) ((source * 2 + ear) * delayLineStride);
 }
 
 void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevation) noexcept
@@ -323,45 +330,84 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
     }
 }
 
-void BinauralRenderer::applyShelf (float* data, int n, float* state) const noexcept
+void BinauralRenderer::applyShelf (float* left, float* right, int n, SourceState& state) const noexcept
 {
     const float b0 = shelfCoeffs[0], b1 = shelfCoeffs[1], b2 = shelfCoeffs[2];
     const float a1 = shelfCoeffs[3], a2 = shelfCoeffs[4];
-    float s1 = state[0], s2 = state[1];
+    float l1 = state.shelfState[0][0], l2 = state.shelfState[0][1];
+    float r1 = state.shelfState[1][0], r2 = state.shelfState[1][1];
 
+    // Both ears in one pass: two independent recursions keep the pipeline busy.
     for (int j = 0; j < n; ++j)
     {
-        const float x = data[j];
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        data[j] = y;
+        const float xl = left[j], xr = right[j];
+        const float yl = b0 * xl + l1;
+        const float yr = b0 * xr + r1;
+        l1 = b1 * xl - a1 * yl + l2;
+        r1 = b1 * xr - a1 * yr + r2;
+        l2 = b2 * xl - a2 * yl;
+        r2 = b2 * xr - a2 * yr;
+        left[j] = yl;
+        right[j] = yr;
     }
 
-    state[0] = s1;
-    state[1] = s2;
+    state.shelfState[0][0] = l1;
+    state.shelfState[0][1] = l2;
+    state.shelfState[1][0] = r1;
+    state.shelfState[1][1] = r2;
 }
 
 void BinauralRenderer::convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept
 {
+    auto& input = inputs[(std::size_t) source];
     auto& convL = leftConvolver[(std::size_t) source];
     auto& convR = rightConvolver[(std::size_t) source];
-    const int piece = std::max (1, convL.getBlockSize());
 
-    // Both ears are prepared alike, so one forward transform serves them both.
-    for (int start = 0; start < n; start += piece)
+    // Pieces end where the object's input blocks end; each is one step of a response crossfade.
+    for (int offset = 0; offset < n;)
     {
-        const int count = std::min (piece, n - start);
-        convL.transformInput (in + start, count, inputSpectrum.data());
-        convL.processSpectrum (in + start, inputSpectrum.data(), outL + start, count);
-        convR.processSpectrum (in + start, inputSpectrum.data(), outR + start, count);
+        const int count = std::min (input.getSpace(), n - offset);
+        input.write (in + offset, count);
+        convL.process (input, outL + offset, count);
+        convR.process (input, outR + offset, count);
+        offset += count;
     }
+}
+
+void BinauralRenderer::delay (float* line, const float* in, int n, float first, float ramp, int rampOffset,
+                              float* out) const noexcept
+{
+    // line holds the last ringSize samples; the new ones go behind them.
+    float* now = line + ringSize;
+    std::copy (in, in + n, now);
+
+    if (ramp == 0.0f && first == std::floor (first))
+    {
+        // A whole, steady delay reads one plain copy (its interpolation weight would be 0).
+        const float* delayed = now - (int) first;
+        for (int j = 0; j < n; ++j)
+            out[j] += delayed[j];
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const float m = first + ramp * (float) (rampOffset + j);
+            const int whole = (int) m;
+            const float frac = m - (float) whole;
+            const float a = now[j - whole];
+            const float b = now[j - whole - 1];
+            out[j] += a + (b - a) * frac;
+        }
+    }
+
+    std::copy (line + n, line + n + ringSize, line);
 }
 
 void BinauralRenderer::renderSource (int source, const float* in, int n, float* outL, float* outR) noexcept
 {
     auto& state = sources[(std::size_t) source];
-    const int capacity = (int) std::min (scratchL.size(), scratchR.size());
+    const int capacity = (int) scratchL.size();
 
     // The delay moves linearly from its current to its target value across the whole call
     // (samples), so chunks split by the scratch capacity continue the same ramp.
@@ -370,10 +416,6 @@ void BinauralRenderer::renderSource (int source, const float* in, int n, float* 
     const float rampR = n > 1 ? (state.delayTarget[1] - startR) / (float) (n - 1) : 0.0f;
     const float firstL = n > 1 ? startL : state.delayTarget[0];
     const float firstR = n > 1 ? startR : state.delayTarget[1];
-
-    float* ringL = ring (source, 0);
-    float* ringR = ring (source, 1);
-    int index = state.ringIndex;
 
     for (int offset = 0; offset < n; offset += capacity)
     {
@@ -384,10 +426,7 @@ void BinauralRenderer::renderSource (int source, const float* in, int n, float* 
         convolveSource (source, in + offset, length, sl, sr);
 
         if (lowShelf)
-        {
-            applyShelf (sl, length, state.shelfState[0]);
-            applyShelf (sr, length, state.shelfState[1]);
-        }
+            applyShelf (sl, sr, length, state);
 
         float* dl = outL + offset;
         float* dr = outR + offset;
@@ -402,41 +441,20 @@ void BinauralRenderer::renderSource (int source, const float* in, int n, float* 
             continue;
         }
 
-        for (int j = 0; j < length; ++j)
-        {
-            ringL[index] = sl[j];
-            ringR[index] = sr[j];
-
-            const float position = (float) (offset + j);
-            const float mL = firstL + rampL * position;
-            const float mR = firstR + rampR * position;
-            const int wholeL = (int) mL;
-            const int wholeR = (int) mR;
-            const float fracL = mL - (float) wholeL;
-            const float fracR = mR - (float) wholeR;
-
-            const float aL = ringL[(index - wholeL) & ringMask];
-            const float bL = ringL[(index - wholeL - 1) & ringMask];
-            const float aR = ringR[(index - wholeR) & ringMask];
-            const float bR = ringR[(index - wholeR - 1) & ringMask];
-            dl[j] += aL + (bL - aL) * fracL;
-            dr[j] += aR + (bR - aR) * fracR;
-
-            index = (index + 1) & ringMask;
-        }
+        delay (delayLine (source, 0), sl, length, firstL, rampL, offset, dl);
+        delay (delayLine (source, 1), sr, length, firstR, rampR, offset, dr);
     }
-
-    state.ringIndex = index;
 }
 
 void BinauralRenderer::reset() noexcept
 {
-    for (int i = 0; i < numSources; ++i)
+    for (size_t i = 0; i < (size_t) numSources; ++i)
     {
-        leftConvolver[(std::size_t) i].clearAll();
-        rightConvolver[(std::size_t) i].clearAll();
-        sources[(std::size_t) i] = SourceState {};
+        inputs[i].clear();
+        leftConvolver[i].clearAll();
+        rightConvolver[i].clearAll();
+        sources[i] = SourceState {};
     }
 
-    std::fill (delayRings.begin(), delayRings.end(), 0.0f);
+    delayLines.clear();
 }

@@ -20,7 +20,9 @@ namespace
 namespace tolerance
 {
 constexpr float parametricBinaural = 1.0e-6f;
-constexpr float hrtfBinaural = 1.0e-6f;
+// The measured set's long convolutions, followed by its +12 dB shelf, come out up to about
+// 2e-5 apart whenever their float arithmetic is reordered (other FFT plans or partitions).
+constexpr float hrtfBinaural = 3.0e-5f;
 constexpr float stereo = 1.0e-6f;
 constexpr float speakers = 1.0e-6f;
 constexpr float ambisonic = 1.0e-6f;
