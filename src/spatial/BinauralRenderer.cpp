@@ -89,9 +89,15 @@ void BinauralRenderer::setProcessingSpecs (double newSampleRate, int newBlockSiz
 
 void BinauralRenderer::sizeScratch()
 {
-    const auto scratchSize = (std::size_t) std::max (blockSize, minimumScratch);
-    scratchL.resize (scratchSize);
-    scratchR.resize (scratchSize);
+    constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
+    chunkCapacity = (std::max (blockSize, minimumScratch) + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
+    // Two ears per object, and one spare channel that fills the shelf's last group of lanes.
+    sourceScratch.resize ((std::size_t) ((numSources * 2 + 1) * chunkCapacity));
+}
+
+float* BinauralRenderer::scratch (int channel) noexcept
+{
+    return sourceScratch.data() + (std::size_t) (channel * chunkCapacity);
 }
 
 bool BinauralRenderer::loadProfile (int profile)
@@ -206,7 +212,7 @@ void BinauralRenderer::sizeDelayLines()
     // Linear interpolation reads one sample beyond the whole delay.
     ringSize = nextPowerOfTwo (std::max (64, (int) std::ceil (longest) + 2));
     constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
-    delayLineStride = (ringSize + (int) scratchL.size() + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
+    delayLineStride = (ringSize + chunkCapacity + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
     delayLines.resize ((std::size_t) (numSources * 2 * delayLineStride));
 }
 
@@ -319,9 +325,64 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
     std::fill (outL, outL + n, 0.0f);
     std::fill (outR, outR + n, 0.0f);
 
+    std::array<int, numSources> rendered {};
+    int count = 0;
     for (int i = 0; i < numSources; ++i)
         if (active[i] && sources[(std::size_t) i].hrirSet && sourceBuffers[i] != nullptr)
-            renderSource (i, sourceBuffers[i], n, outL, outR);
+            rendered[(std::size_t) count++] = i;
+
+    // Each delay moves linearly from its current to its target value across the whole call
+    // (samples), so every chunk continues the same ramp.
+    std::array<std::array<float, 2>, numSources> first {}, ramp {};
+    for (int k = 0; k < count; ++k)
+    {
+        const auto i = (std::size_t) rendered[(std::size_t) k];
+        for (size_t ear = 0; ear < 2; ++ear)
+        {
+            const float start = sources[i].delayCurrent[ear], target = sources[i].delayTarget[ear];
+            ramp[i][ear] = n > 1 ? (target - start) / (float) (n - 1) : 0.0f;
+            first[i][ear] = n > 1 ? start : target;
+        }
+    }
+
+    // Chunk by chunk: every object's convolution, then the shelf over all of them at once,
+    // then each object's delay into the mix, in object order.
+    for (int offset = 0; offset < n; offset += chunkCapacity)
+    {
+        const int length = std::min (chunkCapacity, n - offset);
+        for (int k = 0; k < count; ++k)
+        {
+            const int i = rendered[(std::size_t) k];
+            convolveSource (i, sourceBuffers[i] + offset, length, scratch (2 * i), scratch (2 * i + 1));
+        }
+
+        if (lowShelf)
+            applyShelf (rendered.data(), count, length);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const int i = rendered[(std::size_t) k];
+            const float* sl = scratch (2 * i);
+            const float* sr = scratch (2 * i + 1);
+            float* dl = outL + offset;
+            float* dr = outR + offset;
+
+            if (! alignOnsets)
+            {
+                for (int j = 0; j < length; ++j)
+                {
+                    dl[j] += sl[j];
+                    dr[j] += sr[j];
+                }
+                continue;
+            }
+
+            const auto& f = first[(std::size_t) i];
+            const auto& r = ramp[(std::size_t) i];
+            delay (delayLine (i, 0), sl, length, f[0], r[0], offset, dl);
+            delay (delayLine (i, 1), sr, length, f[1], r[1], offset, dr);
+        }
+    }
 
     for (auto& state : sources)
     {
@@ -330,31 +391,66 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
     }
 }
 
-void BinauralRenderer::applyShelf (float* left, float* right, int n, SourceState& state) const noexcept
+void BinauralRenderer::applyShelf (const int* rendered, int count, int n) noexcept
 {
+    // Eight channels (the ears of four objects) per pass, one per vector lane: each channel's
+    // recursion is serial, so running channels side by side is what makes it fast. Every lane
+    // does the scalar filter's arithmetic; a spare channel fills an incomplete group.
+    using Lanes = float __attribute__ ((vector_size (16)));
     const float b0 = shelfCoeffs[0], b1 = shelfCoeffs[1], b2 = shelfCoeffs[2];
     const float a1 = shelfCoeffs[3], a2 = shelfCoeffs[4];
-    float l1 = state.shelfState[0][0], l2 = state.shelfState[0][1];
-    float r1 = state.shelfState[1][0], r2 = state.shelfState[1][1];
+    float spareState[2] {};
 
-    // Both ears in one pass: two independent recursions keep the pipeline busy.
-    for (int j = 0; j < n; ++j)
+    for (int group = 0; group < 2 * count; group += 8)
     {
-        const float xl = left[j], xr = right[j];
-        const float yl = b0 * xl + l1;
-        const float yr = b0 * xr + r1;
-        l1 = b1 * xl - a1 * yl + l2;
-        r1 = b1 * xr - a1 * yr + r2;
-        l2 = b2 * xl - a2 * yl;
-        r2 = b2 * xr - a2 * yr;
-        left[j] = yl;
-        right[j] = yr;
-    }
+        float* channel[8];
+        float* state[8];
+        for (int c = 0; c < 8; ++c)
+        {
+            const int index = group + c;
+            if (index < 2 * count)
+            {
+                const int i = rendered[index / 2];
+                channel[c] = scratch (2 * i + index % 2);
+                state[c] = sources[(std::size_t) i].shelfState[index % 2];
+            }
+            else
+            {
+                channel[c] = scratch (2 * numSources);
+                state[c] = spareState;
+            }
+        }
 
-    state.shelfState[0][0] = l1;
-    state.shelfState[0][1] = l2;
-    state.shelfState[1][0] = r1;
-    state.shelfState[1][1] = r2;
+        Lanes s1a { state[0][0], state[1][0], state[2][0], state[3][0] };
+        Lanes s2a { state[0][1], state[1][1], state[2][1], state[3][1] };
+        Lanes s1b { state[4][0], state[5][0], state[6][0], state[7][0] };
+        Lanes s2b { state[4][1], state[5][1], state[6][1], state[7][1] };
+
+        for (int j = 0; j < n; ++j)
+        {
+            const Lanes xa { channel[0][j], channel[1][j], channel[2][j], channel[3][j] };
+            const Lanes xb { channel[4][j], channel[5][j], channel[6][j], channel[7][j] };
+            const Lanes ya = b0 * xa + s1a;
+            const Lanes yb = b0 * xb + s1b;
+            s1a = b1 * xa - a1 * ya + s2a;
+            s1b = b1 * xb - a1 * yb + s2b;
+            s2a = b2 * xa - a2 * ya;
+            s2b = b2 * xb - a2 * yb;
+            for (int c = 0; c < 4; ++c)
+            {
+                channel[c][j] = ya[c];
+                channel[c + 4][j] = yb[c];
+            }
+        }
+
+        for (int c = 0; c < 4; ++c)
+        {
+            state[c][0] = s1a[c];
+            state[c][1] = s2a[c];
+            state[c + 4][0] = s1b[c];
+            state[c + 4][1] = s2b[c];
+        }
+    }
 }
 
 void BinauralRenderer::convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept
@@ -402,48 +498,6 @@ void BinauralRenderer::delay (float* line, const float* in, int n, float first, 
     }
 
     std::copy (line + n, line + n + ringSize, line);
-}
-
-void BinauralRenderer::renderSource (int source, const float* in, int n, float* outL, float* outR) noexcept
-{
-    auto& state = sources[(std::size_t) source];
-    const int capacity = (int) scratchL.size();
-
-    // The delay moves linearly from its current to its target value across the whole call
-    // (samples), so chunks split by the scratch capacity continue the same ramp.
-    const float startL = state.delayCurrent[0], startR = state.delayCurrent[1];
-    const float rampL = n > 1 ? (state.delayTarget[0] - startL) / (float) (n - 1) : 0.0f;
-    const float rampR = n > 1 ? (state.delayTarget[1] - startR) / (float) (n - 1) : 0.0f;
-    const float firstL = n > 1 ? startL : state.delayTarget[0];
-    const float firstR = n > 1 ? startR : state.delayTarget[1];
-
-    for (int offset = 0; offset < n; offset += capacity)
-    {
-        const int length = std::min (capacity, n - offset);
-        float* sl = scratchL.data();
-        float* sr = scratchR.data();
-
-        convolveSource (source, in + offset, length, sl, sr);
-
-        if (lowShelf)
-            applyShelf (sl, sr, length, state);
-
-        float* dl = outL + offset;
-        float* dr = outR + offset;
-
-        if (! alignOnsets)
-        {
-            for (int j = 0; j < length; ++j)
-            {
-                dl[j] += sl[j];
-                dr[j] += sr[j];
-            }
-            continue;
-        }
-
-        delay (delayLine (source, 0), sl, length, firstL, rampL, offset, dl);
-        delay (delayLine (source, 1), sr, length, firstR, rampR, offset, dr);
-    }
 }
 
 void BinauralRenderer::reset() noexcept

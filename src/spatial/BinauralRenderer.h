@@ -108,11 +108,11 @@ private:
     void computeShelf();
     void fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept;
     void convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept;
-    void renderSource (int source, const float* in, int n, float* outL, float* outR) noexcept;
-    void applyShelf (float* left, float* right, int n, SourceState& state) const noexcept;
+    void applyShelf (const int* rendered, int count, int n) noexcept;
     void delay (float* line, const float* in, int n, float first, float ramp, int rampOffset,
                 float* out) const noexcept;
     float* delayLine (int source, int ear) noexcept;
+    float* scratch (int channel) noexcept;
 
     MYSOFA_EASY* sofa = nullptr;
     HrirInterpolator interpolator;
@@ -136,7 +136,10 @@ private:
     int loadedProfile = 0;
     double sampleRate = 44100.0;
     int blockSize = minimumScratch;
-    AlignedBuffer scratchL, scratchR;        // per-source convolution output, max(blockSize, 512) samples
+    // Per object and ear, one chunk of convolution output: at least max(blockSize, 512)
+    // samples, so calls up to the prepared block run in one chunk.
+    AlignedBuffer sourceScratch;
+    int chunkCapacity = 0;
     std::vector<float> responseL, responseR; // fetched responses, filterLength taps
 
     bool alignOnsets = false;

@@ -137,10 +137,10 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
     // libmysofa's lookup moves the point onto the measured radius range first.
     std::array<float, 3> c { x, y, z };
     const float r = std::sqrt (x * x + y * y + z * z);
-    const float scale = r > radiusMax ? radiusMax / r : r < radiusMin ? radiusMin / r : 1.0f;
-    if (scale != 1.0f)
+    const float toRange = r > radiusMax ? radiusMax / r : r < radiusMin ? radiusMin / r : 1.0f;
+    if (toRange != 1.0f)
         for (auto& v : c)
-            v *= scale;
+            v *= toRange;
 
     const int nearest = findNearest (c);
     const int n = filterLength;
@@ -188,44 +188,63 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
         }
     }
 
-    // Inverse-distance weights, applied in libmysofa's order.
-    float weight = 1.0f / d;
-    for (int ear = 0; ear < 2; ++ear)
-    {
-        const float* source = measured (nearest, ear);
-        float* out = ear == 0 ? left : right;
-        for (int k = 0; k < n; ++k)
-            out[k] = source[k] * weight;
-    }
-    delayL = storedDelay (nearest, 0) * weight;
-    delayR = storedDelay (nearest, 1) * weight;
-
+    // Inverse-distance weights. At most one neighbour of each pair joins, so at most four
+    // measurements; each tap takes libmysofa's sequence of roundings (weighted nearest, plus
+    // each weighted neighbour in table order, times the inverse total) in one pass.
+    const float nearestWeight = 1.0f / d;
+    // Unused entries point at the nearest measurement with weight 0 and are never read.
+    const float* joined[3] { measured (nearest, 0), measured (nearest, 0), measured (nearest, 0) };
+    float joinedWeights[3] {};
+    int count = 0;
+    float total = nearestWeight;
+    delayL = storedDelay (nearest, 0) * nearestWeight;
+    delayR = storedDelay (nearest, 1) * nearestWeight;
     for (size_t k = 0; k < 6; ++k)
     {
         if (! use[k])
             continue;
         const float w = 1.0f / distances[k];
-        for (int ear = 0; ear < 2; ++ear)
-        {
-            const float* source = measured (near[k], ear);
-            float* out = ear == 0 ? left : right;
-            for (int t = 0; t < n; ++t)
-                out[t] += source[t] * w;
-        }
-        weight += w;
+        joined[count] = measured (near[k], 0);
+        joinedWeights[count++] = w;
+        total += w;
         if (perMeasurementDelays)
         {
             delayL += storedDelay (near[k], 0) * w;
             delayR += storedDelay (near[k], 1) * w;
         }
     }
+    const float scale = 1.0f / total;
+    const float w0 = nearestWeight, w1 = joinedWeights[0], w2 = joinedWeights[1], w3 = joinedWeights[2];
 
-    weight = 1.0f / weight;
-    for (int t = 0; t < n; ++t)
+    for (int ear = 0; ear < 2; ++ear)
     {
-        left[t] *= weight;
-        right[t] *= weight;
+        const size_t earOffset = (size_t) (ear * n);
+        const float* m0 = measured (nearest, ear);
+        const float* m1 = joined[0] + earOffset;
+        const float* m2 = joined[1] + earOffset;
+        const float* m3 = joined[2] + earOffset;
+        float* out = ear == 0 ? left : right;
+        switch (count)
+        {
+            case 0:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0) * scale;
+                break;
+            case 1:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1) * scale;
+                break;
+            case 2:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2) * scale;
+                break;
+            default:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2 + m3[t] * w3) * scale;
+                break;
+        }
     }
-    delayL *= weight;
-    delayR *= weight;
+
+    delayL *= scale;
+    delayR *= scale;
 }
