@@ -7,11 +7,9 @@
 
 void BinauralRendererPair::prepare (double newSampleRate, int newBlockSize)
 {
+    const std::lock_guard<std::mutex> guard (preparation);
     sampleRate = newSampleRate;
     blockSize = std::max (1, newBlockSize);
-
-    for (auto& renderer : renderers)
-        renderer.setProcessingSpecs (sampleRate, blockSize);
 
     const auto scratchSize = (std::size_t) std::max (blockSize, BinauralRenderer::minimumScratch);
     oldOutL.resize (scratchSize);
@@ -22,6 +20,10 @@ void BinauralRendererPair::prepare (double newSampleRate, int newBlockSize)
 
 bool BinauralRendererPair::loadRequestedProfile()
 {
+    const std::unique_lock<std::mutex> guard (preparation, std::try_to_lock);
+    if (! guard.owns_lock())
+        return false;
+
     const int requested = requestedProfile.load (std::memory_order_relaxed);
     if (requested == loadedProfileMarker.load (std::memory_order_relaxed))
         return false;

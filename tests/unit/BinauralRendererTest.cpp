@@ -10,8 +10,11 @@
 #include <mysofa.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace signaltest;
@@ -491,4 +494,75 @@ TEST (BinauralRendererPair, ResetClearsTheActiveRenderer)
 
     rig.pair.resetActive();
     EXPECT_FALSE (rig.pair.getActiveRenderer().isSourceSet (0));
+}
+
+// Hosts prepare on threads of their own while the timer loads: a host thread prepares at
+// changing rates and block sizes and renders a few blocks each time, while another thread
+// runs the loader every 0.2 ms. Neither waits on the other's good timing; afterwards the
+// published renderer holds the last requested set at the last prepared specs.
+TEST (BinauralRendererPair, PreparingWhileTheTimerLoadsIsSafe)
+{
+    struct Host
+    {
+        BinauralRendererPair& pair;
+        std::vector<float> signal = randomSignal (2048, 31);
+        const float* sources[numSources] {};
+        bool active[numSources] {};
+        BinauralRendererPair::Direction directions[numSources] {};
+        std::vector<float> l = std::vector<float> (2048), r = std::vector<float> (2048);
+
+        explicit Host (BinauralRendererPair& p) : pair (p)
+        {
+            for (int i = 0; i < numSources; ++i)
+            {
+                sources[i] = signal.data();
+                active[i] = true;
+                directions[i] = { degrees (30.0f * (float) i), 0.0f };
+            }
+        }
+
+        void runBlock (int profile, int block)
+        {
+            if (pair.beginBlock (profile))
+                pair.render (sources, active, directions, active, block, l.data(), r.data());
+        }
+    };
+
+    BinauralRendererPair pair;
+    Host host (pair);
+    std::atomic<bool> hostDone { false };
+
+    std::thread hostThread ([&] {
+        for (int round = 0; round < 24; ++round)
+        {
+            const int block = round % 3 == 0 ? 64 : round % 3 == 1 ? 512 : 256;
+            pair.prepare (round % 2 == 0 ? 48000.0 : 44100.0, block);
+            for (int b = 0; b < 6; ++b)
+                host.runBlock (2 + round % 2, block);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        pair.prepare (48000.0, 512);
+        hostDone = true;
+    });
+
+    // A timer far faster than the processor's 16 ms.
+    while (! hostDone)
+    {
+        pair.loadRequestedProfile();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    hostThread.join();
+
+    // Prepared for the last time: the next ticks publish the request at the last specs.
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        host.runBlock (3, 512);
+        pair.loadRequestedProfile();
+    }
+    host.runBlock (3, 512);
+    EXPECT_EQ (pair.getLoadedProfileMarker(), 3);
+    const auto& renderer = pair.getActiveRenderer();
+    EXPECT_EQ (renderer.getLoadedProfile(), 3);
+    EXPECT_EQ (renderer.getSampleRate(), 48000.0);
+    EXPECT_EQ (renderer.getBlockSize(), 512);
 }
