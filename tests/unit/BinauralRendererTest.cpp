@@ -484,6 +484,62 @@ TEST (BinauralRendererPair, ProfileRequestsAreClampedAndPrepareReloads)
     EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), 3);
 }
 
+// The audio thread's whole share, from the first block a set is published: responses
+// installed, moving objects, a renderer switch with both renderers rendering, a soft reset.
+TEST (BinauralRendererPair, AllocatesNothingFromTheFirstBlock)
+{
+    PairRig rig;
+    ASSERT_TRUE (rig.select (0));
+    rig.pair.beginBlock (5);
+    ASSERT_TRUE (rig.pair.loadRequestedProfile());
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        rig.active[i] = true;
+        rig.directions[i] = { degrees (25.0f * (float) i), degrees (5.0f * (float) (i % 4)) };
+    }
+    for (int i = 1; i < numSources; ++i)
+        rig.signals.push_back (randomSignal (64 * PairRig::blockSize, (unsigned) (40 + i)));
+
+    auto runMovingBlock = [&rig] (int profile) {
+        for (auto& d : rig.directions)
+            d.azimuth += 0.05f;
+        const bool hrtf = rig.pair.beginBlock (profile);
+        const float* sources[numSources];
+        for (int i = 0; i < numSources; ++i)
+            sources[i] = rig.signals[(size_t) i].data() + rig.renderedBlocks * PairRig::blockSize;
+        if (hrtf)
+            rig.pair.render (sources, rig.active, rig.directions, rig.active, PairRig::blockSize, rig.l.data(),
+                             rig.r.data());
+        ++rig.renderedBlocks;
+        return hrtf;
+    };
+
+    size_t allocations = 0;
+    auto counted = [&allocations] (auto&& step) {
+        AllocationCounter counter;
+        step();
+        allocations += counter.count();
+    };
+
+    for (int b = 0; b < 6; ++b)
+        counted ([&] { EXPECT_TRUE (runMovingBlock (5)); });
+
+    runMovingBlock (1); // requests the modelled set, which the timer loads (not counted)
+    ASSERT_TRUE (rig.pair.loadRequestedProfile());
+    for (int b = 0; b < 12; ++b)
+    {
+        counted ([&] { runMovingBlock (1); });
+        EXPECT_EQ (rig.pair.isSwitching(), b < BinauralRendererPair::switchBlocks - 1) << "block " << b;
+    }
+
+    counted ([&] {
+        rig.pair.resetActive();
+        runMovingBlock (1);
+    });
+    EXPECT_EQ (allocations, 0u);
+}
+
 TEST (BinauralRendererPair, ResetClearsTheActiveRenderer)
 {
     PairRig rig;
