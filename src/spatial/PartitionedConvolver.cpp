@@ -1,5 +1,7 @@
 #include "spatial/PartitionedConvolver.h"
 
+#include "engine/VectorClones.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 namespace
 {
 // Complex products over `bins` (re, im) pairs: sum = x·h, sum += x·h, sum -= x·h.
-void multiply (const float* x, const float* h, float* sum, int bins) noexcept
+CORVANE_AVX2_CLONES void multiply (const float* x, const float* h, float* sum, int bins) noexcept
 {
     for (int k = 0; k < 2 * bins; k += 2)
     {
@@ -17,7 +19,7 @@ void multiply (const float* x, const float* h, float* sum, int bins) noexcept
     }
 }
 
-void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
+CORVANE_AVX2_CLONES void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
 {
     for (int k = 0; k < 2 * bins; k += 2)
     {
@@ -26,7 +28,7 @@ void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
     }
 }
 
-void multiplySubtract (const float* x, const float* h, float* sum, int bins) noexcept
+CORVANE_AVX2_CLONES void multiplySubtract (const float* x, const float* h, float* sum, int bins) noexcept
 {
     for (int k = 0; k < 2 * bins; k += 2)
     {
