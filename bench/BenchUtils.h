@@ -1,14 +1,11 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
+#include "RealtimeCounter.h"
 
-#include <benchmark/benchmark.h>
+#include "core/PluginProcessor.h"
 
 namespace benchutils
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
 inline void setParameter (CorvaneProcessor& p, const juce::String& id, float value)
 {
     if (auto* param = p.getParameterTree().getParameter (id))
@@ -27,7 +24,7 @@ inline void prepare (CorvaneProcessor& p, const juce::AudioChannelSet& output)
 }
 
 // Runs processBlock on noise for as long as the benchmark wants and reports the real-time
-// factor: seconds of audio processed per second of CPU time.
+// factor.
 inline void runBlocks (benchmark::State& state, CorvaneProcessor& p)
 {
     const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
@@ -47,7 +44,6 @@ inline void runBlocks (benchmark::State& state, CorvaneProcessor& p)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["realtime_x"] =
-        benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    reportRealtime (state);
 }
 } // namespace benchutils

@@ -12,12 +12,6 @@ namespace
 constexpr int numSources = BinauralRenderer::numSources;
 const std::vector<int64_t> blockSizes { 64, 512, 2048 };
 
-void reportRealtime (benchmark::State& state, int blockSize)
-{
-    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations() * blockSize / benchutils::sampleRate,
-                                                       benchmark::Counter::kIsRate);
-}
-
 // Twelve enabled, active sources of noise-like content. Moving ones turn by 0.05 rad per
 // 512 samples, well past the response-update threshold, so at blocks of 512 every block
 // fetches 24 new responses and every convolver is crossfading.
@@ -27,7 +21,7 @@ struct Sources
     std::vector<std::vector<float>> data;
     const float* pointers[numSources] {};
     bool active[numSources] {};
-    BinauralRendererPair::Direction directions[numSources] {};
+    SourcePosition directions[numSources] {};
     std::vector<float> outL, outR;
 
     explicit Sources (int block) :
@@ -73,7 +67,7 @@ void BM_BinauralRenderer (benchmark::State& state)
     const bool moving = state.range (1) != 0;
     const int blockSize = (int) state.range (2);
     BinauralRendererPair pair;
-    pair.prepare (benchutils::sampleRate, blockSize);
+    pair.prepare ({ benchutils::sampleRate, (juce::uint32) blockSize, 2 });
     select (pair, 0);
     select (pair, profile); // lands in the renderer the audio thread used last: no switch
 
@@ -83,7 +77,7 @@ void BM_BinauralRenderer (benchmark::State& state)
         pair.beginBlock (profile);
         sources.render (pair, moving);
     }
-    reportRealtime (state, blockSize);
+    benchutils::reportRealtime (state, blockSize);
 }
 BENCHMARK (BM_BinauralRenderer)
     ->ArgsProduct ({ { 1, 5 }, { 1, 0 }, blockSizes })
@@ -96,7 +90,7 @@ void BM_BinauralRendererDuringSwitch (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     BinauralRendererPair pair;
-    pair.prepare (benchutils::sampleRate, blockSize);
+    pair.prepare ({ benchutils::sampleRate, (juce::uint32) blockSize, 2 });
     select (pair, 0);
     select (pair, 5);
     int profile = 5;
@@ -114,7 +108,7 @@ void BM_BinauralRendererDuringSwitch (benchmark::State& state)
         pair.beginBlock (profile);
         sources.render (pair, true);
     }
-    reportRealtime (state, blockSize);
+    benchutils::reportRealtime (state, blockSize);
 }
 // Loading the measured set takes about 0.4 s, so the count of switches is fixed.
 constexpr int switchBlocksTimed = BinauralRendererPair::switchBlocks * 24;
@@ -218,7 +212,7 @@ void BM_ProcessorBinauralHrtf (benchmark::State& state)
 
     for (auto _ : state)
         p.runTimedBlock (state);
-    reportRealtime (state, blockSize);
+    benchutils::reportRealtime (state, blockSize);
 }
 BENCHMARK (BM_ProcessorBinauralHrtf)
     ->ArgsProduct ({ { 1, 2, 3, 4, 5 }, { 1 }, { 512 } })
@@ -246,7 +240,7 @@ void BM_ProcessorBinauralHrtfSwitch (benchmark::State& state)
         }
         p.runTimedBlock (state);
     }
-    reportRealtime (state, blockSize);
+    benchutils::reportRealtime (state, blockSize);
 }
 BENCHMARK (BM_ProcessorBinauralHrtfSwitch)
     ->ArgsProduct ({ blockSizes })

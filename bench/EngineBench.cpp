@@ -1,11 +1,11 @@
-#include "core/PluginProcessor.h"
+#include "RealtimeCounter.h"
 
-#include <benchmark/benchmark.h>
+#include "core/PluginProcessor.h"
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using benchutils::blockSize;
+using benchutils::sampleRate;
 
 void setParameter (CorvaneProcessor& p, const juce::String& id, float value)
 {
@@ -60,9 +60,7 @@ void BM_ProcessBlockFullLoad (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    // Seconds of audio per CPU second.
-    state.counters["realtime_factor"] =
-        benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
+    benchutils::reportRealtime (state);
     processor.releaseResources();
 }
 } // namespace

@@ -1,3 +1,5 @@
+#include "RealtimeCounter.h"
+
 #include "engine/PhaseVocoderPitchShifter.h"
 #include "spatial/PartitionedConvolver.h"
 #include "spatial/SharedFFTCache.h"
@@ -11,8 +13,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using benchutils::blockSize;
 
 std::vector<float> noise (int length, unsigned seed)
 {
@@ -22,13 +23,6 @@ std::vector<float> noise (int length, unsigned seed)
     for (auto& s : v)
         s = dist (rng);
     return v;
-}
-
-// Reports how many times faster than real time the benchmarked blocks ran.
-void reportRealTimeFactor (benchmark::State& state)
-{
-    state.counters["realtime_x"] =
-        benchmark::Counter ((double) state.iterations() * blockSize / sampleRate, benchmark::Counter::kIsRate);
 }
 } // namespace
 
@@ -68,7 +62,7 @@ static void PitchShifters12 (benchmark::State& state)
         }
         offset = (offset + blockSize) % input.size();
     }
-    reportRealTimeFactor (state);
+    benchutils::reportRealtime (state);
 }
 BENCHMARK (PitchShifters12)->Unit (benchmark::kMicrosecond);
 
@@ -102,6 +96,6 @@ static void Convolvers24 (benchmark::State& state)
         }
         offset = (offset + blockSize) % input.size();
     }
-    reportRealTimeFactor (state);
+    benchutils::reportRealtime (state);
 }
 BENCHMARK (Convolvers24)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,6 @@
 #include "BenchUtils.h"
 
-#include "engine/TrajectoryEngine.h"
+#include "engine/TrajectoryShapes.h"
 
 namespace
 {
@@ -44,7 +44,7 @@ void runFormat (benchmark::State& state, int format, int algorithm, const juce::
 // Twelve orbiting objects on 9.1.6 with VBAP (455 speaker triples to search per object).
 static void BM_Render916VbapMoving (benchmark::State& state)
 {
-    runFormat (state, 15, 5, juce::AudioChannelSet::create9point1point6(), TrajectoryEngine::orbit);
+    runFormat (state, 15, 5, juce::AudioChannelSet::create9point1point6(), TrajectoryShapes::orbit);
 }
 BENCHMARK (BM_Render916VbapMoving)->Unit (benchmark::kMicrosecond);
 
@@ -52,14 +52,21 @@ BENCHMARK (BM_Render916VbapMoving)->Unit (benchmark::kMicrosecond);
 // distances change.
 static void BM_RenderSixthOrderMoving (benchmark::State& state)
 {
-    runFormat (state, 22, 5, sixthOrderBus(), TrajectoryEngine::spiral);
+    runFormat (state, 22, 5, sixthOrderBus(), TrajectoryShapes::spiral);
 }
 BENCHMARK (BM_RenderSixthOrderMoving)->Unit (benchmark::kMicrosecond);
+
+// Twelve still objects at third order: 16 channels, the near-field filters settled.
+static void BM_RenderThirdOrderTwelveObjects (benchmark::State& state)
+{
+    runFormat (state, 19, 5, juce::AudioChannelSet::ambisonic (3), TrajectoryShapes::none);
+}
+BENCHMARK (BM_RenderThirdOrderTwelveObjects)->Unit (benchmark::kMicrosecond);
 
 // Twelve orbiting objects on 7.1.4 with MDAP (nine VBAP evaluations per object and block).
 static void BM_Render714MdapMoving (benchmark::State& state)
 {
-    runFormat (state, 12, 4, juce::AudioChannelSet::create7point1point4(), TrajectoryEngine::orbit);
+    runFormat (state, 12, 4, juce::AudioChannelSet::create7point1point4(), TrajectoryShapes::orbit);
 }
 BENCHMARK (BM_Render714MdapMoving)->Unit (benchmark::kMicrosecond);
 
@@ -67,7 +74,7 @@ BENCHMARK (BM_Render714MdapMoving)->Unit (benchmark::kMicrosecond);
 static void BM_ProcessBlockTwelvePitchShifted (benchmark::State& state)
 {
     CorvaneProcessor p;
-    enableTwelve (p, TrajectoryEngine::none);
+    enableTwelve (p, TrajectoryShapes::none);
     for (int i = 0; i < ParamIDs::numObjects; ++i)
         benchutils::setParameter (p, ParamIDs::objectParam (i, ParamIDs::pitchShift), i % 2 == 0 ? 7.0f : -7.0f);
     benchutils::prepare (p, juce::AudioChannelSet::stereo());

@@ -1,3 +1,5 @@
+#include "RealtimeCounter.h"
+
 #include "spatial/AmbisonicEncoder.h"
 #include "spatial/LayoutBuilder.h"
 #include "spatial/LayoutPublisher.h"
@@ -11,17 +13,16 @@
 
 namespace
 {
-constexpr int blockSize = 512;
-constexpr double sampleRate = 48000.0;
+using benchutils::blockSize;
+using benchutils::sampleRate;
 constexpr int numObjects = ObjectBlock::numObjects;
 
-// Twelve objects' signals and block inputs, all active, with distance gains that change.
+// Twelve objects' signals, all active.
 struct ObjectSignals
 {
     std::vector<std::vector<float>> data = std::vector<std::vector<float>> (numObjects, std::vector<float> (blockSize));
     const float* pointers[numObjects] {};
     bool active[numObjects] {};
-    float dgPrev[numObjects] {}, dgCur[numObjects] {};
 
     ObjectSignals()
     {
@@ -31,12 +32,10 @@ struct ObjectSignals
                 data[(size_t) i][(size_t) j] = std::sin (0.01f * (float) ((i + 1) * j));
             pointers[i] = data[(size_t) i].data();
             active[i] = true;
-            dgPrev[i] = 0.8f;
-            dgCur[i] = 0.9f;
         }
     }
 
-    ObjectBlock block() const { return { pointers, active, dgPrev, dgCur, blockSize }; }
+    ObjectBlock block() const { return { pointers, active, blockSize }; }
 };
 
 struct Outputs
@@ -89,7 +88,7 @@ BENCHMARK (BM_MDAPTwelveObjects)->Unit (benchmark::kMicrosecond);
 void BM_AmbisonicEncoderSixthOrder (benchmark::State& state)
 {
     AmbisonicEncoder encoder;
-    encoder.prepare (sampleRate);
+    encoder.prepare ({ sampleRate, (juce::uint32) blockSize, 49 });
     ObjectSignals objects;
     Outputs outputs (49);
     SourcePosition positions[numObjects];
@@ -112,7 +111,7 @@ BENCHMARK (BM_AmbisonicEncoderSixthOrder)->Unit (benchmark::kMicrosecond);
 void BM_SpeakerMixerNineOneSix (benchmark::State& state)
 {
     SpeakerMixer mixer;
-    mixer.prepare (sampleRate);
+    mixer.prepare ({ sampleRate, (juce::uint32) blockSize, 16 });
     const auto layout = LayoutBuilder::speakerLayout (OutputFormat::atmos916);
     ObjectSignals objects;
     Outputs outputs (16);

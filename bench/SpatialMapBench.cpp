@@ -1,6 +1,6 @@
 #include "editor/SpatialMapComponent.h"
 #include "engine/ObjectTrajectory.h"
-#include "engine/TrajectoryEngine.h"
+#include "engine/TrajectoryShapes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,10 +52,10 @@ void BM_SpatialMapPaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_SpatialMapPaint)
-    ->Arg (TrajectoryEngine::orbit)
-    ->Arg (TrajectoryEngine::heart)
-    ->Arg (TrajectoryEngine::random)
-    ->Arg (TrajectoryEngine::spiral)
-    ->Arg (TrajectoryEngine::helix)
+    ->Arg (TrajectoryShapes::orbit)
+    ->Arg (TrajectoryShapes::heart)
+    ->Arg (TrajectoryShapes::random)
+    ->Arg (TrajectoryShapes::spiral)
+    ->Arg (TrajectoryShapes::helix)
     ->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -25,6 +25,8 @@ add_executable(hrtf-generator
     "${CORVANE_HRTF_GENERATOR_DIR}/SofaFile.h")
 find_package(Threads REQUIRED)
 target_link_libraries(hrtf-generator PRIVATE PkgConfig::CORVANE_MYSOFA PkgConfig::CORVANE_NETCDF Threads::Threads)
+# The files name the generator that wrote them, with the project version.
+target_compile_definitions(hrtf-generator PRIVATE "CORVANE_VERSION=\"${PROJECT_VERSION}\"")
 
 set(CORVANE_HRTF_DIR "${CMAKE_BINARY_DIR}/resources/hrtf")
 set(CORVANE_HRTF_MODELLED

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tools and the tests need. Idempotent:
-# packages already present are left alone. Needs root; otherwise prints the command.
+# Installs every Debian package the build, the tools and the tests need; with the argument
+# "package", also the tools that build and check the Debian package. Idempotent: packages
+# already present are left alone. Needs root; otherwise prints the command.
 set -euo pipefail
 
 packages=(
@@ -12,8 +13,12 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblo-tools xvfb xauth clang-format
     fonts-jetbrains-mono fonts-roboto-unhinted
+    librsvg2-bin help2man desktop-file-utils
     nodejs
 )
+if [ "${1:-}" = "package" ]; then
+    packages+=(dpkg-dev lintian)
+fi
 # Some Node.js builds bundle npm; Debian's separate npm package is needed only otherwise.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 

@@ -1,6 +1,6 @@
 #include "core/DryDelay.h"
 
-void DryDelay::reset() noexcept
+void DryDelay::prepare (const juce::dsp::ProcessSpec&) noexcept
 {
     lineL.fill (0.0f);
     lineR.fill (0.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 #include <cstddef>
 
@@ -10,7 +12,8 @@ class DryDelay
 public:
     static constexpr int length = 2048;
 
-    void reset() noexcept;
+    // Silent line; the length does not depend on the spec.
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
 
     // Writes the input delayed by `length` samples to outL/outR.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;

@@ -49,8 +49,14 @@ inline float fastTanh (float x) noexcept
 }
 } // namespace
 
-void OutputStage::prepare (double sampleRate)
+void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    const double sampleRate = spec.sampleRate;
+    const auto capacity = (size_t) std::max (spec.maximumBlockSize, (juce::uint32) 1);
+    fadeGains.assign (capacity, 0.0f);
+    wetGains.assign (capacity, 0.0f);
+    dryGains.assign (capacity, 0.0f);
+
     state = SoftResetState::idle;
     outputFade = 1.0f;
     fadeStep = (float) (200.0 / sampleRate);
@@ -103,19 +109,30 @@ float OutputStage::nextFadeGain() noexcept
     return gain;
 }
 
-void OutputStage::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const float* dryL,
+void OutputStage::process (float* const* channels, int numChannels, int numSamples, const float* dryL,
                            const float* dryR, const float* dryWet, const float* outputGain, bool ambisonic)
 {
-    numChannels = std::min ({ numChannels, buffer.getNumChannels(), maxChannels });
+    numChannels = std::min (numChannels, maxChannels);
+    const int capacity = (int) fadeGains.size();
+    if (capacity == 0)
+        return; // not prepared
+
+    // Calls longer than the prepared block run in pieces, so the scratch never grows here.
+    for (int offset = 0; offset < numSamples; offset += capacity)
+        processChunk (channels, numChannels, offset, std::min (capacity, numSamples - offset), dryL, dryR, dryWet,
+                      outputGain, ambisonic);
+}
+
+void OutputStage::processChunk (float* const* channels, int numChannels, int offset, int numSamples, const float* dryL,
+                                const float* dryR, const float* dryWet, const float* outputGain,
+                                bool ambisonic) noexcept
+{
+    dryL += offset;
+    dryR += offset;
+    dryWet += offset;
+    outputGain += offset;
 
     // Per-sample gains first, so the channel loops below stay simple.
-    if ((int) fadeGains.size() < numSamples)
-    {
-        fadeGains.resize ((size_t) numSamples);
-        wetGains.resize ((size_t) numSamples);
-        dryGains.resize ((size_t) numSamples);
-    }
-
     constexpr float halfPi = juce::MathConstants<float>::halfPi;
     for (int n = 0; n < numSamples; ++n)
     {
@@ -128,7 +145,7 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer, int numChannels, in
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        float* out = buffer.getWritePointer (ch);
+        float* out = channels[ch] + offset;
         const float* dry = nullptr;
         float dryScale = 1.0f;
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
 
 // Last stage of the block loop: the 5 ms fades (soft reset and transport), the equal-power
 // dry/wet mix, the output gain and the soft saturation of the wet signal.
@@ -19,7 +22,8 @@ public:
     static constexpr float saturationCeiling = 1.2589f;
     static constexpr float saturationDrive = 0.79434425f;
 
-    void prepare (double sampleRate);
+    // Fades at the spec's sample rate; the per-sample gains are allocated for its largest block.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Soft reset handshake (preset loads): fade out, let the owner clear, fade in.
     void requestFadeOut();
@@ -32,16 +36,18 @@ public:
     void startTransportFade() noexcept;
     bool isTransportFadeActive() const noexcept { return transportFadeActive; }
 
-    // Mixes the rendered (wet) channels in place with the delayed dry signal.
-    // dryWet and outputGain hold one smoothed value per sample. In Ambisonic formats the dry
-    // signal goes to W (channel 0) only, at half the sum of both sides.
-    void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, const float* dryL,
-                  const float* dryR, const float* dryWet, const float* outputGain, bool ambisonic);
+    // Mixes the rendered (wet) channels in place with the delayed dry signal (at most
+    // maxChannels channels). dryWet and outputGain hold one smoothed value per sample. In
+    // Ambisonic formats the dry signal goes to W (channel 0) only, at half the sum of both sides.
+    void process (float* const* channels, int numChannels, int numSamples, const float* dryL, const float* dryR,
+                  const float* dryWet, const float* outputGain, bool ambisonic);
 
     static float saturate (float x) noexcept;
 
 private:
     float nextFadeGain() noexcept;
+    void processChunk (float* const* channels, int numChannels, int offset, int numSamples, const float* dryL,
+                       const float* dryR, const float* dryWet, const float* outputGain, bool ambisonic) noexcept;
 
     SoftResetState state = SoftResetState::idle;
     float outputFade = 1.0f;
@@ -49,5 +55,5 @@ private:
     float transportFade = 1.0f;
     bool transportFadeActive = false;
 
-    std::vector<float> fadeGains, wetGains, dryGains;
+    std::vector<float> fadeGains, wetGains, dryGains; // one block's per-sample gains
 };

@@ -3,9 +3,7 @@
 #include "core/ParameterLayout.h"
 #include "editor/CorvaneEditor.h"
 #include "engine/DistanceGain.h"
-#include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
-#include "spatial/StereoEncoding.h"
 #include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
@@ -57,22 +55,23 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     currentSampleRate = sampleRate;
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
+    // Every stage prepares from this and allocates here; longer host blocks run in pieces.
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize,
+                                        (juce::uint32) getTotalNumOutputChannels() };
 
-    engine.prepare (sampleRate);
-    wobble.prepare (sampleRate);
+    engine.prepare (spec);
+    wobble.prepare (spec);
     setLatencySamples (latencySamples);
-    dryDelay.reset();
+    dryDelay.prepare (spec);
 
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
         v->assign ((size_t) preparedBlockSize, 0.0f);
-    resizeObjectScratch (preparedBlockSize);
-    stereoGainsPrev.fill ({});
-    stereoGains.fill ({});
-    speakerGainsPrev.fill ({});
-    speakerGains.fill ({});
-    distanceGainsPrev.fill (0.0f);
-    distanceGains.fill (0.0f);
-    lastRenderedFormat = -1;
+    frame = {};
+    for (size_t i = 0; i < objectSignals.size(); ++i)
+    {
+        objectSignals[i].assign ((size_t) preparedBlockSize, 0.0f);
+        frame.signals[i] = objectSignals[i].data();
+    }
 
     const auto resetSmoother = [sampleRate] (Smoother& s, double seconds, float value) {
         s.reset ((int) std::floor (sampleRate * seconds));
@@ -90,33 +89,19 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     for (auto& t : trajectories)
         t.reset();
 
-    outputStage.prepare (sampleRate);
+    outputStage.prepare (spec);
     transport.reset();
 
     if (auto* bus = getBus (false, 0))
         hostOutputChannels.store (bus->getNumberOfChannels());
     activateLayout ((int) LayoutBuilder::resolveOutputFormat (outputFormatIndex.load(), hostOutputChannels.load()));
-    speakerMixer.prepare (sampleRate);
-    ambisonicEncoder.prepare (sampleRate);
-
-    binaural.prepare (sampleRate, preparedBlockSize);
+    renderer.prepare (spec);
     startTimer (16);
-}
-
-void CorvaneProcessor::resizeObjectScratch (int numSamples)
-{
-    for (size_t i = 0; i < objectSignals.size(); ++i)
-    {
-        objectSignals[i].resize ((size_t) numSamples, 0.0f);
-        objectSignalPointers[i] = objectSignals[i].data();
-    }
-    for (auto* v : { &binauralOutL, &binauralOutR, &stereoOutL, &stereoOutR })
-        v->resize ((size_t) numSamples, 0.0f);
 }
 
 void CorvaneProcessor::activateLayout (int format)
 {
-    layoutPublisher.activate ((OutputFormat) std::clamp (format, 0, numOutputFormats - 1));
+    renderer.layouts().activate ((OutputFormat) std::clamp (format, 0, numOutputFormats - 1));
 }
 
 void CorvaneProcessor::releaseResources()
@@ -155,40 +140,39 @@ void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (! engine.isPrepared() || numSamples < 1)
         return;
 
-    ensureScratchCapacity (numSamples);
+    // The play head and the meters describe the host's block. Everything else runs in
+    // sub-blocks of at most the prepared size, so a longer host block needs no more scratch.
     handleTransport (numSamples);
-    acceptSoftResetRequest();
     engine.resetPeaks();
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+        processSubBlock (buffer, start, std::min (preparedBlockSize, numSamples - start));
+    engine.publishPeaks (peakLevels);
+}
+
+void CorvaneProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    acceptSoftResetRequest();
     readBlockParameters();
     updateFilterDesign();
-    const LayoutSlot& slot = layoutPublisher.beginRead();
-    const RenderRoute route = router.route (slot.format, algorithmIndex.load (std::memory_order_relaxed));
-    selectBinauralPath (route);
-    updateTrajectories (numSamples);
-    updateObjectGains (route, slot);
+    updateObjects (numSamples);
     updateDopplerAndAir (numSamples);
-    captureInput (buffer, numSamples);
+    captureInput (buffer, start, numSamples);
     runDryPath (numSamples);
-    buffer.clear();
+    buffer.clear (start, numSamples);
     updateActiveTapCount();
     executeSoftResetWhenFadedOut();
     fillMixRamps (numSamples);
     runTapCore (numSamples);
-    renderObjects (route, slot, buffer, numSamples);
-    layoutPublisher.endRead();
-    applyOutputStage (buffer, numSamples, route.branch == RenderRoute::Branch::ambisonic);
-    engine.publishPeaks (peakLevels);
-}
 
-void CorvaneProcessor::ensureScratchCapacity (int numSamples)
-{
-    // Hosts may exceed the announced block size; growing here allocates, but only then.
-    if ((int) inputL.size() >= numSamples)
-        return;
+    std::array<float*, OutputStage::maxChannels> outputs {};
+    const int numOutputs = numOutputChannels (buffer);
+    for (int ch = 0; ch < numOutputs; ++ch)
+        outputs[(size_t) ch] = buffer.getWritePointer (ch, start);
 
-    for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
-        v->resize ((size_t) numSamples, 0.0f);
-    resizeObjectScratch (numSamples);
+    const auto branch = renderer.render (frame, algorithmIndex.load (std::memory_order_relaxed),
+                                         hrtfProfileIndex.load (std::memory_order_relaxed), outputs.data(), numOutputs);
+    outputStage.process (outputs.data(), numOutputs, numSamples, dryOutL.data(), dryOutR.data(), dryWetValues.data(),
+                         outputGainValues.data(), branch == RenderRoute::Branch::ambisonic);
 }
 
 std::optional<double> CorvaneProcessor::queryHostBpm() const
@@ -260,16 +244,10 @@ void CorvaneProcessor::updateFilterDesign()
     samplesPerMs = (float) (currentSampleRate * 0.001);
 }
 
-void CorvaneProcessor::selectBinauralPath (const RenderRoute& route)
-{
-    // The requested profile is only recorded, and a set only loaded, while Binaural is active.
-    hrtfPath = route.branch == RenderRoute::Branch::binaural &&
-        binaural.beginBlock (hrtfProfileIndex.load (std::memory_order_relaxed));
-}
-
-void CorvaneProcessor::updateTrajectories (int numSamples)
+void CorvaneProcessor::updateObjects (int numSamples)
 {
     const double blockSeconds = numSamples / currentSampleRate;
+    highestActiveObject = -1;
 
     for (size_t i = 0; i < trajectories.size(); ++i)
     {
@@ -284,79 +262,19 @@ void CorvaneProcessor::updateTrajectories (int numSamples)
         in.oscHeld = osc.isHeld ((int) i);
         trajectories[i].update (in, blockSeconds, random);
 
-        objectPositions[i] = trajectories[i].isActive()
-            ? trajectories[i].getEffectivePosition()
-            : TrajectoryEngine::Point { in.azimuth, in.elevation, in.distance };
-    }
-}
-
-void CorvaneProcessor::updateObjectGains (const RenderRoute& route, const LayoutSlot& slot)
-{
-    const auto context = LayoutContext::of (slot);
-    const int numSpeakers = std::clamp (slot.layout.numSpeakers, 0, SpeakerLayout::maxSpeakers);
-    const bool formatChanged = slot.format != lastRenderedFormat;
-    lastRenderedFormat = slot.format;
-    highestActiveObject = -1;
-
-    for (int i = 0; i < ParamIDs::numObjects; ++i)
-    {
-        const auto idx = (size_t) i;
-        engine.setFadeTarget (i, ParameterCache::read (params.objects[idx].enabled, 0.0f) > 0.5f);
-        objectAudible[idx] = engine.isAudible (i);
-        if (! objectAudible[idx])
+        engine.setFadeTarget ((int) i, ParameterCache::read (o.enabled, 0.0f) > 0.5f);
+        frame.audible[i] = engine.isAudible ((int) i);
+        if (! frame.audible[i])
             continue;
 
-        const auto& p = objectPositions[idx];
-        auto& tap = engine.tap (i);
-        tap.distanceGainPrev = tap.distanceGain;
-        tap.distanceGain = distanceGain (p.distance);
-        distanceGainsPrev[idx] = tap.distanceGainPrev;
-        distanceGains[idx] = tap.distanceGain;
-        sourcePositions[idx] = { juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance };
-
-        switch (route.branch)
-        {
-            case RenderRoute::Branch::binaural: updateParametricBinauralGains (i); break;
-            case RenderRoute::Branch::stereo: updateStereoGains (i, route.stereoEncoding); break;
-            case RenderRoute::Branch::speakers: updateSpeakerGains (i, *route.algorithm, context, numSpeakers); break;
-            case RenderRoute::Branch::ambisonic: break; // encoded for all objects below
-        }
-
-        // Speaker gains of another layout belong to other channels: start from this block's.
-        if (formatChanged)
-            speakerGainsPrev[idx] = speakerGains[idx];
-        highestActiveObject = i;
+        // The effective position in degrees becomes the render position in radians, here only.
+        const auto p = trajectories[i].isActive() ? trajectories[i].getEffectivePosition()
+                                                  : TrajectoryShapes::Point { in.azimuth, in.elevation, in.distance };
+        frame.positions[i] = { juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance };
+        frame.distanceGainPrevious[i] = frame.distanceGain[i];
+        frame.distanceGain[i] = distanceGain (p.distance);
+        highestActiveObject = (int) i;
     }
-
-    if (route.branch == RenderRoute::Branch::ambisonic)
-        ambisonicEncoder.update (route.ambisonicOrder, sourcePositions.data(), objectAudible.data());
-}
-
-void CorvaneProcessor::updateParametricBinauralGains (int object)
-{
-    const auto idx = (size_t) object;
-    const float ildScale =
-        binauralProfiles[binauralProfileRow (hrtfProfileIndex.load (std::memory_order_relaxed))].ildScale;
-    stereoGainsPrev[idx] = stereoGains[idx];
-    DirectBinauralAlgorithm::binauralGains (sourcePositions[idx], ildScale, stereoGains[idx].left,
-                                            stereoGains[idx].right);
-}
-
-void CorvaneProcessor::updateStereoGains (int object, int encoding)
-{
-    const auto idx = (size_t) object;
-    const auto g = StereoEncoding::compute (encoding, sourcePositions[idx].azimuth, distanceGains[idx]);
-    stereoGainsPrev[idx] = stereoGains[idx];
-    stereoGains[idx] = { g.left, g.right };
-}
-
-void CorvaneProcessor::updateSpeakerGains (int object, const SpatializationAlgorithm& algorithm,
-                                           const LayoutContext& context, int numSpeakers)
-{
-    const auto idx = (size_t) object;
-    speakerGainsPrev[idx] = speakerGains[idx];
-    speakerGains[idx].fill (0.0f);
-    algorithm.computeGains (sourcePositions[idx], context, speakerGains[idx].data(), numSpeakers);
 }
 
 void CorvaneProcessor::updateDopplerAndAir (int numSamples)
@@ -370,15 +288,15 @@ void CorvaneProcessor::updateDopplerAndAir (int numSamples)
 
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
-        if (! engine.isAudible (i))
+        if (! frame.audible[(size_t) i])
         {
             engine.parkDoppler (i);
             filters.restoreDefaultAir (i);
             continue;
         }
 
-        const auto& p = objectPositions[(size_t) i];
-        engine.updateDoppler (i, juce::degreesToRadians (p.azimuth), juce::degreesToRadians (p.elevation), p.distance,
+        const auto& p = frame.positions[(size_t) i];
+        engine.updateDoppler (i, p.azimuth, p.elevation, p.distance,
                               ParameterCache::read (params.objects[(size_t) i].dopplerAmount, 0.0f), blockSeconds);
 
         if (airOn && (airSwitched || engine.tap (i).moved))
@@ -396,7 +314,7 @@ int CorvaneProcessor::numOutputChannels (const juce::AudioBuffer<float>& buffer)
     return std::min ({ getTotalNumOutputChannels(), buffer.getNumChannels(), OutputStage::maxChannels });
 }
 
-void CorvaneProcessor::captureInput (const juce::AudioBuffer<float>& buffer, int numSamples)
+void CorvaneProcessor::captureInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     const int channels = numInputChannels (buffer);
     const auto n = (size_t) numSamples;
@@ -408,8 +326,8 @@ void CorvaneProcessor::captureInput (const juce::AudioBuffer<float>& buffer, int
         return;
     }
 
-    const float* in0 = buffer.getReadPointer (0);
-    const float* in1 = channels > 1 ? buffer.getReadPointer (1) : in0;
+    const float* in0 = buffer.getReadPointer (0, start);
+    const float* in1 = channels > 1 ? buffer.getReadPointer (1, start) : in0;
     std::copy_n (in0, n, rawInputL.begin());
     std::copy_n (in1, n, rawInputR.begin());
 
@@ -453,7 +371,7 @@ void CorvaneProcessor::clearSignalStateForSoftReset()
     engine.clearForSoftReset (presetPositions);
     engine.snapFadesToTargets();
     engine.completeTapCrossfade();
-    binaural.resetActive();
+    renderer.resetSignalState();
     snapSmoothersToTargets();
     softResetRequested.store (false, std::memory_order_release);
 }
@@ -477,14 +395,17 @@ void CorvaneProcessor::fillMixRamps (int numSamples)
 
 void CorvaneProcessor::runTapCore (int numSamples)
 {
+    // Each object's input channel and transposition, read once for the block.
     constexpr int numObjects = ParamIDs::numObjects;
-    std::array<const std::atomic<float>*, numObjects> inputChannels {}, pitchShifts {};
+    std::array<int, numObjects> inputChannels {};
+    std::array<float, numObjects> pitchShifts {};
     for (size_t i = 0; i < (size_t) numObjects; ++i)
     {
-        inputChannels[i] = params.objects[i].inputChannel;
-        pitchShifts[i] = params.objects[i].pitchShift;
+        inputChannels[i] = (int) ParameterCache::read (params.objects[i].inputChannel, 0.0f);
+        pitchShifts[i] = ParameterCache::read (params.objects[i].pitchShift, 0.0f);
     }
-    objectActive.fill (false);
+    frame.active.fill (false);
+    frame.numSamples = numSamples;
 
     const float invN = 1.0f / (float) numSamples;
 
@@ -506,124 +427,14 @@ void CorvaneProcessor::runTapCore (int numSamples)
         for (int i = 0; i < numObjects; ++i)
         {
             const float fade = engine.stepFade (i);
-            const int channel = (int) ParameterCache::read (inputChannels[(size_t) i], 0.0f);
-            const float pitch = ParameterCache::read (pitchShifts[(size_t) i], 0.0f);
-            const float y = engine.readObjectSample (i, baseDelay, t, channel, pitch);
+            const float y =
+                engine.readObjectSample (i, baseDelay, t, inputChannels[(size_t) i], pitchShifts[(size_t) i]);
             objectSignals[(size_t) i][(size_t) n] = fade * y;
-            objectActive[(size_t) i] = objectActive[(size_t) i] || fade > 0.0f;
+            frame.active[(size_t) i] = frame.active[(size_t) i] || fade > 0.0f;
         }
 
         engine.processFeedbackSample (tapCount, baseDelay, feedback);
     }
-}
-
-void CorvaneProcessor::renderObjects (const RenderRoute& route, const LayoutSlot& slot,
-                                      juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    switch (route.branch)
-    {
-        case RenderRoute::Branch::binaural: renderBinaural (buffer, numSamples); break;
-        case RenderRoute::Branch::stereo: renderStereo (buffer, numSamples); break;
-        case RenderRoute::Branch::speakers: renderSpeakers (slot.layout, buffer, numSamples); break;
-        case RenderRoute::Branch::ambisonic: renderAmbisonic (buffer, numSamples); break;
-    }
-}
-
-void CorvaneProcessor::renderBinaural (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    if (hrtfPath)
-        renderHrtfBinaural (numSamples);
-    else
-        renderParametricBinaural (numSamples);
-
-    writeBinauralOutputs (buffer, numSamples);
-}
-
-void CorvaneProcessor::renderHrtfBinaural (int numSamples)
-{
-    constexpr int numObjects = ParamIDs::numObjects;
-    std::array<BinauralRendererPair::Direction, numObjects> directions {};
-    std::array<bool, numObjects> enabled {};
-    const float rampStep = numSamples > 1 ? 1.0f / (float) (numSamples - 1) : 0.0f;
-
-    for (size_t i = 0; i < (size_t) numObjects; ++i)
-    {
-        const auto& tap = engine.tap ((int) i);
-        enabled[i] = tap.fadeTarget > 0.5f;
-        directions[i] = { juce::degreesToRadians (objectPositions[i].azimuth),
-                          juce::degreesToRadians (objectPositions[i].elevation) };
-
-        if (! objectActive[i])
-            continue;
-
-        // The convolvers take each object's full contribution, distance gain included,
-        // ramped from the previous block's gain to this block's.
-        float* signal = objectSignals[i].data();
-        const float start = tap.distanceGainPrev;
-        const float step = (tap.distanceGain - start) * rampStep;
-        for (int n = 0; n < numSamples; ++n)
-            signal[n] *= start + step * (float) n;
-    }
-
-    binaural.render (objectSignalPointers.data(), objectActive.data(), directions.data(), enabled.data(), numSamples,
-                     binauralOutL.data(), binauralOutR.data());
-}
-
-void CorvaneProcessor::renderParametricBinaural (int numSamples)
-{
-    // The parametric gains already include each object's distance gain.
-    std::fill_n (binauralOutL.begin(), numSamples, 0.0f);
-    std::fill_n (binauralOutR.begin(), numSamples, 0.0f);
-    StereoGainMixer::mix (objectSignalPointers.data(), objectActive.data(), stereoGainsPrev.data(), stereoGains.data(),
-                          ParamIDs::numObjects, binauralOutL.data(), binauralOutR.data(), numSamples);
-}
-
-void CorvaneProcessor::writeBinauralOutputs (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    const int channels = numOutputChannels (buffer);
-    if (channels > 0)
-        buffer.copyFrom (0, 0, binauralOutL.data(), numSamples);
-    if (channels > 1)
-        buffer.copyFrom (1, 0, binauralOutR.data(), numSamples);
-}
-
-void CorvaneProcessor::renderStereo (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    // The encodings' gains already include each object's distance gain.
-    std::fill_n (stereoOutL.begin(), numSamples, 0.0f);
-    std::fill_n (stereoOutR.begin(), numSamples, 0.0f);
-    StereoGainMixer::mix (objectSignalPointers.data(), objectActive.data(), stereoGainsPrev.data(), stereoGains.data(),
-                          ParamIDs::numObjects, stereoOutL.data(), stereoOutR.data(), numSamples);
-
-    const int channels = numOutputChannels (buffer);
-    if (channels > 0)
-        buffer.copyFrom (0, 0, stereoOutL.data(), numSamples);
-    if (channels > 1)
-        buffer.copyFrom (1, 0, stereoOutR.data(), numSamples);
-}
-
-ObjectBlock CorvaneProcessor::makeObjectBlock (int numSamples) const noexcept
-{
-    return { objectSignalPointers.data(), objectActive.data(), distanceGainsPrev.data(), distanceGains.data(),
-             numSamples };
-}
-
-void CorvaneProcessor::renderSpeakers (const SpeakerLayout& layout, juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    speakerMixer.render (makeObjectBlock (numSamples), speakerGainsPrev.data(), speakerGains.data(), layout,
-                         buffer.getArrayOfWritePointers(), numOutputChannels (buffer));
-}
-
-void CorvaneProcessor::renderAmbisonic (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    ambisonicEncoder.render (makeObjectBlock (numSamples), buffer.getArrayOfWritePointers(),
-                             numOutputChannels (buffer));
-}
-
-void CorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, bool ambisonic)
-{
-    outputStage.process (buffer, numOutputChannels (buffer), numSamples, dryOutL.data(), dryOutR.data(),
-                         dryWetValues.data(), outputGainValues.data(), ambisonic);
 }
 
 //==============================================================================
@@ -733,7 +544,7 @@ void CorvaneProcessor::copyGlobalTapParametersToMirrors()
 
 void CorvaneProcessor::timerCallback()
 {
-    binaural.loadRequestedProfile();
+    renderer.binauralRenderers().loadRequestedProfile();
     osc.updateReceiver();
     osc.broadcastTick();
 

@@ -11,14 +11,8 @@
 #include "engine/ObjectTrajectory.h"
 #include "engine/Wobble.h"
 #include "osc/OscController.h"
-#include "spatial/AmbisonicEncoder.h"
-#include "spatial/BinauralRendererPair.h"
-#include "spatial/DirectBinauralAlgorithm.h"
-#include "spatial/LayoutPublisher.h"
-#include "spatial/ObjectBlock.h"
-#include "spatial/RenderRouter.h"
-#include "spatial/SpeakerMixer.h"
-#include "spatial/StereoGainMixer.h"
+#include "spatial/ObjectFrame.h"
+#include "spatial/ObjectRenderer.h"
 #include "state/PluginUndoManager.h"
 #include "state/PresetLibrary.h"
 #include "state/PresetParameters.h"
@@ -35,6 +29,7 @@ class CorvaneProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
     static constexpr int latencySamples = DryDelay::length;
+    static_assert (DelayEngine::tapLatencySamples == latencySamples, "the wet path lags as much as the dry path");
     static constexpr double tailSeconds = DelayLines::capacitySeconds;
     static constexpr float constructionAzimuths[ParamIDs::numObjects] = { -45.0f, 45.0f, -135.0f, 135.0f,
                                                                           0.0f,   90.0f, -90.0f,  180.0f,
@@ -56,7 +51,7 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    const juce::String getName() const override { return "Corvane v1.0.0"; }
+    const juce::String getName() const override { return "Corvane v" JucePlugin_VersionString; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -90,7 +85,7 @@ public:
     // callers pass the result of LayoutBuilder::resolveOutputFormat.
     void activateLayout (int format);
     // The OutputFormat id being rendered.
-    int getActiveOutputFormat() const noexcept { return layoutPublisher.active().format; }
+    int getActiveOutputFormat() const noexcept { return renderer.layouts().active().format; }
 
     // Soft reset handshake: set (release) by a preset load, taken (acquire) by the block loop.
     std::atomic<bool> softResetRequested { false };
@@ -151,7 +146,7 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
-    BinauralRendererPair& getBinauralRenderers() noexcept { return binaural; }
+    BinauralRendererPair& getBinauralRenderers() noexcept { return renderer.binauralRenderers(); }
     const DelayEngine& getDelayEngine() const noexcept { return engine; }
 
     // Per-object trajectory state, advanced by the audio thread and read by the editor.
@@ -183,46 +178,25 @@ private:
     // Preset loading, after the parameters are written.
     void applyPresetWrites (const PresetLoadPlan& plan);
 
-    // Block-loop stages, in the order processBlock runs them.
-    void ensureScratchCapacity (int numSamples);
+    // Block-loop stages, in the order processBlock runs them; a host block longer than the
+    // prepared size runs as several sub-blocks.
     void handleTransport (int numSamples);
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void acceptSoftResetRequest();
     void readBlockParameters();
     void updateFilterDesign();
-    void selectBinauralPath (const RenderRoute& route);
-    void updateTrajectories (int numSamples);
-    void updateObjectGains (const RenderRoute& route, const LayoutSlot& slot);
+    void updateObjects (int numSamples);
     void updateDopplerAndAir (int numSamples);
-    void captureInput (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void captureInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void runDryPath (int numSamples);
     void updateActiveTapCount();
     void executeSoftResetWhenFadedOut();
     void fillMixRamps (int numSamples);
     void runTapCore (int numSamples);
-    void renderObjects (const RenderRoute& route, const LayoutSlot& slot, juce::AudioBuffer<float>& buffer,
-                        int numSamples);
-    void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, bool ambisonic);
-
-    // Per-object gains of this block for each render branch (radians in sourcePositions).
-    void updateParametricBinauralGains (int object);
-    void updateStereoGains (int object, int encoding);
-    void updateSpeakerGains (int object, const SpatializationAlgorithm& algorithm, const LayoutContext& context,
-                             int numSpeakers);
-
-    // Render branches: mix objectSignals onto the output channels.
-    void renderBinaural (juce::AudioBuffer<float>& buffer, int numSamples);
-    void renderHrtfBinaural (int numSamples);
-    void renderParametricBinaural (int numSamples);
-    void writeBinauralOutputs (juce::AudioBuffer<float>& buffer, int numSamples);
-    void renderStereo (juce::AudioBuffer<float>& buffer, int numSamples);
-    void renderSpeakers (const SpeakerLayout& layout, juce::AudioBuffer<float>& buffer, int numSamples);
-    void renderAmbisonic (juce::AudioBuffer<float>& buffer, int numSamples);
-    ObjectBlock makeObjectBlock (int numSamples) const noexcept;
 
     void clearSignalStateForSoftReset();
     std::optional<double> queryHostBpm() const;
     float computeBaseDelayMs (std::optional<double> hostBpm) const;
-    void resizeObjectScratch (int numSamples);
     void snapSmoothersToTargets();
     int numInputChannels (const juce::AudioBuffer<float>& buffer) const;
     int numOutputChannels (const juce::AudioBuffer<float>& buffer) const;
@@ -242,13 +216,7 @@ private:
     DryDelay dryDelay;
     TransportTracker transport;
     OutputStage outputStage;
-    DirectBinauralAlgorithm directBinaural;
-    BinauralRendererPair binaural;
-    bool hrtfPath = false; // this block renders with the measured responses
-    RenderRouter router;
-    LayoutPublisher layoutPublisher;
-    SpeakerMixer speakerMixer;
-    AmbisonicEncoder ambisonicEncoder;
+    ObjectRenderer renderer;
     juce::Random random;
 
     Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
@@ -259,26 +227,16 @@ private:
     bool airWasOn = false;
     int activeTapCount = 1;
     int highestActiveObject = -1;
-    int lastRenderedFormat = -1; // a format change starts the speaker gains without a ramp
 
-    // Per object, this block: effective position (degrees, degrees, 0..1), the same in
-    // radians for the panners, distance gains and panning gains (previous block's beside).
-    std::array<TrajectoryEngine::Point, ParamIDs::numObjects> objectPositions {};
-    std::array<SourcePosition, ParamIDs::numObjects> sourcePositions {};
-    std::array<bool, ParamIDs::numObjects> objectAudible {}; // enabled or fading at the block start
-    std::array<float, ParamIDs::numObjects> distanceGainsPrev {}, distanceGains {};
-    std::array<StereoGains, ParamIDs::numObjects> stereoGainsPrev {}, stereoGains {};
-    std::array<SpeakerMixer::Gains, ParamIDs::numObjects> speakerGainsPrev {}, speakerGains {};
+    // The objects as the render stage receives them: this block's positions, distance gains
+    // (the previous block's beside), flags and signals.
+    ObjectFrame frame;
 
-    // Block scratch, sized in prepareToPlay and grown if a host sends a longer block.
+    // Block scratch for the prepared block size, allocated in prepareToPlay.
     std::vector<float> inputL, inputR, rawInputL, rawInputR, dryOutL, dryOutR, dryWetValues, outputGainValues;
-    std::vector<float> binauralOutL, binauralOutR, stereoOutL, stereoOutR;
 
-    // Tap outputs after the enable fade, before distance gain and panning; the render branches
-    // read them. objectActive: the fade was above 0 somewhere in the block.
+    // Tap outputs after the enable fade, before distance gain and panning (the frame's signals).
     std::array<std::vector<float>, ParamIDs::numObjects> objectSignals;
-    std::array<const float*, ParamIDs::numObjects> objectSignalPointers {};
-    std::array<bool, ParamIDs::numObjects> objectActive {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneProcessor)
 };

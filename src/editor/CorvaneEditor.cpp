@@ -1216,7 +1216,10 @@ void CorvaneEditor::paint (juce::Graphics& g)
     g.drawText ("Corvane", link + 16, 0, titleWidth + 4, headerHeight, juce::Justification::centredLeft, false);
     g.setFont (makeFont (lookAndFeel->getMonoRegular(), 11.0f));
     g.setColour (Colours_CRV::textDim);
-    g.drawText ("v1.0", link + titleWidth + 20, 0, 40, headerHeight, juce::Justification::centredLeft, false);
+    // The header shows "v" with the major and minor version; the about bubble gives all of it.
+    const auto shortVersion = juce::String (JucePlugin_VersionString).upToLastOccurrenceOf (".", false, false);
+    g.drawText ("v" + shortVersion, link + titleWidth + 20, 0, 40, headerHeight, juce::Justification::centredLeft,
+                false);
 
     // Separators between the top-bar groups.
     g.setColour (Colours_CRV::borderDim);

@@ -4,7 +4,7 @@
 
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
-#include "engine/TrajectoryEngine.h"
+#include "engine/TrajectoryShapes.h"
 
 #include <cmath>
 
@@ -404,7 +404,7 @@ void SpatialMapComponent::paint (juce::Graphics& g)
     letterGlyphs.draw (g);
 
     const auto& selected = objects[(size_t) selectedObject];
-    if (selected.enabled && trajectories[(size_t) selectedObject].shape != TrajectoryEngine::none)
+    if (selected.enabled && trajectories[(size_t) selectedObject].shape != TrajectoryShapes::none)
         paintPreview (g);
 
     for (int i = 0; i < numObjects; ++i)
@@ -455,14 +455,14 @@ void SpatialMapComponent::computePreviewPoints (const TrajectoryState& t)
     const float w = (float) getWidth(), h = (float) getHeight();
     const ObjectTrajectory* source =
         trajectorySource != nullptr ? &(*trajectorySource)[(size_t) selectedObject] : nullptr;
-    const bool randomMotion = t.shape == TrajectoryEngine::random && source != nullptr && source->isRandomInitialised();
+    const bool randomMotion = t.shape == TrajectoryShapes::random && source != nullptr && source->isRandomInitialised();
 
     for (int j = 0; j < numPreviewPoints; ++j)
     {
         const auto p = randomMotion
             ? source->randomMotionAt ((float) j * randomPreviewStep + (t.randomOffset - 1.0f), t.centreAzimuth,
                                       t.centreElevation, t.centreDistance)
-            : TrajectoryEngine::computeTrajectory (t.shape, (float) j / (float) numPreviewPoints, t.centreAzimuth,
+            : TrajectoryShapes::computeTrajectory (t.shape, (float) j / (float) numPreviewPoints, t.centreAzimuth,
                                                    t.centreElevation, t.centreDistance, t.forward);
         previewPoints[(size_t) j] = positionToScreen (p.azimuth, p.distance, w, h);
         previewElevations[(size_t) j] = p.elevation;
@@ -476,7 +476,7 @@ void SpatialMapComponent::paintPreview (juce::Graphics& g)
     computePreviewPoints (t);
     constexpr int count = numPreviewPoints;
     const float maxSegment = wrapJumpFraction * (float) std::min (getWidth(), getHeight());
-    const int segments = t.shape == TrajectoryEngine::spiral ? count - 1 : count;
+    const int segments = t.shape == TrajectoryShapes::spiral ? count - 1 : count;
 
     // Consecutive segments of the same colour and width are filled as one path: far from the
     // object most of the path shares one style, and each fill has a fixed cost.

@@ -43,7 +43,7 @@ public:
         float centreAzimuth = 0.0f;
         float centreElevation = 0.0f;
         float centreDistance = 0.5f;
-        int shape = 0;      // TrajectoryEngine::Shape, 0 = none
+        int shape = 0;      // TrajectoryShapes::Shape, 0 = none
         float phase = 0.0f; // 0..1
         bool forward = true;
         float randomOffset = 0.0f; // the Random motion's current time (2 pi x random phase)

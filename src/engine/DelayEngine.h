@@ -21,6 +21,10 @@ class DelayEngine
 public:
     // Every tap passes its object's pitch shifter, which delays it by this many samples.
     static constexpr int pitchShifterDelaySamples = PhaseVocoderPitchShifter::dryLatency;
+    // What an object's sample adds to its tap delay, pitch shifter included: one sample more
+    // than the shifter, taken from the line, so that the wet path lags as much as the dry path
+    // and every echo lands exactly on its multiple of the base delay after latency compensation.
+    static constexpr int tapLatencySamples = pitchShifterDelaySamples + 1;
 
     static constexpr int numObjects = 12;
     static constexpr float fadeStep = 1.0f / 64.0f;
@@ -58,7 +62,8 @@ public:
     static float dopplerSemitonesFor (float velocity, float amount) noexcept;
 
     //==============================================================================
-    void prepare (double sampleRate);
+    // Lines for the spec's sample rate, all state cleared.
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void release();
     bool isPrepared() const noexcept { return ! lines.isEmpty(); }
     int lineSize() const noexcept { return lines.size(); }
@@ -90,11 +95,13 @@ public:
         return s.fade;
     }
 
-    // Object i's tap, transposed by pitchSemitones and filtered; blockFraction is n / N.
+    // Object i's tap, transposed by pitchSemitones and filtered, tapLatencySamples late;
+    // blockFraction is n / N.
     float readObjectSample (int object, float baseDelay, float blockFraction, int inputChannel,
                             float pitchSemitones) noexcept
     {
-        const float y = readTapSample (object, baseDelay, blockFraction, inputChannel);
+        const float y = readTapSample (object, baseDelay, blockFraction, inputChannel,
+                                       (float) (tapLatencySamples - pitchShifterDelaySamples));
         const float shifted = pitchShifters[(size_t) object].processSample (y, pitchSemitones);
         const float out = filterBank.processObject (object, shifted);
         auto& s = taps[(size_t) object];
@@ -103,8 +110,9 @@ public:
     }
 
     // The raw tap of object i at (i + 1) x baseDelay samples plus its Doppler drift, which
-    // this advances by one sample.
-    float readTapSample (int object, float baseDelay, float blockFraction, int inputChannel) noexcept
+    // this advances by one sample, plus extraDelay samples.
+    float readTapSample (int object, float baseDelay, float blockFraction, int inputChannel,
+                         float extraDelay = 0.0f) noexcept
     {
         auto& s = taps[(size_t) object];
         // A still object (the common case) has no pitch ratio to evaluate.
@@ -114,7 +122,7 @@ public:
                 s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
             s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
         }
-        return readTap (s.dopplerDrift + (float) (object + 1) * baseDelay, inputChannel);
+        return readTap (s.dopplerDrift + (float) (object + 1) * baseDelay + extraDelay, inputChannel);
     }
 
     void processFeedbackSample (float tapCount, float baseDelay, float feedback) noexcept

@@ -5,12 +5,13 @@
 FilterBank::FilterBank()
 {
     airCutoff.fill (defaultCutoffHz);
-    prepare (sampleRate);
+    // Usable before the engine prepares it; only the rate matters to the filters.
+    prepare ({ sampleRate, 1, 2 });
 }
 
-void FilterBank::prepare (double newSampleRate)
+void FilterBank::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
+    sampleRate = spec.sampleRate;
     defaultCoefficients = Coefficients::makeLowPass (sampleRate, limitToNyquist (defaultCutoffHz), butterworthQ);
 
     // Until the first design the tone filters use the default low-pass; the first block

@@ -31,8 +31,9 @@ public:
 
     FilterBank();
 
-    // Resets every filter, rebuilds the 20 kHz default low-pass and forces a redesign.
-    void prepare (double sampleRate);
+    // Resets every filter, rebuilds the 20 kHz default low-pass at the spec's sample rate and
+    // forces a redesign.
+    void prepare (const juce::dsp::ProcessSpec& spec);
     // Clears the filter memories; coefficients stay.
     void resetState() noexcept;
 

@@ -1,13 +1,10 @@
 #pragma once
 
-// Per-object state of one delay tap: enable fade, distance gain, Doppler model and meter.
+// Per-object state of one delay tap: enable fade, Doppler model and meter.
 struct ObjectTapState
 {
     float fade = 0.0f;       // 0..1, steps by 1/64 per sample towards fadeTarget
     float fadeTarget = 0.0f; // 1 while enabled
-
-    float distanceGain = 0.0f;     // this block
-    float distanceGainPrev = 0.0f; // previous block; the mixers ramp between the two
 
     float dopplerDrift = 0.0f; // samples added to the tap delay by the pitch ratio
 

@@ -9,7 +9,7 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 void ObjectTrajectory::update (const Input& in, double blockSeconds, juce::Random& random) noexcept
 {
-    if (in.shape == TrajectoryEngine::none)
+    if (in.shape == TrajectoryShapes::none)
     {
         active.store (false, relaxed);
         lastShape.store (0, relaxed);
@@ -27,14 +27,14 @@ void ObjectTrajectory::update (const Input& in, double blockSeconds, juce::Rando
         storeCentre (in.azimuth, in.elevation, in.distance);
     }
 
-    const float rate = TrajectoryEngine::rateFor (in.shape, in.speed);
+    const float rate = TrajectoryShapes::rateFor (in.shape, in.speed);
     float p = phase.load (relaxed) + (float) blockSeconds * rate;
     if (p >= 1.0f)
         p -= std::floor (p);
     phase.store (p, relaxed);
     lastShape.store (in.shape, relaxed);
 
-    if (in.shape == TrajectoryEngine::random)
+    if (in.shape == TrajectoryShapes::random)
     {
         if (! randomInitialised.load (relaxed))
             drawRandomCoefficients (random);
@@ -42,7 +42,7 @@ void ObjectTrajectory::update (const Input& in, double blockSeconds, juce::Rando
     }
     else
         storeEffective (
-            TrajectoryEngine::computeTrajectory (in.shape, p, in.azimuth, in.elevation, in.distance, in.forward));
+            TrajectoryShapes::computeTrajectory (in.shape, p, in.azimuth, in.elevation, in.distance, in.forward));
 
     active.store (true, relaxed);
     storeCentre (in.azimuth, in.elevation, in.distance);
@@ -68,14 +68,14 @@ void ObjectTrajectory::drawRandomCoefficients (juce::Random& random) noexcept
     randomInitialised.store (true, relaxed);
 }
 
-TrajectoryEngine::Point ObjectTrajectory::evaluateRandom (const Input& in, float rate, double blockSeconds) noexcept
+TrajectoryShapes::Point ObjectTrajectory::evaluateRandom (const Input& in, float rate, double blockSeconds) noexcept
 {
     const float q = randomPhase.load (relaxed) + (float) blockSeconds * (in.forward ? -rate : rate);
     randomPhase.store (q, relaxed);
     return randomMotionAt (juce::MathConstants<float>::twoPi * q, in.azimuth, in.elevation, in.distance);
 }
 
-TrajectoryEngine::Point ObjectTrajectory::randomMotionAt (float tau, float azimuth, float elevation,
+TrajectoryShapes::Point ObjectTrajectory::randomMotionAt (float tau, float azimuth, float elevation,
                                                           float distance) const noexcept
 {
     const auto sum = [tau] (const auto& frequency, const auto& phases, const auto& amplitudes) {
@@ -87,7 +87,7 @@ TrajectoryEngine::Point ObjectTrajectory::randomMotionAt (float tau, float azimu
 
     const auto& c = coefficients;
     return {
-        TrajectoryEngine::wrapDegrees (azimuth + sum (c.azimuthFrequency, c.azimuthPhase, c.azimuthAmplitude)),
+        TrajectoryShapes::wrapDegrees (azimuth + sum (c.azimuthFrequency, c.azimuthPhase, c.azimuthAmplitude)),
         juce::jlimit (-90.0f, 90.0f, elevation + sum (c.elevationFrequency, c.elevationPhase, c.elevationAmplitude)),
         juce::jlimit (0.0f, 1.0f,
                       distance + sum (c.distanceFrequency, c.distancePhase, c.distanceAmplitude) * (1.0f - distance))
@@ -112,17 +112,17 @@ void ObjectTrajectory::reset() noexcept
     lastShape.store (0, relaxed);
 }
 
-TrajectoryEngine::Point ObjectTrajectory::getEffectivePosition() const noexcept
+TrajectoryShapes::Point ObjectTrajectory::getEffectivePosition() const noexcept
 {
     return { effectiveAzimuth.load (relaxed), effectiveElevation.load (relaxed), effectiveDistance.load (relaxed) };
 }
 
-TrajectoryEngine::Point ObjectTrajectory::getCentre() const noexcept
+TrajectoryShapes::Point ObjectTrajectory::getCentre() const noexcept
 {
     return { centreAzimuth.load (relaxed), centreElevation.load (relaxed), centreDistance.load (relaxed) };
 }
 
-void ObjectTrajectory::storeEffective (const TrajectoryEngine::Point& p) noexcept
+void ObjectTrajectory::storeEffective (const TrajectoryShapes::Point& p) noexcept
 {
     effectiveAzimuth.store (p.azimuth, relaxed);
     effectiveElevation.store (p.elevation, relaxed);

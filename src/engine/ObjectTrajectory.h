@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TrajectoryEngine.h"
+#include "engine/TrajectoryShapes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -34,8 +34,8 @@ public:
     void reset() noexcept;
 
     bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
-    TrajectoryEngine::Point getEffectivePosition() const noexcept;
-    TrajectoryEngine::Point getCentre() const noexcept;
+    TrajectoryShapes::Point getEffectivePosition() const noexcept;
+    TrajectoryShapes::Point getCentre() const noexcept;
     float getPhase() const noexcept { return phase.load (std::memory_order_relaxed); }
     int getLastShape() const noexcept { return lastShape.load (std::memory_order_relaxed); }
     float getRandomPhase() const noexcept { return randomPhase.load (std::memory_order_relaxed); }
@@ -45,7 +45,7 @@ public:
     // the block loop runs it at 2 pi x random phase) around the given centre, leaving the state
     // alone. Lets the editor draw where the motion goes. The coefficients are those of the last
     // draw, all zero (the centre itself) before the first one.
-    TrajectoryEngine::Point randomMotionAt (float tau, float azimuth, float elevation, float distance) const noexcept;
+    TrajectoryShapes::Point randomMotionAt (float tau, float azimuth, float elevation, float distance) const noexcept;
 
 private:
     struct RandomCoefficients
@@ -56,8 +56,8 @@ private:
     };
 
     void drawRandomCoefficients (juce::Random& random) noexcept;
-    TrajectoryEngine::Point evaluateRandom (const Input& input, float rate, double blockSeconds) noexcept;
-    void storeEffective (const TrajectoryEngine::Point& p) noexcept;
+    TrajectoryShapes::Point evaluateRandom (const Input& input, float rate, double blockSeconds) noexcept;
+    void storeEffective (const TrajectoryShapes::Point& p) noexcept;
     void storeCentre (float azimuth, float elevation, float distance) noexcept;
 
     std::atomic<bool> active { false };

@@ -11,8 +11,9 @@ std::array<float, Wobble::numOscillators> Wobble::weightsFor (float morph) noexc
     return w;
 }
 
-void Wobble::prepare (double sampleRate)
+void Wobble::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    const double sampleRate = spec.sampleRate;
     amount.reset ((int) std::floor (sampleRate * 0.05));
     amount.setCurrentAndTargetValue (0.0f);
     phases.fill (0.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cmath>
@@ -18,8 +19,8 @@ public:
     // Weights of the four oscillators for a morph of 0..100; they always sum to 1.
     static std::array<float, numOscillators> weightsFor (float morph) noexcept;
 
-    // Phases to 0, amount snapped to 0, 50 ms amount ramp.
-    void prepare (double sampleRate);
+    // Phases to 0, amount snapped to 0, 50 ms amount ramp at the spec's sample rate.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Once per block: amount target (wobbleAmount / 100 when enabled, else 0) and morph 0..100.
     void setBlockValues (float amountTarget, float morph) noexcept;

@@ -31,9 +31,9 @@ AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients 
     return { (float) ((1.0 + k2) * q), (float) ((k2 - 1.0) * q), (float) ((k1 - 1.0) * q) };
 }
 
-void AmbisonicEncoder::prepare (double newSampleRate)
+void AmbisonicEncoder::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
 
     // 1 kHz all-pass until the first block builds the real filters.
     const double k = std::tan (pi * 1000.0 / sampleRate);
@@ -113,17 +113,12 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
                 continue;
 
             const float* signal = block.signals[i] + start;
-            const float dgPrev = block.distanceGainPrevious[i];
-            const float dgDelta = block.distanceGainCurrent[i] - dgPrev;
-            for (int j = 0; j < len; ++j)
-                contribution[(size_t) j] = signal[j] * (dgPrev + dgDelta * ramp[(size_t) j]);
-
             const auto& gPrev = previousGains[(size_t) i];
             const auto& gCur = currentGains[(size_t) i];
             if (channels > 0)
-                addRamped (outputs[0] + start, contribution.data(), gPrev[0], gCur[0], len);
+                addRamped (outputs[0] + start, signal, gPrev[0], gCur[0], len);
 
-            filterOrders (objects[(size_t) i], len);
+            filterOrders (objects[(size_t) i], signal, len);
             for (int n = 1; n <= encoderOrder; ++n)
             {
                 const int last = std::min ((n + 1) * (n + 1), channels);
@@ -137,7 +132,7 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
     previousGains = currentGains;
 }
 
-void AmbisonicEncoder::filterOrders (ObjectState& object, int len) noexcept
+void AmbisonicEncoder::filterOrders (ObjectState& object, const float* signal, int len) noexcept
 {
     constexpr int orders = maxAmbisonicOrder;
     float b0[orders], b1[orders], a1[orders], z[orders];
@@ -152,7 +147,7 @@ void AmbisonicEncoder::filterOrders (ObjectState& object, int len) noexcept
 
     for (int j = 0; j < len; ++j)
     {
-        const float x = contribution[(size_t) j];
+        const float x = signal[j];
         for (int n = 0; n < orders; ++n)
         {
             const float y = b0[n] * x + z[n];

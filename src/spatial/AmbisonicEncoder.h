@@ -4,6 +4,8 @@
 #include "spatial/SpatializationAlgorithm.h"
 #include "spatial/SphericalHarmonics.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 
 // Encodes the twelve objects into Ambisonics of order 1..6 (ACN, SN3D, max-rE weighted) with
@@ -27,8 +29,9 @@ public:
     // Near-field filter of `order` for a source at `distanceMetres`.
     static NearFieldCoefficients nearFieldCoefficients (int order, float distanceMetres, double sampleRate) noexcept;
 
-    // Forgets all distance and filter state; the first block of each object builds its filters.
-    void prepare (double sampleRate);
+    // Forgets all distance and filter state at the spec's sample rate; the first block of each
+    // object builds its filters.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Once per block: this block's gains of every object and the distance filters of the
     // active ones. `positions` holds radians and normalised distance (metres = 10 x distance).
@@ -67,9 +70,9 @@ private:
         std::array<NearFieldFilter, maxAmbisonicOrder> filters {};
     };
 
-    // Runs the object's six order filters side by side over one chunk: the recursions are
-    // independent, so their latencies overlap. Unused orders keep following the signal.
-    void filterOrders (ObjectState& object, int len) noexcept;
+    // Runs the object's six order filters side by side over one chunk of its signal: the
+    // recursions are independent, so their latencies overlap. Unused orders keep following it.
+    void filterOrders (ObjectState& object, const float* signal, int len) noexcept;
 
     // out[j] += (from + (to - from) x ramp[j]) x in[j]
     void addRamped (float* out, const float* in, float from, float to, int len) const noexcept;
@@ -81,6 +84,5 @@ private:
     std::array<std::array<float, maxAmbisonicChannels>, numObjects> currentGains {};
     std::array<std::array<float, maxAmbisonicChannels>, numObjects> previousGains {};
     std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
-    std::array<float, chunkSize> contribution {};
     std::array<std::array<float, chunkSize>, maxAmbisonicOrder> filtered {};
 };

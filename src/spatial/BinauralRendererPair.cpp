@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-void BinauralRendererPair::prepare (double newSampleRate, int newBlockSize)
+void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const std::lock_guard<std::mutex> guard (preparation);
-    sampleRate = newSampleRate;
-    blockSize = std::max (1, newBlockSize);
+    sampleRate = spec.sampleRate;
+    blockSize = (int) std::max (spec.maximumBlockSize, (juce::uint32) 1);
 
     const auto scratchSize = (std::size_t) std::max (blockSize, BinauralRenderer::minimumScratch);
     oldOutL.resize (scratchSize);
@@ -72,16 +72,16 @@ void BinauralRendererPair::startSwitchIfPublished (int active) noexcept
     lastRendererIndex = active;
 }
 
-void BinauralRendererPair::render (const float* const* sources, const bool* active, const Direction* directions,
-                                   const bool* enabled, int n, float* outL, float* outR) noexcept
+void BinauralRendererPair::render (const float* const* sources, const bool* active, const SourcePosition* positions,
+                                   const bool* placed, int n, float* outL, float* outR) noexcept
 {
     if (n <= 0)
         return;
 
     auto& renderer = renderers[(std::size_t) lastRendererIndex];
     for (int i = 0; i < BinauralRenderer::numSources; ++i)
-        if (enabled[i])
-            renderer.updateSourceHRIR (i, directions[i].azimuth, directions[i].elevation);
+        if (placed[i])
+            renderer.updateSourceHRIR (i, positions[i].azimuth, positions[i].elevation);
 
     renderer.renderSourceBuffers (sources, active, n, outL, outR);
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "spatial/BinauralRenderer.h"
+#include "spatial/SourcePosition.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -26,15 +29,9 @@ class BinauralRendererPair
 public:
     static constexpr int switchBlocks = 8;
 
-    struct Direction
-    {
-        float azimuth = 0.0f;   // radians, positive to the left
-        float elevation = 0.0f; // radians
-    };
-
-    // Sample rate (Hz) and largest block; the selected profile is reloaded at the next
+    // The spec's sample rate and largest block; the selected profile is reloaded at the next
     // load step. Any thread, while the audio thread is stopped (as hosts prepare).
-    void prepare (double sampleRate, int blockSize);
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     //==============================================================================
     // Message thread (processor timer).
@@ -54,9 +51,10 @@ public:
     // renderer has been published.
     bool beginBlock (int hrtfProfile) noexcept;
 
-    // HRTF path, after beginBlock returned true: fetches responses for the enabled objects
-    // and writes the binaural mix of the active sources' n samples to outL/outR.
-    void render (const float* const* sources, const bool* active, const Direction* directions, const bool* enabled,
+    // HRTF path, after beginBlock returned true: fetches responses for the directions of the
+    // objects flagged in `placed` (the distances are not used) and writes the binaural mix of
+    // the active sources' n samples to outL/outR.
+    void render (const float* const* sources, const bool* active, const SourcePosition* positions, const bool* placed,
                  int n, float* outL, float* outR) noexcept;
 
     // Clears the signal and direction state of the published renderer (soft reset).

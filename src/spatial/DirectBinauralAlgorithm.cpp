@@ -1,8 +1,8 @@
 #include "spatial/DirectBinauralAlgorithm.h"
 
-#include "engine/DistanceGain.h"
 #include "spatial/BinauralProfiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 void DirectBinauralAlgorithm::computeGains (const SourcePosition&, const LayoutContext&, float* gains, int count) const
@@ -20,13 +20,12 @@ void DirectBinauralAlgorithm::computeBinauralGains (const SourcePosition& source
 void DirectBinauralAlgorithm::binauralGains (const SourcePosition& source, float ildScale, float& left,
                                              float& right) noexcept
 {
-    const float g = distanceGain (source.distance);
     const float lateral = std::sin (source.azimuth) * std::cos (source.elevation);
     const float levelDifferenceDb = -8.0f * std::abs (lateral) * ildScale;
-    const float far = g * std::pow (10.0f, levelDifferenceDb / 20.0f);
+    const float far = std::pow (10.0f, levelDifferenceDb / 20.0f);
 
     // Positive azimuth is to the left, so the left ear is the near one.
     const bool sourceOnLeft = lateral >= 0.0f;
-    left = sourceOnLeft ? g : far;
-    right = sourceOnLeft ? far : g;
+    left = sourceOnLeft ? 1.0f : far;
+    right = sourceOnLeft ? far : 1.0f;
 }

@@ -2,8 +2,9 @@
 
 #include "spatial/SpatializationAlgorithm.h"
 
-// Parametric headphone model: a distance gain on both ears and a level difference that grows
-// with the source's lateral offset, scaled per HRTF profile. No delay, no filtering.
+// Parametric headphone model: a level difference that grows with the source's lateral offset,
+// scaled per HRTF profile; the near ear gets unit gain. No delay, no filtering, and no
+// distance gain (the render stage applies that to every branch alike).
 class DirectBinauralAlgorithm : public SpatializationAlgorithm
 {
 public:
@@ -14,6 +15,6 @@ public:
     bool supportsSurround() const override { return false; }
     juce::String getName() const override { return "Direct Binaural"; }
 
-    // The same model without the virtual call, for the block loop.
+    // The same model without the virtual call, for the render stage.
     static void binauralGains (const SourcePosition& source, float ildScale, float& left, float& right) noexcept;
 };

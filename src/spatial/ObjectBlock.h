@@ -1,16 +1,14 @@
 #pragma once
 
-// The twelve objects' signals of one block as the render branches receive them. Sample n of
-// signal i is object i's fade level times its tap output, without the distance gain; the
-// branches apply the distance gain ramped from the previous block's value to this block's.
+// The twelve objects' signals of one block as the mixers receive them: sample n of signal i
+// is object i's fade level times its tap output times its distance gain (the render stage
+// applies that once, for every branch). The mixers add only the spatial gains.
 struct ObjectBlock
 {
     static constexpr int numObjects = 12;
 
     const float* const* signals = nullptr; // numObjects pointers of numSamples samples
     const bool* active = nullptr;          // enabled or still fading out this block
-    const float* distanceGainPrevious = nullptr;
-    const float* distanceGainCurrent = nullptr;
     int numSamples = 0;
 
     // Factor of sample n in a per-sample ramp: n / (N - 1), 0 for a one-sample block.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spatial/SourcePosition.h"
 #include "spatial/SpeakerLayout.h"
 
 #include <juce_core/juce_core.h>
@@ -17,14 +18,6 @@ inline int clearGains (const LayoutContext& context, float* gains, int count) no
         return 0;
     return std::min ({ count, context.layout->numSpeakers, SpeakerLayout::maxSpeakers });
 }
-
-// Position of one object as the panners see it (radians, distance nominally 0..1).
-struct SourcePosition
-{
-    float azimuth = 0.0f;
-    float elevation = 0.0f;
-    float distance = 0.0f;
-};
 
 struct BinauralProfile;
 

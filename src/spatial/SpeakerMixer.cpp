@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-void SpeakerMixer::prepare (double sampleRate)
+void SpeakerMixer::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    const double sampleRate = spec.sampleRate;
     lfeFilter.coefficients = juce::dsp::IIR::Coefficients<double>::makeLowPass (sampleRate > 0.0 ? sampleRate : 44100.0,
                                                                                 lfeCutoffHz, 1.0 / std::sqrt (2.0));
     lfeFilter.reset();
@@ -32,14 +33,8 @@ void SpeakerMixer::render (const ObjectBlock& block, const Gains* previousGains,
                 continue;
 
             const float* signal = block.signals[i] + start;
-            const float dgPrev = block.distanceGainPrevious[i];
-            const float dgDelta = block.distanceGainCurrent[i] - dgPrev;
             for (int j = 0; j < len; ++j)
-            {
-                const float c = signal[j] * (dgPrev + dgDelta * ramp[(size_t) j]);
-                contribution[(size_t) j] = c;
-                lfeSum[(size_t) j] += c;
-            }
+                lfeSum[(size_t) j] += signal[j];
 
             for (int s = 0; s < numSpeakers; ++s)
             {
@@ -51,7 +46,7 @@ void SpeakerMixer::render (const ObjectBlock& block, const Gains* previousGains,
                 const float d = currentGains[i][(size_t) s] - g;
                 float* out = outputs[channel] + start;
                 for (int j = 0; j < len; ++j)
-                    out[j] += (g + d * ramp[(size_t) j]) * contribution[(size_t) j];
+                    out[j] += (g + d * ramp[(size_t) j]) * signal[j];
             }
         }
 

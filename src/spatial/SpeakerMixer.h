@@ -18,8 +18,9 @@ public:
 
     using Gains = std::array<float, SpeakerLayout::maxSpeakers>;
 
-    // Designs the LFE low-pass for the sample rate and clears its state. Not real-time safe.
-    void prepare (double sampleRate);
+    // Designs the LFE low-pass for the spec's sample rate and clears its state. Not real-time
+    // safe.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Adds the block to the outputs. Gains are indexed by speaker (not channel) and ramped per
     // sample from previousGains to currentGains (one entry per object).
@@ -33,6 +34,5 @@ private:
     // coefficients put the DC gain 0.1 % off.
     juce::dsp::IIR::Filter<double> lfeFilter;
     std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
-    std::array<float, chunkSize> contribution {};
     std::array<float, chunkSize> lfeSum {};
 };

@@ -8,9 +8,9 @@ namespace
 constexpr float pi = 3.14159265358979323846f;
 
 // Constant-power pan: p = 0 fully left, pi/2 fully right.
-StereoEncoding::Gains panLaw (float p, float g) noexcept
+StereoEncoding::Gains panLaw (float p) noexcept
 {
-    return { g * std::cos (p), g * std::sin (p) };
+    return { std::cos (p), std::sin (p) };
 }
 
 // Pan position of a clipped linear map v, 0..1 onto 0..pi/2.
@@ -20,25 +20,23 @@ float clippedPosition (float v) noexcept
 }
 } // namespace
 
-StereoEncoding::Gains StereoEncoding::compute (int algorithmIndex, float azimuth, float g) noexcept
+StereoEncoding::Gains StereoEncoding::compute (int algorithmIndex, float azimuth) noexcept
 {
     const float sinT = std::sin (azimuth);
     switch (std::clamp (algorithmIndex, firstIndex, lastIndex))
     {
         case 7: // equal power over the half circle
-            return panLaw ((pi / 4.0f) * (1.0f - sinT), g);
+            return panLaw ((pi / 4.0f) * (1.0f - sinT));
         case 8: // virtual speakers at +-30 degrees
-            return panLaw (clippedPosition (0.5f - sinT), g);
+            return panLaw (clippedPosition (0.5f - sinT));
         case 9: // cardioids aimed at +-45 degrees
-            return { g * (0.5f + 0.5f * std::cos (azimuth - pi / 4.0f)),
-                     g * (0.5f + 0.5f * std::cos (azimuth + pi / 4.0f)) };
+            return { 0.5f + 0.5f * std::cos (azimuth - pi / 4.0f), 0.5f + 0.5f * std::cos (azimuth + pi / 4.0f) };
         case 10: // mid sub-cardioid plus side figure-of-eight
         {
-            const float mid = g * (0.75f + 0.25f * std::cos (azimuth));
-            const float side = g * sinT;
-            return { mid + side, mid - side };
+            const float mid = 0.75f + 0.25f * std::cos (azimuth);
+            return { mid + sinT, mid - sinT };
         }
         default: // Blumlein: between +-45 degrees
-            return panLaw (clippedPosition (0.5f - 0.70710677f * sinT), g);
+            return panLaw (clippedPosition (0.5f - 0.70710677f * sinT));
     }
 }

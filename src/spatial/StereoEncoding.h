@@ -2,7 +2,7 @@
 
 // Stereo placement of an object by one of five encodings, selected with the algorithm index
 // (7 equal power, 8 stereo VBAP, 9 XY pair, 10 MS encode, 11 Blumlein; clamped to 7..11).
-// Only the azimuth counts (radians, positive = left); the distance gain is part of the result.
+// Only the azimuth counts (radians, positive = left); the gains are for unit distance gain.
 class StereoEncoding
 {
 public:
@@ -15,5 +15,5 @@ public:
         float right = 0.0f;
     };
 
-    static Gains compute (int algorithmIndex, float azimuth, float distanceGain) noexcept;
+    static Gains compute (int algorithmIndex, float azimuth) noexcept;
 };

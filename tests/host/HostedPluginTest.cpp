@@ -16,21 +16,30 @@ enum class Format
     lv2
 };
 
+// The bundle under test: the built one, unless CORVANE_VST3_PATH or CORVANE_LV2_DIR in the
+// environment names another (the package test points them at the system folders).
+juce::File bundleUnderTest (Format format)
+{
+    return format == Format::vst3 ? juce::SystemStats::getEnvironmentVariable ("CORVANE_VST3_PATH", CORVANE_VST3_PATH)
+                                  : juce::SystemStats::getEnvironmentVariable ("CORVANE_LV2_DIR", CORVANE_LV2_DIR);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::String& error)
 {
     juce::OwnedArray<juce::PluginDescription> types;
+    const auto bundle = bundleUnderTest (format);
 
     if (format == Format::vst3)
     {
         juce::VST3PluginFormat vst3;
-        vst3.findAllTypesForFile (types, CORVANE_VST3_PATH);
+        vst3.findAllTypesForFile (types, bundle.getFullPathName());
         if (types.isEmpty())
-            return (error = "no VST3 plug-in in " CORVANE_VST3_PATH), nullptr;
+            return (error = "no VST3 plug-in in " + bundle.getFullPathName()), nullptr;
         return vst3.createInstanceFromDescription (*types[0], 48000.0, 512, error);
     }
 
     juce::LV2PluginFormat lv2;
-    const auto bundleParent = juce::File (CORVANE_LV2_DIR).getParentDirectory();
+    const auto bundleParent = bundle.getParentDirectory();
     const auto ids = lv2.searchPathsForPlugins (juce::FileSearchPath (bundleParent.getFullPathName()), true, false);
     if (! ids.contains (CORVANE_LV2_URI))
         return (error = "LV2 URI not found among: " + ids.joinIntoString (", ")), nullptr;
@@ -79,9 +88,22 @@ TEST_P (HostedPlugin, DescribesItselfAsCorvane)
     EXPECT_EQ (plugin->getName(), "Corvane");
     EXPECT_EQ (plugin->getPluginDescription().manufacturerName, "Corvane");
     EXPECT_FALSE (plugin->acceptsMidi());
-    // LV2 has no notion of a tail.
+    // LV2 has no notion of a tail, and JUCE's LV2 host reads no version.
     if (GetParam() == Format::vst3)
+    {
         EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 24.0);
+        EXPECT_EQ (plugin->getPluginDescription().version, CORVANE_PROJECT_VERSION);
+    }
+}
+
+TEST_P (HostedPlugin, RunsTheBinaryInsideTheBundleUnderTest)
+{
+    // An LV2 host finds plug-ins by URI in every folder it scans (JUCE's also scans ~/.lv2 and
+    // /usr/lib/lv2), where an installed copy has the same URI; the process's mapped files tell
+    // which binary runs.
+    const auto maps = juce::File ("/proc/self/maps").loadFileAsString();
+    const auto bundle = bundleUnderTest (GetParam()).getFullPathName();
+    EXPECT_TRUE (maps.contains (bundle + "/")) << bundle << " is not mapped";
 }
 
 TEST_P (HostedPlugin, ExposesAllParametersWithTheirNames)

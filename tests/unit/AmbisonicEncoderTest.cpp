@@ -18,15 +18,14 @@ struct EncoderFixture
     std::array<SourcePosition, numObjects> positions {};
     bool active[numObjects] {};
 
-    EncoderFixture() { encoder.prepare (48000.0); }
+    EncoderFixture() { encoder.prepare ({ 48000.0, 512, 16 }); }
 
     void update (int order) { encoder.update (order, positions.data(), active); }
 };
 
 // Renders one block of object 0 (all others silent) and returns the output channels.
 std::vector<std::vector<float>> renderObject0 (AmbisonicEncoder& encoder, const bool* active,
-                                               const std::vector<float>& signal, float dgPrev, float dgCur,
-                                               int channels)
+                                               const std::vector<float>& signal, int channels)
 {
     const int n = (int) signal.size();
     std::vector<std::vector<float>> out ((size_t) channels, std::vector<float> ((size_t) n, 0.0f));
@@ -35,10 +34,7 @@ std::vector<std::vector<float>> renderObject0 (AmbisonicEncoder& encoder, const 
         outPtrs.push_back (c.data());
     const float* signals[numObjects] {};
     signals[0] = signal.data();
-    float prev[numObjects] {}, cur[numObjects] {};
-    prev[0] = dgPrev;
-    cur[0] = dgCur;
-    encoder.render ({ signals, active, prev, cur, n }, outPtrs.data(), channels);
+    encoder.render ({ signals, active, n }, outPtrs.data(), channels);
     return out;
 }
 } // namespace
@@ -177,7 +173,7 @@ TEST (AmbisonicEncoder, PrepareForgetsDistances)
     f.positions[0].distance = 0.7f;
     f.update (2);
     EXPECT_GT (f.encoder.getFilterDistanceUsed (0), 0.0f);
-    f.encoder.prepare (48000.0);
+    f.encoder.prepare ({ 48000.0, 512, 16 });
     EXPECT_EQ (f.encoder.getFilterDistance (0), 0.0f);
     EXPECT_EQ (f.encoder.getFilterDistanceUsed (0), -1.0f);
 }
@@ -196,7 +192,7 @@ TEST (AmbisonicEncoder, RenderRampsGainsAndFiltersEachOrder)
     const auto previous = f.encoder.gains (0);
     const AmbisonicEncoder::NearFieldCoefficients first[2] = { f.encoder.filterCoefficients (0, 1),
                                                                f.encoder.filterCoefficients (0, 2) };
-    renderObject0 (f.encoder, f.active, signal, 1.0f, 1.0f, 9);
+    renderObject0 (f.encoder, f.active, signal, 9);
 
     f.positions[0] = { -1.0f, 0.5f, 0.4f };
     f.update (2);
@@ -204,7 +200,11 @@ TEST (AmbisonicEncoder, RenderRampsGainsAndFiltersEachOrder)
     const AmbisonicEncoder::NearFieldCoefficients second[2] = { f.encoder.filterCoefficients (0, 1),
                                                                 f.encoder.filterCoefficients (0, 2) };
     ASSERT_NE (first[0].a1, second[0].a1); // the smoothed distance moved, so the filters changed
-    const auto out = renderObject0 (f.encoder, f.active, signal, 0.5f, 1.5f, 9);
+    // The second block's signal rises from half to one and a half of the first's.
+    std::vector<float> rising ((size_t) n);
+    for (int j = 0; j < n; ++j)
+        rising[(size_t) j] = signal[(size_t) j] * (0.5f + (float) j / (float) (n - 1));
+    const auto out = renderObject0 (f.encoder, f.active, rising, 9);
 
     // Replay both blocks through reference filters of orders 1 and 2.
     float state[2] {};
@@ -221,7 +221,7 @@ TEST (AmbisonicEncoder, RenderRampsGainsAndFiltersEachOrder)
     for (int j = 0; j < n; ++j)
     {
         const float t = (float) j / (float) (n - 1);
-        const float c = signal[(size_t) j] * (0.5f + t);
+        const float c = rising[(size_t) j];
         auto gain = [&] (int k) { return previous[(size_t) k] + (current[(size_t) k] - previous[(size_t) k]) * t; };
         EXPECT_NEAR (out[0][(size_t) j], gain (0) * c, 1e-5f);
         const float y1 = run (1, second[0], c), y2 = run (2, second[1], c);
@@ -271,8 +271,8 @@ TEST (AmbisonicEncoder, FewerHostChannelsThanTheOrderNeeds)
         f->update (3);
     }
     const std::vector<float> signal (64, 1.0f);
-    const auto few = renderObject0 (narrow.encoder, narrow.active, signal, 1.0f, 1.0f, 4);
-    const auto all = renderObject0 (wide.encoder, wide.active, signal, 1.0f, 1.0f, 16);
+    const auto few = renderObject0 (narrow.encoder, narrow.active, signal, 4);
+    const auto all = renderObject0 (wide.encoder, wide.active, signal, 16);
     for (size_t k = 0; k < 4; ++k)
         EXPECT_EQ (few[k], all[k]);
 }

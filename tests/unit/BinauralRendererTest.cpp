@@ -350,13 +350,13 @@ struct PairRig
     std::vector<std::vector<float>> signals;
     const float* sources[numSources] {};
     bool active[numSources] {};
-    BinauralRendererPair::Direction directions[numSources] {};
+    SourcePosition directions[numSources] {};
     std::vector<float> l = std::vector<float> (blockSize), r = std::vector<float> (blockSize);
     int renderedBlocks = 0; // blocks of the signal rendered so far (HRTF path only)
 
     PairRig()
     {
-        pair.prepare (48000.0, blockSize);
+        pair.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
         signals.push_back (randomSignal (64 * blockSize, 21));
         active[0] = true;
         directions[0] = { degrees (60.0f), 0.0f };
@@ -456,7 +456,7 @@ TEST (BinauralRendererPair, LoaderWaitsUntilTheAudioThreadTakesUpAPublication)
 
     // Renderer 0 is published, but no block has started with it yet: a block that began
     // before may still read renderer 1, so it must not be reloaded.
-    rig.pair.prepare (48000.0, PairRig::blockSize); // marks the profile for reload
+    rig.pair.prepare ({ 48000.0, (juce::uint32) PairRig::blockSize, 2 }); // marks the profile for reload
     EXPECT_FALSE (rig.pair.loadRequestedProfile());
     EXPECT_EQ (rig.pair.getLoadedProfileMarker(), -1);
 
@@ -478,7 +478,7 @@ TEST (BinauralRendererPair, ProfileRequestsAreClampedAndPrepareReloads)
     rig.runBlock (3);
     EXPECT_FALSE (rig.pair.loadRequestedProfile());
 
-    rig.pair.prepare (96000.0, 256);
+    rig.pair.prepare ({ 96000.0, 256, 2 });
     ASSERT_TRUE (rig.pair.loadRequestedProfile());
     EXPECT_EQ (rig.pair.getActiveRenderer().getSampleRate(), 96000.0);
     EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), 3);
@@ -564,7 +564,7 @@ TEST (BinauralRendererPair, PreparingWhileTheTimerLoadsIsSafe)
         std::vector<float> signal = randomSignal (2048, 31);
         const float* sources[numSources] {};
         bool active[numSources] {};
-        BinauralRendererPair::Direction directions[numSources] {};
+        SourcePosition directions[numSources] {};
         std::vector<float> l = std::vector<float> (2048), r = std::vector<float> (2048);
 
         explicit Host (BinauralRendererPair& p) : pair (p)
@@ -592,12 +592,12 @@ TEST (BinauralRendererPair, PreparingWhileTheTimerLoadsIsSafe)
         for (int round = 0; round < 24; ++round)
         {
             const int block = round % 3 == 0 ? 64 : round % 3 == 1 ? 512 : 256;
-            pair.prepare (round % 2 == 0 ? 48000.0 : 44100.0, block);
+            pair.prepare ({ round % 2 == 0 ? 48000.0 : 44100.0, (juce::uint32) block, 2 });
             for (int b = 0; b < 6; ++b)
                 host.runBlock (2 + round % 2, block);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
-        pair.prepare (48000.0, 512);
+        pair.prepare ({ 48000.0, 512, 2 });
         hostDone = true;
     });
 

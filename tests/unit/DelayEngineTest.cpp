@@ -77,7 +77,7 @@ TEST (DelayEngineDistanceGain, MatchesCurve)
 struct PreparedEngine : ::testing::Test
 {
     DelayEngine engine;
-    void SetUp() override { engine.prepare (rate); }
+    void SetUp() override { engine.prepare ({ rate, 512, 2 }); }
 
     // One sample of the per-sample sequence without any object reads.
     void step (float x, float feedback = 0.0f, float tapCount = 1.0f, float baseDelay = 100.0f)
@@ -103,9 +103,11 @@ TEST_F (PreparedEngine, InputChannelSelectsLine)
 
 TEST_F (PreparedEngine, ObjectSampleIsTheTapThroughThePitchShifter)
 {
-    // Untransposed, the shifter passes the tap delayed by its frame length less one sample;
-    // the tap itself (delay 1) sees the impulse one sample after it is written.
-    constexpr int lag = DelayEngine::pitchShifterDelaySamples;
+    // Untransposed, the shifter passes the tap delayed by its frame length less one sample and
+    // the line adds one more, a whole frame in all; the tap itself (delay 1) sees the impulse
+    // one sample after it is written.
+    constexpr int lag = DelayEngine::tapLatencySamples;
+    static_assert (lag == 2048);
     std::vector<float> out;
     for (int n = 0; n <= lag + 2; ++n)
     {
@@ -185,7 +187,7 @@ TEST_F (PreparedEngine, FeedbackWithoutAmountDecaysAndRegeneratesWithIt)
 
     // With feedback, the next write carries feedbackState x amount back into the lines.
     DelayEngine regenerating;
-    regenerating.prepare (rate);
+    regenerating.prepare ({ rate, 512, 2 });
     regenerating.write (0.5f, 0.5f, 1.0f, 0.5f);
     regenerating.processFeedbackSample (1.0f, 100.0f, 0.5f);
     for (int n = 1; n < 101; ++n)

@@ -11,24 +11,24 @@ constexpr float halfPi = 1.57079632679f;
 
 TEST (DirectBinaural, SimpleProfileAtNinetyDegrees)
 {
+    // The near ear gets unit gain at any distance: the render stage applies the distance gain.
     const DirectBinauralAlgorithm algorithm;
     const BinauralContext simple { 0, binauralProfiles };
-    const float g = 1.0f / 2.25f;
-    const float far = g * std::pow (10.0f, -8.0f * 1.3f / 20.0f);
+    const float far = std::pow (10.0f, -8.0f * 1.3f / 20.0f);
 
     float left = 0.0f, right = 0.0f;
     algorithm.computeBinauralGains ({ halfPi, 0.0f, 0.5f }, simple, left, right);
-    EXPECT_FLOAT_EQ (left, g);
+    EXPECT_FLOAT_EQ (left, 1.0f);
     EXPECT_NEAR (right, far, 1.0e-6f);
 
-    algorithm.computeBinauralGains ({ -halfPi, 0.0f, 0.5f }, simple, left, right);
+    algorithm.computeBinauralGains ({ -halfPi, 0.0f, 0.9f }, simple, left, right);
     EXPECT_NEAR (left, far, 1.0e-6f);
-    EXPECT_FLOAT_EQ (right, g);
+    EXPECT_FLOAT_EQ (right, 1.0f);
 
     // Straight ahead, or straight up: no level difference.
     algorithm.computeBinauralGains ({ 0.0f, 0.0f, 0.0f }, simple, left, right);
-    EXPECT_FLOAT_EQ (left, 4.0f);
-    EXPECT_FLOAT_EQ (right, 4.0f);
+    EXPECT_FLOAT_EQ (left, 1.0f);
+    EXPECT_FLOAT_EQ (right, 1.0f);
     algorithm.computeBinauralGains ({ halfPi, halfPi, 1.0f }, simple, left, right);
     EXPECT_NEAR (left, right, 1.0e-6f);
 }

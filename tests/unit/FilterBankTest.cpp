@@ -35,7 +35,7 @@ void expectCoefficients (const FilterBank::Coefficients& c, const std::array<dou
 struct FilterBankTest : ::testing::Test
 {
     FilterBank bank;
-    void SetUp() override { bank.prepare (rate); }
+    void SetUp() override { bank.prepare ({ rate, 512, 2 }); }
 
     // Jump to the settings so a single block designs them exactly.
     void designExactly (const FilterBank::Settings& s)
@@ -118,7 +118,7 @@ TEST (FilterBankLowRates, DesignsStayBelowNyquist)
 {
     // At 32 kHz a 20 kHz setting lies above Nyquist; the design is held just below it.
     FilterBank bank;
-    bank.prepare (32000.0);
+    bank.prepare ({ 32000.0, 512, 2 });
     const FilterBank::Settings s { 20000.0f, 20000.0f, 0.707f, 0.707f };
     bank.requestJump (s);
     bank.updateDesign (s, true);

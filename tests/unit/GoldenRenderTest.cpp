@@ -45,7 +45,7 @@ struct SceneRig
     void set (const juce::String& id, float value) { testutils::setParameter (processor, id, value); }
     void setObject (int object, const char* name, float value) { set (ParamIDs::objectParam (object, name), value); }
 
-    // A trajectory (TrajectoryEngine shape) at `speed` cycles per second, with Doppler.
+    // A trajectory (TrajectoryShapes shape) at `speed` cycles per second, with Doppler.
     void move (int object, int shape, float speed, float doppler)
     {
         setObject (object, ParamIDs::trajectoryShape, (float) shape);
@@ -217,15 +217,15 @@ const std::vector<Scene> scenes = {
           r.processor.inputFormatIndex = 0;
           for (int i = 0; i < 8; ++i)
               r.setObject (i, ParamIDs::inputChannel, i < 4 ? 1.0f : 2.0f);
-          r.move (0, TrajectoryEngine::circle, 2.0f, 0.5f);
-          r.move (5, TrajectoryEngine::figure8, 3.0f, 1.0f);
+          r.move (0, TrajectoryShapes::circle, 2.0f, 0.5f);
+          r.move (5, TrajectoryShapes::figure8, 3.0f, 1.0f);
       } },
     // Modelled set, most objects moving, a soft reset (the preset-load clear) in the middle.
     { "HrtfModelledMovingSoftReset", tolerance::hrtfBinaural, 0, 1, 1, Set::stereo, 12288, every (512), 10.0f,
       [] (SceneRig& r) {
           r.set (ParamIDs::feedback, 0.7f);
-          const int shapes[] = { TrajectoryEngine::circle, TrajectoryEngine::helix,  TrajectoryEngine::orbit,
-                                 TrajectoryEngine::bounce, TrajectoryEngine::spiral, TrajectoryEngine::triangle };
+          const int shapes[] = { TrajectoryShapes::circle, TrajectoryShapes::helix,  TrajectoryShapes::orbit,
+                                 TrajectoryShapes::bounce, TrajectoryShapes::spiral, TrajectoryShapes::triangle };
           for (int i = 0; i < 6; ++i)
               r.move (i * 2, shapes[i], 1.0f + 0.5f * (float) i, 0.3f + 0.1f * (float) i);
       },
@@ -236,8 +236,8 @@ const std::vector<Scene> scenes = {
     // Measured set: still objects but two, pitch-shifted objects.
     { "HrtfMeasuredPitch", tolerance::hrtfBinaural, 0, 1, 5, Set::stereo, 12288, every (64), 10.0f,
       [] (SceneRig& r) {
-          r.move (3, TrajectoryEngine::cross, 2.0f, 0.5f);
-          r.move (9, TrajectoryEngine::heart, 1.5f, 0.0f);
+          r.move (3, TrajectoryShapes::cross, 2.0f, 0.5f);
+          r.move (9, TrajectoryShapes::heart, 1.5f, 0.0f);
           r.setObject (2, ParamIDs::pitchShift, 5.0f);
           r.setObject (7, ParamIDs::pitchShift, -5.0f);
       } },
@@ -262,8 +262,8 @@ const std::vector<Scene> scenes = {
           const float shifts[] = { 5.0f, -5.0f, 12.0f, -12.0f, 7.0f, 0.0f, 3.0f, -3.0f, 0.0f, 1.0f, -7.0f, 0.0f };
           for (int i = 0; i < ParamIDs::numObjects; ++i)
               r.setObject (i, ParamIDs::pitchShift, shifts[i]);
-          r.move (1, TrajectoryEngine::line, 2.0f, 1.0f);
-          r.move (4, TrajectoryEngine::square, 3.0f, 0.7f);
+          r.move (1, TrajectoryShapes::line, 2.0f, 1.0f);
+          r.move (4, TrajectoryShapes::square, 3.0f, 0.7f);
       } },
     // Automation while running: base delay, feedback, gains, an object off and on again
     // (the feedback tap follows the highest active object) and another encoding.
@@ -297,9 +297,9 @@ const std::vector<Scene> scenes = {
       } },
     { "Atmos714VbapMoving", tolerance::speakers, 12, 5, 0, Set::create7point1point4, 6144, every (64), 5.0f,
       [] (SceneRig& r) {
-          r.move (0, TrajectoryEngine::helix, 3.0f, 0.5f);
-          r.move (5, TrajectoryEngine::orbit, 2.0f, 0.5f);
-          r.move (8, TrajectoryEngine::circle, 4.0f, 1.0f);
+          r.move (0, TrajectoryShapes::helix, 3.0f, 0.5f);
+          r.move (5, TrajectoryShapes::orbit, 2.0f, 0.5f);
+          r.move (8, TrajectoryShapes::circle, 4.0f, 1.0f);
       } },
     { "Atmos714MdapFilters", tolerance::speakers, 12, 4, 0, Set::create7point1point4, 6144, irregularBlocks, 5.0f,
       [] (SceneRig& r) {
@@ -320,9 +320,9 @@ const std::vector<Scene> scenes = {
     // Near-field filters follow objects whose distance changes.
     { "Ambisonic6Moving", tolerance::ambisonic, 22, 1, 0, sixthOrderBus, 4608, irregularBlocks, 3.0f,
       [] (SceneRig& r) {
-          r.move (2, TrajectoryEngine::bounce, 3.0f, 0.5f);
-          r.move (6, TrajectoryEngine::line, 4.0f, 1.0f);
-          r.move (10, TrajectoryEngine::spiral, 2.0f, 0.5f);
+          r.move (2, TrajectoryShapes::bounce, 3.0f, 0.5f);
+          r.move (6, TrajectoryShapes::line, 4.0f, 1.0f);
+          r.move (10, TrajectoryShapes::spiral, 2.0f, 0.5f);
       } },
 };
 

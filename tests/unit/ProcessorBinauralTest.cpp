@@ -14,7 +14,7 @@ using namespace signaltest;
 
 namespace
 {
-// One wet-only object 100 ms (plus the pitch shifter's 2047 samples) after the input, at the
+// One wet-only object 100 ms (plus the tap's 2048 samples of latency) after the input, at the
 // given azimuth, with the given profile loaded the way a host does it: a block records the
 // request, the timer loads it.
 struct BinauralRig : ProcessorRig

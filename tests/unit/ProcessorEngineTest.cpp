@@ -7,8 +7,8 @@
 namespace
 {
 // Extra samples a tap spends inside the object's processing chain before it reaches the
-// output: the pitch shifter's frame length less one sample.
-constexpr int tapProcessingDelaySamples = 2047;
+// output: the pitch shifter's frame length, as long as the dry path's delay.
+constexpr int tapProcessingDelaySamples = 2048;
 
 // Indices where |left| + |right| exceeds the threshold.
 std::vector<size_t> onsets (const std::pair<std::vector<float>, std::vector<float>>& out, float threshold)
@@ -215,7 +215,7 @@ TEST_F (ProcessorEngineTest, SoftResetSilencesTheEchoesAndClearsTheRequest)
 TEST_F (ProcessorEngineTest, TrajectoriesMoveTheEffectivePosition)
 {
     rig.enableOnly ({ 0 });
-    rig.setObject (0, ParamIDs::trajectoryShape, (float) TrajectoryEngine::orbit);
+    rig.setObject (0, ParamIDs::trajectoryShape, (float) TrajectoryShapes::orbit);
     rig.setObject (0, ParamIDs::trajectorySpeed, 1.0f);
     rig.prepare();
     rig.run (std::vector<float> (4 * 512, 0.0f));

@@ -1,6 +1,10 @@
+#include "AllocationCounter.h"
 #include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 using namespace testutils;
 
@@ -38,7 +42,7 @@ void silenceObjects (CorvaneProcessor& p)
 TEST (ProcessorFrame, HostFacingResults)
 {
     CorvaneProcessor p;
-    EXPECT_EQ (p.getName(), "Corvane v1.0.0");
+    EXPECT_EQ (p.getName(), "Corvane v" CORVANE_PROJECT_VERSION);
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
@@ -108,6 +112,77 @@ TEST (ProcessorFrame, DryPathIsDelayedByExactlyTheLatencyForAnyBlockSize)
     }
 }
 
+TEST (ProcessorFrame, LongHostBlocksRunAsPreparedBlocksWithoutAllocating)
+{
+    // Twelve moving objects with feedback: a host block four times the prepared size sounds
+    // exactly like the same samples in prepared-size blocks, in every kind of output.
+    struct Case
+    {
+        int format;
+        juce::AudioChannelSet bus;
+    };
+    const Case cases[] = { { 0, juce::AudioChannelSet::stereo() },
+                           { 1, juce::AudioChannelSet::stereo() },
+                           { 12, juce::AudioChannelSet::create7point1point4() },
+                           { 19, juce::AudioChannelSet::ambisonic (3) } };
+    constexpr int prepared = 256, hostBlock = 4 * prepared, length = 24 * hostBlock;
+    // Allocations count from here: after preparation the tone filters glide to their settings
+    // for about a quarter of a second, and their redesigns allocate.
+    constexpr int countFrom = length / 2;
+
+    juce::AudioBuffer<float> input (2, length);
+    juce::Random random (5);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < length; ++n)
+            input.setSample (ch, n, random.nextFloat() * 0.5f - 0.25f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        const auto setUp = [&c] (CorvaneProcessor& p) {
+            p.outputFormatIndex = c.format;
+            setParameter (p, ParamIDs::feedback, 0.6f);
+            setParameter (p, ParamIDs::delayTime, 20.0f);
+            for (int i = 0; i < ParamIDs::numObjects; ++i)
+            {
+                setParameter (p, ParamIDs::objectParam (i, ParamIDs::enabled), 1.0f);
+                // Every shape but Random, whose motion each instance seeds on its own.
+                const int shape = i < TrajectoryShapes::random - 1 ? 1 + i : 2 + i;
+                setParameter (p, ParamIDs::objectParam (i, ParamIDs::trajectoryShape), (float) shape);
+                setParameter (p, ParamIDs::objectParam (i, ParamIDs::dopplerAmount), 0.5f);
+            }
+            return configure (p, juce::AudioChannelSet::stereo(), c.bus, sampleRate, prepared);
+        };
+        CorvaneProcessor inPreparedBlocks, inLongBlocks;
+        ASSERT_TRUE (setUp (inPreparedBlocks));
+        ASSERT_TRUE (setUp (inLongBlocks));
+        ASSERT_EQ (inLongBlocks.getActiveOutputFormat(), c.format);
+
+        const auto expected = process (inPreparedBlocks, input, prepared);
+
+        const int channels = inLongBlocks.getTotalNumOutputChannels();
+        juce::AudioBuffer<float> block (channels, hostBlock);
+        juce::MidiBuffer midi;
+        size_t allocations = 0;
+        for (int start = 0; start < length; start += hostBlock)
+        {
+            block.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, start, hostBlock);
+            {
+                AllocationCounter counter;
+                inLongBlocks.processBlock (block, midi);
+                if (start >= countFrom)
+                    allocations += counter.count();
+            }
+            for (int ch = 0; ch < channels; ++ch)
+                for (int n = 0; n < hostBlock; ++n)
+                    ASSERT_EQ (block.getSample (ch, n), expected.getSample (ch, start + n)) << ch << " " << start + n;
+        }
+        EXPECT_EQ (allocations, 0u);
+    }
+}
+
 TEST (ProcessorFrame, EqualPowerDryWetAndOutputGain)
 {
     struct Case
@@ -173,26 +248,57 @@ TEST (ProcessorFrame, SaturationHasUnitSlopeAndACeiling)
 
     // Fully wet: the rendered signal passes only through the saturation and the gain.
     OutputStage stage;
-    stage.prepare (sampleRate);
+    stage.prepare ({ sampleRate, 512, 4 });
     juce::AudioBuffer<float> buffer (2, 4);
     buffer.clear();
     buffer.setSample (0, 0, 3.0f);
     buffer.setSample (1, 1, -0.5f);
     const float dry[4] = { 1, 1, 1, 1 }, wetMix[4] = { 1, 1, 1, 1 }, gain[4] = { 0.5f, 0.5f, 0.5f, 0.5f };
-    stage.process (buffer, 2, 4, dry, dry, wetMix, gain, false);
+    stage.process (buffer.getArrayOfWritePointers(), 2, 4, dry, dry, wetMix, gain, false);
     EXPECT_NEAR (buffer.getSample (0, 0), OutputStage::saturate (1.5f), 1e-6f);
     EXPECT_NEAR (buffer.getSample (1, 1), OutputStage::saturate (-0.25f), 1e-6f);
     EXPECT_NEAR (buffer.getSample (0, 2), 0.0f, 1e-6f); // dry contributes cos(pi/2) = 0
 }
 
+TEST (ProcessorFrame, OutputStageAllocatesWhenPreparedAndSplitsLongerCalls)
+{
+    // A stage prepared for 4-sample blocks handles a 37-sample call, during a transport fade,
+    // exactly as one prepared for the whole call, and allocates nothing while processing.
+    constexpr int length = 37;
+    std::vector<float> dryL (length), dryR (length), mix (length), gain (length);
+    for (int n = 0; n < length; ++n)
+    {
+        dryL[(size_t) n] = std::sin (0.3f * (float) n);
+        dryR[(size_t) n] = 0.5f * dryL[(size_t) n];
+        mix[(size_t) n] = 0.5f + 0.01f * (float) n;
+        gain[(size_t) n] = 1.0f - 0.01f * (float) n;
+    }
+    const auto run = [&] (juce::uint32 preparedBlock) {
+        OutputStage stage;
+        stage.prepare ({ sampleRate, preparedBlock, 2 });
+        stage.startTransportFade();
+        auto buffer = constant (2, length, 0.3f);
+        AllocationCounter counter;
+        stage.process (buffer.getArrayOfWritePointers(), 2, length, dryL.data(), dryR.data(), mix.data(), gain.data(),
+                       false);
+        EXPECT_EQ (counter.count(), 0u) << preparedBlock;
+        return buffer;
+    };
+
+    const auto pieces = run (4), whole = run (length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < length; ++n)
+            EXPECT_EQ (pieces.getSample (ch, n), whole.getSample (ch, n)) << ch << " " << n;
+}
+
 TEST (ProcessorFrame, AmbisonicFormatsFeedTheDryMixToWOnly)
 {
     OutputStage stage;
-    stage.prepare (sampleRate);
+    stage.prepare ({ sampleRate, 512, 4 });
     juce::AudioBuffer<float> buffer (4, 1);
     buffer.clear();
     const float dryL[1] = { 0.8f }, dryR[1] = { 0.4f }, mix[1] = { 0.0f }, gain[1] = { 1.0f };
-    stage.process (buffer, 4, 1, dryL, dryR, mix, gain, true);
+    stage.process (buffer.getArrayOfWritePointers(), 4, 1, dryL, dryR, mix, gain, true);
     EXPECT_NEAR (buffer.getSample (0, 0), 0.6f, 1e-6f);
     for (int ch = 1; ch < 4; ++ch)
         EXPECT_EQ (buffer.getSample (ch, 0), 0.0f);

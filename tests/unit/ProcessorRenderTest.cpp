@@ -9,7 +9,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr int baseDelay = 1200; // 25 ms at 48 kHz
-constexpr int tapLag = DelayEngine::pitchShifterDelaySamples;
+constexpr int tapLag = DelayEngine::tapLatencySamples;
 
 // The wet sample before the output stage's soft saturation (full wet, unity output gain).
 float unsaturate (float y)
@@ -236,27 +236,6 @@ TEST (ProcessorRender, AmbisonicDrySignalGoesToWOnly)
         EXPECT_EQ (peak (out, ch, 0, out.getNumSamples()), 0.0f) << ch;
 }
 
-TEST (ProcessorRender, SwitchingStereoEncodingRampsOverOneBlock)
-{
-    // Object 1 at 90 degrees: Equal Power puts it fully left; MS Encode gives the right
-    // channel -0.25 of the distance gain.
-    RenderRig rig (juce::AudioChannelSet::stereo(), 1, 7, { { 0, 90.0f, 0.0f } });
-    ASSERT_TRUE (rig.configured);
-    const int settle = ((firstEcho + 2048) / block + 1) * block;
-    auto out = rig.run (std::vector<float> ((size_t) settle, 0.2f));
-    const float left = unsaturate (out.getSample (0, settle - 1));
-    ASSERT_GT (left, 0.05f);
-    EXPECT_NEAR (out.getSample (1, settle - 1), 0.0f, 1.0e-6f);
-
-    rig.p.algorithmIndex = 10;
-    out = rig.run (std::vector<float> ((size_t) (2 * block), 0.2f));
-    const auto right = [&] (int n) { return unsaturate (out.getSample (1, n)); };
-    EXPECT_NEAR (right (0), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (right (block / 2), -0.25f * left * (256.0f / 511.0f), 1.0e-4f);
-    EXPECT_NEAR (right (block - 1), -0.25f * left, 1.0e-4f);
-    EXPECT_NEAR (right (block + 100), -0.25f * left, 1.0e-4f);
-}
-
 TEST (ProcessorRender, EchoesSitAtMultiplesOfTheBaseDelayAfterLatencyCompensation)
 {
     RenderRig rig (juce::AudioChannelSet::stereo(), 0, 1,
@@ -283,9 +262,10 @@ TEST (ProcessorRender, EchoesSitAtMultiplesOfTheBaseDelayAfterLatencyCompensatio
         if (std::abs (out.getSample (0, n)) + std::abs (out.getSample (1, n)) > 1.0e-3f)
             onsets.push_back (n - latency);
 
+    // Each echo sits on its exact sample: the wet path lags as much as the dry path.
     ASSERT_EQ (onsets.size(), 13u);
     EXPECT_EQ (onsets[0], impulseAt); // the dry sound
     for (size_t i = 1; i < onsets.size(); ++i)
-        EXPECT_NEAR (onsets[i] - onsets[0], (int) i * baseDelay, 1) << "echo " << i;
+        EXPECT_EQ (onsets[i] - onsets[0], (int) i * baseDelay) << "echo " << i;
 }
 } // namespace

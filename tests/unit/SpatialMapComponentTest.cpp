@@ -3,7 +3,7 @@
 #include "ComponentTestUtils.h"
 #include "editor/SpatialMapComponent.h"
 #include "engine/ObjectTrajectory.h"
-#include "engine/TrajectoryEngine.h"
+#include "engine/TrajectoryShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,7 +363,7 @@ TEST_F (SpatialMapPaint, PreviewFollowsTheSelectedObjectsShape)
 
     Map::TrajectoryState orbit;
     orbit.centreDistance = 0.8f;
-    orbit.shape = TrajectoryEngine::orbit;
+    orbit.shape = TrajectoryShapes::orbit;
     orbit.phase = 1.0f / 6.0f;
     map.setTrajectory (11, orbit);
     const auto with = pixelAt (render (map), onPath);
@@ -389,11 +389,11 @@ TEST (SpatialMapSnapshots, RendersShapesWithActivityToPngs)
         const char* name;
         float azimuth, elevation, distance;
     } shots[] = {
-        { TrajectoryEngine::orbit, "Orbit", 30.0f, 20.0f, 0.6f },
-        { TrajectoryEngine::heart, "Heart", 0.0f, 10.0f, 0.35f },
-        { TrajectoryEngine::random, "Random", -40.0f, 0.0f, 0.5f },
-        { TrajectoryEngine::spiral, "Spiral", 120.0f, -20.0f, 0.3f },
-        { TrajectoryEngine::helix, "Helix", -100.0f, 0.0f, 0.7f },
+        { TrajectoryShapes::orbit, "Orbit", 30.0f, 20.0f, 0.6f },
+        { TrajectoryShapes::heart, "Heart", 0.0f, 10.0f, 0.35f },
+        { TrajectoryShapes::random, "Random", -40.0f, 0.0f, 0.5f },
+        { TrajectoryShapes::spiral, "Spiral", 120.0f, -20.0f, 0.3f },
+        { TrajectoryShapes::helix, "Helix", -100.0f, 0.0f, 0.7f },
     };
 
     for (const auto& shot : shots)

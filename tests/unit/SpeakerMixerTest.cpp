@@ -17,17 +17,15 @@ struct MixerFixture
     SpeakerMixer mixer;
     std::vector<std::vector<float>> signals = std::vector<std::vector<float>> (numObjects);
     bool active[numObjects] {};
-    float dgPrev[numObjects] {}, dgCur[numObjects] {};
     std::array<SpeakerMixer::Gains, numObjects> prevGains {}, curGains {};
     std::vector<std::vector<float>> out;
 
-    explicit MixerFixture (double rate = 48000.0) { mixer.prepare (rate); }
+    explicit MixerFixture (double rate = 48000.0) { mixer.prepare ({ rate, 512, 16 }); }
 
-    void setObject (int i, std::vector<float> signal, float dg)
+    void setObject (int i, std::vector<float> signal)
     {
         signals[(size_t) i] = std::move (signal);
         active[i] = true;
-        dgPrev[i] = dgCur[i] = dg;
     }
 
     // Renders numSamples into `channels` fresh outputs.
@@ -40,8 +38,7 @@ struct MixerFixture
         const float* sig[numObjects] {};
         for (int i = 0; i < numObjects; ++i)
             sig[i] = signals[(size_t) i].empty() ? nullptr : signals[(size_t) i].data();
-        mixer.render ({ sig, active, dgPrev, dgCur, numSamples }, prevGains.data(), curGains.data(), layout,
-                      outPtrs.data(), channels);
+        mixer.render ({ sig, active, numSamples }, prevGains.data(), curGains.data(), layout, outPtrs.data(), channels);
     }
 
     float peak (int channel, int from = 0) const
@@ -76,7 +73,7 @@ TEST (SpeakerMixer, EachSpeakerFeedsItsChannel)
         for (int s = 0; s < layout.numSpeakers; ++s)
         {
             MixerFixture f;
-            f.setObject (2, constant (64, 1.0f), 1.0f);
+            f.setObject (2, constant (64, 1.0f));
             f.prevGains[2][(size_t) s] = f.curGains[2][(size_t) s] = 1.0f;
             f.render (layout, layout.numChannels, 64);
             for (int ch = 0; ch < layout.numChannels; ++ch)
@@ -90,22 +87,20 @@ TEST (SpeakerMixer, EachSpeakerFeedsItsChannel)
     }
 }
 
-TEST (SpeakerMixer, GainsAndDistanceGainRampAcrossTheBlock)
+TEST (SpeakerMixer, GainsRampAcrossTheBlock)
 {
     const auto layout = LayoutBuilder::speakerLayout (OutputFormat::surround50);
     MixerFixture f;
-    f.setObject (0, constant (100, 2.0f), 0.0f);
-    f.dgPrev[0] = 0.5f;
-    f.dgCur[0] = 1.0f;
+    f.setObject (0, constant (100, 2.0f));
     f.prevGains[0][3] = 0.0f;
     f.curGains[0][3] = 0.8f;
-    f.setObject (1, constant (100, 1.0f), 1.0f);
+    f.setObject (1, constant (100, 1.0f));
     f.prevGains[1][3] = f.curGains[1][3] = 0.25f;
     f.render (layout, 5, 100);
     for (int j = 0; j < 100; ++j)
     {
         const float t = (float) j / 99.0f;
-        EXPECT_NEAR (f.out[3][(size_t) j], 2.0f * (0.5f + 0.5f * t) * (0.8f * t) + 0.25f, 1e-5f);
+        EXPECT_NEAR (f.out[3][(size_t) j], 2.0f * (0.8f * t) + 0.25f, 1e-5f);
     }
 
     // A one-sample block uses the previous values.
@@ -117,7 +112,7 @@ TEST (SpeakerMixer, InactiveObjectsAndMissingChannelsAreSkipped)
 {
     const auto layout = LayoutBuilder::speakerLayout (OutputFormat::surround51);
     MixerFixture f;
-    f.setObject (0, constant (32, 1.0f), 1.0f);
+    f.setObject (0, constant (32, 1.0f));
     f.active[0] = false;
     f.curGains[0].fill (1.0f);
     f.prevGains[0].fill (1.0f);
@@ -140,7 +135,7 @@ TEST (SpeakerMixer, AtMostSixteenChannelsAreAddressed)
     layout.speakers[1].channel = 16;
     layout.lfeChannel = 17;
     MixerFixture f;
-    f.setObject (0, constant (16, 1.0f), 1.0f);
+    f.setObject (0, constant (16, 1.0f));
     f.prevGains[0].fill (1.0f);
     f.curGains[0].fill (1.0f);
     f.render (layout, 20, 16);
@@ -153,9 +148,9 @@ TEST (SpeakerMixer, LfeCarriesTheLowPassedSumAtMinusTenDecibels)
 {
     const auto layout = LayoutBuilder::speakerLayout (OutputFormat::atmos714);
     MixerFixture f;
-    // Two objects at DC, no spatial gains: the LFE settles at 0.316 x (0.5 x 1 + 1 x 0.25).
-    f.setObject (0, constant (48000, 0.5f), 1.0f);
-    f.setObject (4, constant (48000, 1.0f), 0.25f);
+    // Two objects at DC, no spatial gains: the LFE settles at 0.316 x (0.5 + 0.25).
+    f.setObject (0, constant (48000, 0.5f));
+    f.setObject (4, constant (48000, 0.25f));
     f.render (layout, 12, 48000);
     EXPECT_NEAR (f.out[3].back(), 0.316f * 0.75f, 1e-5f);
     EXPECT_EQ (f.peak (0), 0.0f);
@@ -175,7 +170,7 @@ TEST (SpeakerMixer, LfeCutoffIs120Hz)
         {
             MixerFixture f (rate);
             const int n = (int) rate;
-            f.setObject (0, sine (n, c.hz, rate), 1.0f);
+            f.setObject (0, sine (n, c.hz, rate));
             f.render (LayoutBuilder::speakerLayout (OutputFormat::surround51), 6, n);
             EXPECT_NEAR (f.peak (3, n / 2) / 0.316f, c.expected, c.tolerance) << c.hz << " Hz at " << rate;
         }
@@ -185,7 +180,7 @@ TEST (SpeakerMixer, HollowfieldLfeIsTheLastChannel)
 {
     const auto layout = LayoutBuilder::speakerLayout (OutputFormat::hollowfield131);
     MixerFixture f;
-    f.setObject (0, constant (48000, 1.0f), 1.0f);
+    f.setObject (0, constant (48000, 1.0f));
     f.render (layout, 14, 48000);
     EXPECT_NEAR (f.out[13].back(), 0.316f, 1e-5f);
 }

@@ -12,7 +12,7 @@ TEST (StereoEncoding, GainTable)
     {
         int index;
         float azDeg;
-        float left, right; // with distance gain 1
+        float left, right;
     };
     const float h = 0.70710677f, xy = 0.5f + 0.5f * h;
     const Case cases[] = {
@@ -51,12 +51,9 @@ TEST (StereoEncoding, GainTable)
     };
     for (const auto& c : cases)
     {
-        for (float g : { 1.0f, 0.4f })
-        {
-            const auto gains = StereoEncoding::compute (c.index, deg (c.azDeg), g);
-            EXPECT_NEAR (gains.left, g * c.left, 2e-6f) << "index " << c.index << " az " << c.azDeg;
-            EXPECT_NEAR (gains.right, g * c.right, 2e-6f) << "index " << c.index << " az " << c.azDeg;
-        }
+        const auto gains = StereoEncoding::compute (c.index, deg (c.azDeg));
+        EXPECT_NEAR (gains.left, c.left, 2e-6f) << "index " << c.index << " az " << c.azDeg;
+        EXPECT_NEAR (gains.right, c.right, 2e-6f) << "index " << c.index << " az " << c.azDeg;
     }
 }
 
@@ -65,7 +62,7 @@ TEST (StereoEncoding, ConstantPowerEncodingsKeepUnitPower)
     for (int index : { 7, 8, 11 })
         for (const auto& src : randomDirections (50, 0, 0))
         {
-            const auto g = StereoEncoding::compute (index, src.azimuth, 1.0f);
+            const auto g = StereoEncoding::compute (index, src.azimuth);
             EXPECT_NEAR (g.left * g.left + g.right * g.right, 1.0f, 1e-5f);
         }
 }

@@ -29,7 +29,7 @@ TEST (Wobble, MorphShiftsWeightFromSlowToFastOscillators)
 TEST (Wobble, FullAmountSwingsBaseDelayWithinPointSixPercent)
 {
     Wobble wobble;
-    wobble.prepare (rate);
+    wobble.prepare ({ rate, 512, 2 });
     wobble.setBlockValues (1.0f, 0.0f);
 
     const float base = 24000.0f;
@@ -46,7 +46,7 @@ TEST (Wobble, FullAmountSwingsBaseDelayWithinPointSixPercent)
 
     // Each step advances each phase by rate / sampleRate; the modulation is the weighted sine mix.
     Wobble fresh;
-    fresh.prepare (rate);
+    fresh.prepare ({ rate, 512, 2 });
     fresh.setBlockValues (1.0f, 30.0f);
     const auto weights = Wobble::weightsFor (30.0f);
     for (int n = 1; n <= 1000; ++n)
@@ -63,7 +63,7 @@ TEST (Wobble, FullAmountSwingsBaseDelayWithinPointSixPercent)
 TEST (Wobble, AmountRampsOver50Milliseconds)
 {
     Wobble wobble;
-    wobble.prepare (rate);
+    wobble.prepare ({ rate, 512, 2 });
     EXPECT_FLOAT_EQ (wobble.nextAmount(), 0.0f);
 
     wobble.setBlockValues (0.8f, 0.0f);

@@ -38,10 +38,13 @@ int parseOutputFormat (const juce::String& text)
 
 juce::String renderUsage()
 {
-    return "usage: corvane-render [options] INPUT OUTPUT\n"
-           "       corvane-render --make-demo-input FILE\n"
-           "       corvane-render --list-parameters | --list-presets | --save-preset NAME\n"
-           "options:\n"
+    return "Usage: corvane-render [options] INPUT OUTPUT\n"
+           "  or:  corvane-render --make-demo-input FILE\n"
+           "  or:  corvane-render --list-parameters | --list-presets | --save-preset NAME\n"
+           "  or:  corvane-render --version | --help\n"
+           "Renders INPUT (WAV or AIFF) through the Corvane processor into OUTPUT (32-bit float WAV).\n"
+           "\n"
+           "Options:\n"
            "  --state FILE            restore a saved plug-in state first (--set and the\n"
            "                          configuration options below override it)\n"
            "  --save-state FILE       write the plug-in state after rendering\n"
@@ -52,11 +55,17 @@ juce::String renderUsage()
            "  --block-size N          samples per block (default 512)\n"
            "  --tail SECONDS          silence appended to the input (default 0)\n"
            "  --bpm TEMPO             host tempo reported by the play head\n"
-           "  --output-format ID|NAME output format (0..22 or its name)\n"
+           "  --output-format ID|NAME\n"
+           "                          output format (0..22 or its name)\n"
            "  --channels N            host output bus width\n"
            "  --algorithm N           spatialisation algorithm (0..11)\n"
            "  --hrtf-profile N        HRTF profile (0..5)\n"
-           "  --input-format mono|stereo\n";
+           "  --input-format mono|stereo\n"
+           "                          mono sums a stereo input; stereo keeps left and right\n"
+           "  --list-parameters       list the parameters (ID, name, range, default, value)\n"
+           "  --make-demo-input FILE  write the 6-second stereo demo input\n"
+           "  --version               print the version\n"
+           "  --help                  print this help\n";
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& args)
@@ -133,11 +142,16 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             o.demoInputPath = value();
         else if (arg == "--help" || arg == "-h")
             throw UsageError { {} };
+        else if (arg == "--version")
+            o.printVersion = true;
         else if (arg.startsWith ("-") && arg.length() > 1)
             throw UsageError { "unknown option '" + arg + "'" };
         else
             positional.add (arg);
     }
+
+    if (o.printVersion)
+        return o;
 
     const bool standalone =
         o.listParameters || o.listPresets || o.savePresetName.isNotEmpty() || o.demoInputPath.isNotEmpty();

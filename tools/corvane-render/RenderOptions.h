@@ -29,6 +29,7 @@ struct RenderOptions
     juce::String statePath, saveStatePath;
     juce::String presetName, savePresetName;
     bool listPresets = false;
+    bool printVersion = false;
 };
 
 // Thrown on a bad command line; main turns it into one line on stderr and exit code 2.

@@ -179,6 +179,11 @@ private:
 int run (const juce::StringArray& args)
 {
     const auto options = parseRenderOptions (args);
+    if (options.printVersion)
+    {
+        std::cout << "corvane-render " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
 
     if (options.demoInputPath.isNotEmpty())
         writeDemoInput (options.demoInputPath);

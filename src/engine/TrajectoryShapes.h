@@ -1,7 +1,7 @@
 #pragma once
 
 // The thirteen motion shapes of an object around its manual position.
-class TrajectoryEngine
+class TrajectoryShapes
 {
 public:
     enum Shape

@@ -1,4 +1,4 @@
-#include "engine/TrajectoryEngine.h"
+#include "engine/TrajectoryShapes.h"
 #include "AllocationCounter.h"
 #include "engine/ObjectTrajectory.h"
 
@@ -8,7 +8,7 @@
 
 namespace
 {
-using T = TrajectoryEngine;
+using T = TrajectoryShapes;
 
 struct ShapeCase
 {
@@ -20,7 +20,7 @@ struct ShapeCase
 };
 
 // Points worked out by hand from each shape's construction (centre azimuth 0 unless noted).
-TEST (TrajectoryEngine, ShapesPassThroughHandComputedPoints)
+TEST (TrajectoryShapes, ShapesPassThroughHandComputedPoints)
 {
     const ShapeCase cases[] = {
         { T::bounce, 0.25f, true, 10.0f, 5.0f, 0.5f, { 10.0f, 5.0f, 0.5f } },        // u 0.75: t = 0
@@ -70,7 +70,7 @@ TEST (TrajectoryEngine, ShapesPassThroughHandComputedPoints)
     }
 }
 
-TEST (TrajectoryEngine, WrapsAzimuthAndClampsElevationAndDistance)
+TEST (TrajectoryShapes, WrapsAzimuthAndClampsElevationAndDistance)
 {
     // Orbit from 170 degrees: a quarter turn to the left wraps past 180.
     EXPECT_NEAR (T::computeTrajectory (T::orbit, 0.25f, 170.0f, 0.0f, 0.5f, false).azimuth, -100.0f, 1.0e-3f);
@@ -81,7 +81,7 @@ TEST (TrajectoryEngine, WrapsAzimuthAndClampsElevationAndDistance)
     EXPECT_FLOAT_EQ (T::computeTrajectory (T::orbit, 0.1f, 0.0f, 0.0f, 1.5f, true).distance, 1.0f);
 }
 
-TEST (TrajectoryEngine, ForwardOrbitTurnsClockwiseThroughOneCycle)
+TEST (TrajectoryShapes, ForwardOrbitTurnsClockwiseThroughOneCycle)
 {
     float previous = 0.0f;
     for (int k = 1; k < 8; ++k)
@@ -94,7 +94,7 @@ TEST (TrajectoryEngine, ForwardOrbitTurnsClockwiseThroughOneCycle)
     }
 }
 
-TEST (TrajectoryEngine, RandomSpiralAndSquareRunAtHalfSpeed)
+TEST (TrajectoryShapes, RandomSpiralAndSquareRunAtHalfSpeed)
 {
     for (int shape = T::bounce; shape <= T::triangle; ++shape)
     {

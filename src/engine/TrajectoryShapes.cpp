@@ -1,4 +1,4 @@
-#include "engine/TrajectoryEngine.h"
+#include "engine/TrajectoryShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ struct Frame
     float centreDistance;
     float azimuthRadians;
 
-    TrajectoryEngine::Point place (float x, float y, float elevation) const noexcept
+    TrajectoryShapes::Point place (float x, float y, float elevation) const noexcept
     {
         const float c = std::cos (azimuthRadians), s = std::sin (azimuthRadians);
         const float gx = x * c - y * s;
@@ -45,7 +45,7 @@ Offset walkCorners (const Offset (&corners)[N], float u) noexcept
 }
 } // namespace
 
-float TrajectoryEngine::wrapDegrees (float azimuth) noexcept
+float TrajectoryShapes::wrapDegrees (float azimuth) noexcept
 {
     while (azimuth > 180.0f)
         azimuth -= 360.0f;
@@ -54,12 +54,12 @@ float TrajectoryEngine::wrapDegrees (float azimuth) noexcept
     return azimuth;
 }
 
-float TrajectoryEngine::rateFor (int shape, float speed) noexcept
+float TrajectoryShapes::rateFor (int shape, float speed) noexcept
 {
     return (shape == random || shape == spiral || shape == square) ? speed * 0.5f : speed;
 }
 
-TrajectoryEngine::Point TrajectoryEngine::computeTrajectory (int shape, float p, float A, float E, float R,
+TrajectoryShapes::Point TrajectoryShapes::computeTrajectory (int shape, float p, float A, float E, float R,
                                                              bool forward) noexcept
 {
     const float u = forward ? 1.0f - p : p;

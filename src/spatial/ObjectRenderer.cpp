@@ -1,0 +1,150 @@
+#include "spatial/ObjectRenderer.h"
+
+#include "spatial/BinauralProfiles.h"
+#include "spatial/DirectBinauralAlgorithm.h"
+#include "spatial/StereoEncoding.h"
+
+#include <algorithm>
+
+void ObjectRenderer::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const int blockSize = (int) std::max (spec.maximumBlockSize, (juce::uint32) 1);
+
+    speakerMixer.prepare (spec);
+    ambisonicEncoder.prepare (spec);
+    binaural.prepare (spec);
+
+    for (size_t i = 0; i < weightedSignals.size(); ++i)
+    {
+        weightedSignals[i].assign ((size_t) blockSize, 0.0f);
+        weightedPointers[i] = weightedSignals[i].data();
+    }
+    twoChannelL.assign ((size_t) blockSize, 0.0f);
+    twoChannelR.assign ((size_t) blockSize, 0.0f);
+
+    previousStereoGains.fill ({});
+    currentStereoGains.fill ({});
+    previousSpeakerGains.fill ({});
+    currentSpeakerGains.fill ({});
+    lastRenderedFormat = -1;
+}
+
+RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, int algorithmIndex, int hrtfProfile,
+                                            float* const* outputs, int numOutputChannels) noexcept
+{
+    const LayoutSlot& slot = layoutPublisher.beginRead();
+    const RenderRoute route = router.route (slot.format, algorithmIndex);
+    // The requested profile is only recorded, and a set only loaded, while Binaural is active.
+    const bool hrtf = route.branch == RenderRoute::Branch::binaural && binaural.beginBlock (hrtfProfile);
+
+    updateGains (frame, route, slot, hrtfProfile);
+    applyDistanceGains (frame);
+    const ObjectBlock block { weightedPointers.data(), frame.active.data(), frame.numSamples };
+
+    switch (route.branch)
+    {
+        case RenderRoute::Branch::binaural:
+            if (hrtf)
+            {
+                binaural.render (block.signals, block.active, frame.positions.data(), frame.audible.data(),
+                                 block.numSamples, twoChannelL.data(), twoChannelR.data());
+                writeTwoChannels (block.numSamples, outputs, numOutputChannels);
+            }
+            else
+                mixTwoChannels (block, outputs, numOutputChannels);
+            break;
+        case RenderRoute::Branch::stereo: mixTwoChannels (block, outputs, numOutputChannels); break;
+        case RenderRoute::Branch::speakers:
+            speakerMixer.render (block, previousSpeakerGains.data(), currentSpeakerGains.data(), slot.layout, outputs,
+                                 numOutputChannels);
+            break;
+        case RenderRoute::Branch::ambisonic: ambisonicEncoder.render (block, outputs, numOutputChannels); break;
+    }
+
+    layoutPublisher.endRead();
+    return route.branch;
+}
+
+void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& route, const LayoutSlot& slot,
+                                  int hrtfProfile)
+{
+    const auto context = LayoutContext::of (slot);
+    const int numSpeakers = std::clamp (slot.layout.numSpeakers, 0, SpeakerLayout::maxSpeakers);
+    const bool formatChanged = slot.format != lastRenderedFormat;
+    lastRenderedFormat = slot.format;
+    const float ildScale = binauralProfiles[binauralProfileRow (hrtfProfile)].ildScale;
+
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+    {
+        if (! frame.audible[i])
+            continue;
+
+        const SourcePosition& position = frame.positions[i];
+        switch (route.branch)
+        {
+            case RenderRoute::Branch::binaural:
+                previousStereoGains[i] = currentStereoGains[i];
+                DirectBinauralAlgorithm::binauralGains (position, ildScale, currentStereoGains[i].left,
+                                                        currentStereoGains[i].right);
+                break;
+            case RenderRoute::Branch::stereo:
+            {
+                const auto g = StereoEncoding::compute (route.stereoEncoding, position.azimuth);
+                previousStereoGains[i] = currentStereoGains[i];
+                currentStereoGains[i] = { g.left, g.right };
+                break;
+            }
+            case RenderRoute::Branch::speakers:
+                previousSpeakerGains[i] = currentSpeakerGains[i];
+                currentSpeakerGains[i].fill (0.0f);
+                route.algorithm->computeGains (position, context, currentSpeakerGains[i].data(), numSpeakers);
+                break;
+            case RenderRoute::Branch::ambisonic: break; // encoded for all objects below
+        }
+
+        // Speaker gains of another layout belong to other channels: start from this block's.
+        if (formatChanged)
+            previousSpeakerGains[i] = currentSpeakerGains[i];
+    }
+
+    if (route.branch == RenderRoute::Branch::ambisonic)
+        ambisonicEncoder.update (route.ambisonicOrder, frame.positions.data(), frame.audible.data());
+}
+
+void ObjectRenderer::applyDistanceGains (const ObjectFrame& frame) noexcept
+{
+    // The one place the distance gain meets the signal: ramped from the previous block's
+    // value to this block's, the same for every branch.
+    const int numSamples = frame.numSamples;
+    const float step = numSamples > 1 ? 1.0f / (float) (numSamples - 1) : 0.0f;
+
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+    {
+        if (! frame.active[i])
+            continue;
+
+        const float* signal = frame.signals[i];
+        float* weighted = weightedSignals[i].data();
+        const float previous = frame.distanceGainPrevious[i];
+        const float delta = frame.distanceGain[i] - previous;
+        for (int n = 0; n < numSamples; ++n)
+            weighted[n] = signal[n] * (previous + delta * ((float) n * step));
+    }
+}
+
+void ObjectRenderer::mixTwoChannels (const ObjectBlock& block, float* const* outputs, int numOutputChannels) noexcept
+{
+    std::fill_n (twoChannelL.begin(), block.numSamples, 0.0f);
+    std::fill_n (twoChannelR.begin(), block.numSamples, 0.0f);
+    StereoGainMixer::mix (block.signals, block.active, previousStereoGains.data(), currentStereoGains.data(),
+                          numObjects, twoChannelL.data(), twoChannelR.data(), block.numSamples);
+    writeTwoChannels (block.numSamples, outputs, numOutputChannels);
+}
+
+void ObjectRenderer::writeTwoChannels (int numSamples, float* const* outputs, int numOutputChannels) const noexcept
+{
+    if (numOutputChannels > 0)
+        std::copy_n (twoChannelL.begin(), numSamples, outputs[0]);
+    if (numOutputChannels > 1)
+        std::copy_n (twoChannelR.begin(), numSamples, outputs[1]);
+}
