@@ -346,8 +346,9 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
     }
 
     // Chunk by chunk: every object's convolution, then the shelf over all of them at once,
-    // then each object's delay into the mix, in object order.
-    for (int offset = 0; offset < n; offset += chunkCapacity)
+    // then each object's delay into the mix, in object order. A renderer that never held a
+    // set (the old side of a first switch) has no objects and no scratch: it stays silent.
+    for (int offset = 0; count > 0 && offset < n; offset += chunkCapacity)
     {
         const int length = std::min (chunkCapacity, n - offset);
         for (int k = 0; k < count; ++k)
