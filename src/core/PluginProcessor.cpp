@@ -7,6 +7,7 @@
 #include "state/PresetParameters.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
+#include "state/StoredNumber.h"
 
 juce::AudioProcessor::BusesProperties CorvaneProcessor::makeBuses (bool ableton)
 {
@@ -484,11 +485,11 @@ void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     applyConfiguration (config);
 
     restoreOscReceiveSettings (state);
-    globalDrawerOpen = state.getProperty ("globalDrawerOpen", false);
-    currentPresetIndex = state.getProperty ("currentPresetIndex", 0);
+    globalDrawerOpen = StoredNumber::readBool (state.getProperty ("globalDrawerOpen"), false);
+    currentPresetIndex = StoredNumber::readInt (state.getProperty ("currentPresetIndex"), 0);
     restoreOscSendSettings (state);
 
-    StateMigration::removeNonFiniteValues (state);
+    StateMigration::normaliseParameterValues (state);
     parameters.replaceState (state);
     copyGlobalTapParametersToMirrors();
 
@@ -517,8 +518,8 @@ void CorvaneProcessor::restoreOscReceiveSettings (const juce::ValueTree& state)
 
     // Invalid stored ports are refused and the current one kept. The timer connects the
     // receiver once the switch is on; a stored "off" leaves it as it is.
-    osc.setReceivePort (state.getProperty ("oscReceivePort", 4002));
-    if ((bool) state.getProperty ("oscReceiveEnabled", false))
+    osc.setReceivePort (StoredNumber::readInt (state.getProperty ("oscReceivePort"), 4002));
+    if (StoredNumber::readBool (state.getProperty ("oscReceiveEnabled"), false))
         osc.setReceiveEnabled (true);
     oscReceiveRestored = true;
 }
@@ -528,9 +529,9 @@ void CorvaneProcessor::restoreOscSendSettings (const juce::ValueTree& state)
     if (oscSendRestored)
         return;
 
-    osc.setSendPort (state.getProperty ("oscSendPort", 4003));
+    osc.setSendPort (StoredNumber::readInt (state.getProperty ("oscSendPort"), 4003));
     osc.setOscSendIP (state.getProperty ("oscSendIP", "127.0.0.1").toString());
-    if ((bool) state.getProperty ("oscSendEnabled", false) && ! osc.isSendEnabled())
+    if (StoredNumber::readBool (state.getProperty ("oscSendEnabled"), false) && ! osc.isSendEnabled())
         osc.setSendEnabled (true); // connects to the restored address and port
     oscSendRestored = true;
 }
@@ -578,21 +579,33 @@ void CorvaneProcessor::loadPreset (int index)
     if (preset == nullptr)
         return;
 
-    const auto plan = PresetParameters::makeLoadPlan (*preset);
-    applyPresetWrites (plan);
+    applyPresetWrites (PresetParameters::makeLoadPlan (*preset));
+
+    // Positions and filters follow what the parameters took from the preset, clamped to their
+    // ranges as a host state is, never the file's own numbers (an infinite cutoff written
+    // straight into the filters would pin the output).
+    const auto applied = currentSettings();
+    const auto plan = PresetParameters::makeLoadPlan (applied);
 
     // Trajectories restart from the preset's positions.
-    for (size_t i = 0; i < preset->taps.size(); ++i)
-        trajectories[i].rebase (preset->taps[i].azimuthDeg, preset->taps[i].elevationDeg, preset->taps[i].distance);
+    for (size_t i = 0; i < applied.taps.size(); ++i)
+        trajectories[i].rebase (applied.taps[i].azimuthDeg, applied.taps[i].elevationDeg, applied.taps[i].distance);
 
     for (size_t i = 0; i < plan.positions.size(); ++i)
         presetPositions[i] = { plan.positions[i].azimuth, plan.positions[i].elevation, plan.positions[i].distance };
     softResetRequested.store (true, std::memory_order_release);
 
     // The filters jump to the preset instead of gliding there.
-    engine.filters().requestJump ({ preset->filterLP, preset->filterHP, preset->filterLPQ, preset->filterHPQ });
+    engine.filters().requestJump ({ applied.filterLP, applied.filterHP, applied.filterLPQ, applied.filterHPQ });
 
     currentPresetIndex = index;
+}
+
+PresetData CorvaneProcessor::currentSettings() const
+{
+    return PresetParameters::captureFromParameters (
+        [this] (const juce::String& id) { return ParameterCache::read (parameters.getRawParameterValue (id), 0.0f); },
+        algorithmIndex.load(), hrtfProfileIndex.load());
 }
 
 void CorvaneProcessor::applyPresetWrites (const PresetLoadPlan& plan)
@@ -610,7 +623,7 @@ void CorvaneProcessor::applyPresetWrites (const PresetLoadPlan& plan)
     {
         // The HRTF profile follows the global settings, before the objects.
         if (i == (size_t) PresetLoadPlan::numGlobalWrites)
-            hrtfProfileIndex = plan.hrtfProfile;
+            hrtfProfileIndex = std::clamp (plan.hrtfProfile, 0, BinauralRenderer::numProfiles - 1);
         if (auto* p = parameters.getParameter (plan.writes[i].parameterID))
             p->setValueNotifyingHost (p->convertTo0to1 (plan.writes[i].value));
     }
@@ -621,9 +634,7 @@ void CorvaneProcessor::applyPresetWrites (const PresetLoadPlan& plan)
 
 void CorvaneProcessor::saveUserPreset (const juce::String& name, const juce::String& category)
 {
-    auto record = PresetParameters::captureFromParameters (
-        [this] (const juce::String& id) { return ParameterCache::read (parameters.getRawParameterValue (id), 0.0f); },
-        algorithmIndex.load(), hrtfProfileIndex.load());
+    auto record = currentSettings();
     const auto usedCategory = category.isEmpty() ? juce::String ("User") : category;
     record.name = name;
     record.category = usedCategory;

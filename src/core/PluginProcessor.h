@@ -177,6 +177,8 @@ private:
 
     // Preset loading, after the parameters are written.
     void applyPresetWrites (const PresetLoadPlan& plan);
+    // The preset fields as the parameters and the configuration hold them now.
+    PresetData currentSettings() const;
 
     // Block-loop stages, in the order processBlock runs them; a host block longer than the
     // prepared size runs as several sub-blocks.

@@ -23,8 +23,9 @@ inline constexpr BinauralProfile binauralProfiles[numBinauralProfiles] = {
     { 5, "Studio Reference", "Studio Ref", "mit_kemar_large_pinna_sofa", 1161691, 1.0f },
 };
 
-// Table row of an hrtfProfileIndex 0..5; "Simple" (0) shares the first row.
+// Table row of an hrtfProfileIndex 0..5; "Simple" (0) shares the first row. Any stored
+// index is clamped before the subtraction, so the most negative int cannot overflow.
 inline constexpr int binauralProfileRow (int hrtfProfile) noexcept
 {
-    return std::clamp (hrtfProfile - 1, 0, numBinauralProfiles - 1);
+    return std::clamp (hrtfProfile, 1, numBinauralProfiles) - 1;
 }

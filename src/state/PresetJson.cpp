@@ -1,68 +1,180 @@
 #include "PresetJson.h"
 
 #include "TrajectoryIds.h"
+#include "state/BoundedJson.h"
+#include "state/StoredNumber.h"
+
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 namespace PresetJson
 {
 namespace
 {
-float readFloat (const juce::var& object, const char* key)
+enum class Kind
 {
-    return (float) (double) object.getProperty (key, {});
-}
-int readInt (const juce::var& object, const char* key)
+    text,
+    flag,
+    number,
+    integer,
+    shape
+};
+
+// One key of a preset file: its spelling, its JSON type, the record member it reads into
+// and, for the two resonances, the value used when it is missing or null.
+template <typename Record>
+struct Field
 {
-    return (int) object.getProperty (key, {});
-}
-bool readBool (const juce::var& object, const char* key)
+    const char* key;
+    Kind kind;
+    std::variant<juce::String Record::*, bool Record::*, float Record::*, int Record::*> member;
+    std::optional<float> whenMissing {};
+};
+
+// The keys in the order the writer emits them; "taps" follows the last one.
+const Field<PresetData> presetFields[] = {
+    { "name", Kind::text, &PresetData::name },
+    { "category", Kind::text, &PresetData::category },
+    { "factory", Kind::flag, &PresetData::factory },
+    { "delayTime", Kind::number, &PresetData::delayTime },
+    { "tempoSync", Kind::flag, &PresetData::tempoSync },
+    { "noteDivision", Kind::number, &PresetData::noteDivision },
+    { "syncMode", Kind::integer, &PresetData::syncMode },
+    { "feedback", Kind::number, &PresetData::feedback },
+    { "filterLP", Kind::number, &PresetData::filterLP },
+    { "filterHP", Kind::number, &PresetData::filterHP },
+    { "filterLPQ", Kind::number, &PresetData::filterLPQ, 0.707f },
+    { "filterHPQ", Kind::number, &PresetData::filterHPQ, 0.707f },
+    { "dryWet", Kind::number, &PresetData::dryWet },
+    { "inputGain", Kind::number, &PresetData::inputGain },
+    { "outputGain", Kind::number, &PresetData::outputGain },
+    { "airAbsorption", Kind::flag, &PresetData::airAbsorption },
+    { "filterEnabled", Kind::flag, &PresetData::filterEnabled },
+    { "wobbleEnabled", Kind::flag, &PresetData::wobbleEnabled },
+    { "wobbleAmount", Kind::number, &PresetData::wobbleAmount },
+    { "wobbleMorph", Kind::number, &PresetData::wobbleMorph },
+    { "algorithm", Kind::integer, &PresetData::algorithm },
+    { "hrtfProfile", Kind::integer, &PresetData::hrtfProfile },
+};
+
+const Field<PresetTap> tapFields[] = {
+    { "enabled", Kind::flag, &PresetTap::enabled },
+    { "azimuthDeg", Kind::number, &PresetTap::azimuthDeg },
+    { "elevationDeg", Kind::number, &PresetTap::elevationDeg },
+    { "distance", Kind::number, &PresetTap::distance },
+    { "dopplerAmount", Kind::number, &PresetTap::dopplerAmount },
+    { "pitchShift", Kind::number, &PresetTap::pitchShift },
+    { "trajectoryShape", Kind::shape, &PresetTap::trajectoryShape },
+    { "trajectorySpeed", Kind::number, &PresetTap::trajectorySpeed },
+    { "trajectoryDirection", Kind::integer, &PresetTap::trajectoryDirection },
+    { "inputChannel", Kind::integer, &PresetTap::inputChannel },
+};
+
+const char* shapeName (int shape)
 {
-    return (bool) object.getProperty (key, {});
+    return TrajectoryIds::trajectoryStringIds[juce::isPositiveAndBelow (shape, TrajectoryIds::numShapes)
+                                                  ? (size_t) shape
+                                                  : 0];
 }
 
-float readResonance (const juce::var& object, const char* key)
+bool isNumber (const juce::var& value)
 {
-    const auto value = object.getProperty (key, {});
-    return value.isVoid() ? 0.707f : (float) (double) value;
+    return value.isInt() || value.isInt64() || value.isDouble();
 }
 
-PresetTap readTap (const juce::var& object)
+// Whether a value has the JSON type of its key; null counts as missing.
+bool hasKindsType (const juce::var& value, Kind kind)
 {
-    PresetTap tap;
-    tap.enabled = readBool (object, "enabled");
-    tap.azimuthDeg = readFloat (object, "azimuthDeg");
-    tap.elevationDeg = readFloat (object, "elevationDeg");
-    tap.distance = readFloat (object, "distance");
-    tap.dopplerAmount = readFloat (object, "dopplerAmount");
-    tap.pitchShift = readFloat (object, "pitchShift");
-    tap.trajectoryShape = shapeFromJson (object.getProperty ("trajectoryShape", {}));
-    tap.trajectorySpeed = readFloat (object, "trajectorySpeed");
-    tap.trajectoryDirection = readInt (object, "trajectoryDirection");
-    tap.inputChannel = readInt (object, "inputChannel");
-    return tap;
+    if (value.isVoid())
+        return true;
+    switch (kind)
+    {
+        case Kind::text: return value.isString();
+        case Kind::flag: return value.isBool() || isNumber (value);
+        case Kind::number:
+        case Kind::integer: return isNumber (value);
+        case Kind::shape: return value.isString() || isNumber (value);
+    }
+    return false;
 }
 
-juce::var widened (float value)
+const char* typeName (Kind kind)
 {
-    return juce::var ((double) value);
+    switch (kind)
+    {
+        case Kind::text: return "a string";
+        case Kind::flag: return "a boolean";
+        case Kind::number: return "a number";
+        case Kind::integer: return "an integer";
+        case Kind::shape: return "a shape name";
+    }
+    return "";
 }
 
-juce::var tapToJson (const PresetTap& tap)
+// Reads every key of the table from object into record the lenient way: a missing key or
+// one of an unusable type gives 0, false or an empty string (the resonances 0.707 when
+// missing). Numbers convert without undefined behaviour: integers are truncated and
+// limited to int, floats to float's range. Returns the first key whose type is wrong, as
+// a message starting with prefix, or an empty string.
+template <typename Record, size_t N>
+juce::String readFields (const juce::var& object, Record& record, const Field<Record> (&fields)[N],
+                         const juce::String& prefix)
 {
-    const auto shape =
-        juce::isPositiveAndBelow (tap.trajectoryShape, TrajectoryIds::numShapes) ? tap.trajectoryShape : 0;
+    juce::String problem;
 
+    for (const auto& field : fields)
+    {
+        const auto value = object.getProperty (field.key, {});
+        if (problem.isEmpty() && ! hasKindsType (value, field.kind))
+            problem = prefix + "\"" + field.key + "\" is not " + typeName (field.kind);
+
+        const auto number = StoredNumber::fromVar (value);
+        std::visit (
+            [&] (auto member) {
+                using Member = std::decay_t<decltype (record.*member)>;
+                if constexpr (std::is_same_v<Member, juce::String>)
+                    record.*member = value.isString() || isNumber (value) ? value.toString() : juce::String();
+                else if constexpr (std::is_same_v<Member, bool>)
+                    record.*member = StoredNumber::readBool (value, false);
+                else if constexpr (std::is_same_v<Member, float>)
+                    record.*member = value.isVoid() && field.whenMissing
+                        ? *field.whenMissing
+                        : StoredNumber::toFloat (number.value_or (0.0));
+                else
+                    record.*member =
+                        field.kind == Kind::shape ? shapeFromJson (value) : StoredNumber::readInt (value, 0);
+            },
+            field.member);
+    }
+
+    return problem;
+}
+
+// A JSON object with every key of the table in table order: booleans, integers, single-
+// precision values widened to double, shapes by name (an index out of range as "none").
+template <typename Record, size_t N>
+juce::var writeFields (const Record& record, const Field<Record> (&fields)[N])
+{
     auto* object = new juce::DynamicObject();
-    object->setProperty ("enabled", tap.enabled);
-    object->setProperty ("azimuthDeg", widened (tap.azimuthDeg));
-    object->setProperty ("elevationDeg", widened (tap.elevationDeg));
-    object->setProperty ("distance", widened (tap.distance));
-    object->setProperty ("dopplerAmount", widened (tap.dopplerAmount));
-    object->setProperty ("pitchShift", widened (tap.pitchShift));
-    object->setProperty ("trajectoryShape", TrajectoryIds::trajectoryStringIds[(size_t) shape]);
-    object->setProperty ("trajectorySpeed", widened (tap.trajectorySpeed));
-    object->setProperty ("trajectoryDirection", tap.trajectoryDirection);
-    object->setProperty ("inputChannel", tap.inputChannel);
-    return juce::var (object);
+    juce::var result (object);
+
+    for (const auto& field : fields)
+        std::visit (
+            [&] (auto member) {
+                using Member = std::decay_t<decltype (record.*member)>;
+                const auto& value = record.*member;
+                if constexpr (std::is_same_v<Member, float>)
+                    object->setProperty (field.key, juce::var ((double) value));
+                else if constexpr (std::is_same_v<Member, int>)
+                    object->setProperty (field.key,
+                                         field.kind == Kind::shape ? juce::var (shapeName (value)) : juce::var (value));
+                else
+                    object->setProperty (field.key, value);
+            },
+            field.member);
+
+    return result;
 }
 } // namespace
 
@@ -84,9 +196,9 @@ int shapeFromJson (const juce::var& value)
         return 0;
     }
 
-    if (value.isInt() || value.isInt64() || value.isDouble())
+    if (isNumber (value))
     {
-        const auto legacy = (int) value;
+        const auto legacy = StoredNumber::readInt (value, 0);
         return juce::isPositiveAndBelow (legacy, (int) TrajectoryIds::trajectoryLegacyMap.size())
             ? TrajectoryIds::trajectoryLegacyMap[(size_t) legacy]
             : 0;
@@ -95,82 +207,72 @@ int shapeFromJson (const juce::var& value)
     return 0;
 }
 
-PresetData parsePresetJson (const juce::String& text)
+ParsedPreset readPresetFile (const juce::String& text)
 {
-    PresetData preset;
+    ParsedPreset parsed;
     juce::var root;
 
-    // Arrays count as objects to juce::var, so ask for a real object.
-    if (juce::JSON::parse (text, root).failed() || root.getDynamicObject() == nullptr)
-        return preset;
-
-    preset.name = root.getProperty ("name", {}).toString();
-    preset.category = root.getProperty ("category", {}).toString();
-    preset.factory = readBool (root, "factory");
-    preset.delayTime = readFloat (root, "delayTime");
-    preset.tempoSync = readBool (root, "tempoSync");
-    preset.noteDivision = readFloat (root, "noteDivision");
-    preset.syncMode = readInt (root, "syncMode");
-    preset.feedback = readFloat (root, "feedback");
-    preset.filterLP = readFloat (root, "filterLP");
-    preset.filterHP = readFloat (root, "filterHP");
-    preset.filterLPQ = readResonance (root, "filterLPQ");
-    preset.filterHPQ = readResonance (root, "filterHPQ");
-    preset.dryWet = readFloat (root, "dryWet");
-    preset.inputGain = readFloat (root, "inputGain");
-    preset.outputGain = readFloat (root, "outputGain");
-    preset.airAbsorption = readBool (root, "airAbsorption");
-    preset.filterEnabled = readBool (root, "filterEnabled");
-    preset.wobbleEnabled = readBool (root, "wobbleEnabled");
-    preset.wobbleAmount = readFloat (root, "wobbleAmount");
-    preset.wobbleMorph = readFloat (root, "wobbleMorph");
-    preset.algorithm = readInt (root, "algorithm");
-    preset.hrtfProfile = readInt (root, "hrtfProfile");
-
-    if (const auto* taps = root.getProperty ("taps", {}).getArray())
+    if (const auto result = BoundedJson::parse (text, root); result.failed())
     {
-        const auto count = juce::jmin (taps->size(), PresetData::numTaps);
-
-        for (int i = 0; i < count; ++i)
-            if (taps->getReference (i).getDynamicObject() != nullptr)
-                preset.taps[(size_t) i] = readTap (taps->getReference (i));
+        parsed.problem = "not JSON: " + result.getErrorMessage();
+        return parsed;
     }
 
-    return preset;
+    // Arrays count as objects to juce::var, so ask for a real object.
+    if (root.getDynamicObject() == nullptr)
+    {
+        parsed.problem = "not a JSON object";
+        return parsed;
+    }
+
+    auto& preset = parsed.preset;
+    parsed.problem = readFields (root, preset, presetFields, {});
+
+    const auto taps = root.getProperty ("taps", {});
+    if (parsed.problem.isEmpty() && ! taps.isVoid() && ! taps.isArray())
+        parsed.problem = "\"taps\" is not an array";
+
+    if (const auto* array = taps.getArray())
+    {
+        const auto count = juce::jmin (array->size(), PresetData::numTaps);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& element = array->getReference (i);
+            const auto prefix = "\"taps\"[" + juce::String (i) + "]";
+
+            if (element.getDynamicObject() == nullptr)
+            {
+                if (parsed.problem.isEmpty())
+                    parsed.problem = prefix + " is not an object";
+                continue;
+            }
+
+            const auto problem = readFields (element, preset.taps[(size_t) i], tapFields, prefix + ".");
+            if (parsed.problem.isEmpty())
+                parsed.problem = problem;
+        }
+    }
+
+    return parsed;
+}
+
+PresetData parsePresetJson (const juce::String& text)
+{
+    return readPresetFile (text).preset;
 }
 
 juce::String toJson (const PresetData& preset)
 {
-    auto* object = new juce::DynamicObject();
-    juce::var root (object);
-
-    object->setProperty ("name", preset.name);
-    object->setProperty ("category", preset.category);
-    object->setProperty ("factory", false);
-    object->setProperty ("delayTime", widened (preset.delayTime));
-    object->setProperty ("tempoSync", preset.tempoSync);
-    object->setProperty ("noteDivision", widened (preset.noteDivision));
-    object->setProperty ("syncMode", preset.syncMode);
-    object->setProperty ("feedback", widened (preset.feedback));
-    object->setProperty ("filterLP", widened (preset.filterLP));
-    object->setProperty ("filterHP", widened (preset.filterHP));
-    object->setProperty ("filterLPQ", widened (preset.filterLPQ));
-    object->setProperty ("filterHPQ", widened (preset.filterHPQ));
-    object->setProperty ("dryWet", widened (preset.dryWet));
-    object->setProperty ("inputGain", widened (preset.inputGain));
-    object->setProperty ("outputGain", widened (preset.outputGain));
-    object->setProperty ("airAbsorption", preset.airAbsorption);
-    object->setProperty ("filterEnabled", preset.filterEnabled);
-    object->setProperty ("wobbleEnabled", preset.wobbleEnabled);
-    object->setProperty ("wobbleAmount", widened (preset.wobbleAmount));
-    object->setProperty ("wobbleMorph", widened (preset.wobbleMorph));
-    object->setProperty ("algorithm", preset.algorithm);
-    object->setProperty ("hrtfProfile", preset.hrtfProfile);
+    auto record = preset;
+    record.factory = false;
 
     juce::Array<juce::var> taps;
-    for (const auto& tap : preset.taps)
-        taps.add (tapToJson (tap));
-    object->setProperty ("taps", taps);
+    for (const auto& tap : record.taps)
+        taps.add (writeFields (tap, tapFields));
+
+    auto root = writeFields (record, presetFields);
+    root.getDynamicObject()->setProperty ("taps", taps);
 
     // The stream's new-line string is CR LF by default on every platform.
     juce::MemoryOutputStream out;

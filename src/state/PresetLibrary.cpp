@@ -2,6 +2,9 @@
 
 #include "FactoryPresets.h"
 #include "PresetJson.h"
+#include "state/BoundedJson.h"
+#include "state/RegularFile.h"
+#include "state/Utf8.h"
 
 #include <algorithm>
 
@@ -17,6 +20,23 @@ juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind
     std::sort (children.begin(), children.end(),
                [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
     return children;
+}
+// A file's text: UTF-16 after its byte-order mark, otherwise UTF-8 (with or without a mark).
+// Broken UTF-8 is a problem: the framework's string classes read past a sequence cut short.
+juce::String decodeText (RegularFile::Contents& contents)
+{
+    const auto* bytes = static_cast<const char*> (contents.data.getData());
+    const auto size = contents.data.getSize();
+    const bool utf16 = size >= 2 &&
+        (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) ||
+         juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+
+    if (! utf16 && ! Utf8::isWellFormed (bytes, size))
+    {
+        contents.problem = "not UTF-8 text";
+        return {};
+    }
+    return juce::String::createStringFromData (bytes, (int) size);
 }
 } // namespace
 
@@ -61,6 +81,7 @@ PresetLibrary::PresetLibrary (juce::File directory) : presetDirectory (std::move
 void PresetLibrary::loadAllPresets()
 {
     presets.clear();
+    skippedFiles.clear();
 
     for (auto p : factoryPresets())
     {
@@ -87,13 +108,20 @@ void PresetLibrary::appendUserPresets (const juce::File& folder, const juce::Str
 {
     for (const auto& file : sortedChildren (folder, juce::File::findFiles, "*.crvpreset;*.json"))
     {
-        const auto text = file.loadFileAsString();
+        auto contents = RegularFile::read (file, BoundedJson::maxTextBytes);
+        const auto text = contents.problem.isEmpty() ? decodeText (contents) : juce::String();
+        auto parsed = PresetJson::readPresetFile (text);
 
-        if (text.isEmpty())
+        if (const auto reason = contents.problem.isNotEmpty() ? contents.problem
+                : text.isEmpty()                              ? juce::String ("empty")
+                                                              : parsed.problem;
+            reason.isNotEmpty())
+        {
+            skippedFiles.push_back ({ file, reason });
             continue;
+        }
 
-        auto preset = PresetJson::parsePresetJson (text);
-
+        auto& preset = parsed.preset;
         if (preset.name.isEmpty())
             preset.name = file.getFileNameWithoutExtension();
 

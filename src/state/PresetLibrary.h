@@ -29,9 +29,21 @@ public:
     juce::File getUserFolder() const { return presetDirectory.getChildFile ("User"); }
 
     // Rebuilds the list from the factory table and the user folder, then the menu order.
+    // User files are read only when they are regular files (links followed) of at most
+    // BoundedJson::maxTextBytes, so a FIFO or a link to a device can neither block nor
+    // exhaust memory. Files that are empty, unreadable, not a JSON object or have a key of
+    // the wrong type are left out and listed in getSkippedFiles().
     void loadAllPresets();
 
     const std::vector<PresetData>& getPresets() const { return presets; }
+
+    // A file of the user folder that the last rebuild left out, and why.
+    struct SkippedFile
+    {
+        juce::File file;
+        juce::String reason;
+    };
+    const std::vector<SkippedFile>& getSkippedFiles() const { return skippedFiles; }
     int size() const { return (int) presets.size(); }
 
     // The preset at index, or nullptr when the index is out of range.
@@ -57,4 +69,5 @@ private:
     juce::File presetDirectory;
     std::vector<PresetData> presets;
     std::vector<int> presetMenuOrder;
+    std::vector<SkippedFile> skippedFiles;
 };

@@ -1,37 +1,13 @@
 #include "state/StateBlock.h"
 
+#include "state/Utf8.h"
+
 namespace
 {
 void storeLittleEndian (juce::uint32 value, char* dest) noexcept
 {
     for (int i = 0; i < 4; ++i)
         dest[i] = (char) ((value >> (8 * i)) & 0xffu);
-}
-// Whether the bytes up to length (or the first zero) form well-made UTF-8 sequences. The
-// framework's parser skips the continuation bytes a lead byte announces without looking at
-// them, so a broken sequence at the end of the text would make it read past the text.
-bool isWellFormedUtf8 (const unsigned char* text, int length) noexcept
-{
-    for (int i = 0; i < length && text[i] != 0;)
-    {
-        const auto lead = text[i++];
-        int continuations = 0;
-        if (lead < 0x80)
-            continue;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            continuations = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            continuations = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            continuations = 3;
-        else
-            return false;
-
-        for (; continuations > 0; --continuations, ++i)
-            if (i >= length || (text[i] & 0xc0) != 0x80)
-                return false;
-    }
-    return true;
 }
 } // namespace
 
@@ -63,10 +39,12 @@ std::unique_ptr<juce::XmlElement> StateBlock::read (const void* data, int sizeIn
     if (storedLength <= 0)
         return {};
 
-    // Text that is not well-made UTF-8 cannot be an XML document.
+    // Text that is not well-made UTF-8 cannot be an XML document; text beyond the limits is
+    // refused before the parser, which recurses per level and slows down per attribute.
     const auto* text = bytes + headerSize;
     const int length = std::min (storedLength, sizeInBytes - headerSize);
-    if (! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), length))
+    if (length > maxTextBytes || ! Utf8::isWellFormed (text, (size_t) length) ||
+        ! XmlShape::fitsWithin (text, length, xmlLimits))
         return {};
 
     const juce::String document (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + length));

@@ -1,5 +1,7 @@
 #include "state/StateMigration.h"
 
+#include "state/StoredNumber.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -52,9 +54,11 @@ bool isParam (const juce::ValueTree& child, const char* id)
     return child.hasType (paramType) && child.getProperty (idKey).toString() == id;
 }
 
+// A stored value that is missing or not a number counts as 0; one beyond a float's range
+// becomes its largest value of that sign (infinities stay).
 float readValue (const juce::ValueTree& child)
 {
-    return (float) (double) child.getProperty (valueKey, 0.0);
+    return StoredNumber::toFloat (StoredNumber::fromVar (child.getProperty (valueKey)).value_or (0.0));
 }
 
 void writeValue (juce::ValueTree& child, float value)
@@ -182,16 +186,16 @@ void writeConfig (juce::ValueTree& state, const StateConfiguration& config)
 void readConfig (const juce::ValueTree& state, StateConfiguration& config)
 {
     const StateConfiguration defaults;
-    config.algorithm = state.getProperty (configAlgorithmKey, defaults.algorithm);
-    config.hrtfProfile = state.getProperty (configHrtfProfileKey, defaults.hrtfProfile);
-    config.outputFormat = state.getProperty (configOutputFormatKey, defaults.outputFormat);
-    config.inputFormat = state.getProperty (configInputFormatKey, defaults.inputFormat);
+    config.algorithm = StoredNumber::readInt (state.getProperty (configAlgorithmKey), defaults.algorithm);
+    config.hrtfProfile = StoredNumber::readInt (state.getProperty (configHrtfProfileKey), defaults.hrtfProfile);
+    config.outputFormat = StoredNumber::readInt (state.getProperty (configOutputFormatKey), defaults.outputFormat);
+    config.inputFormat = StoredNumber::readInt (state.getProperty (configInputFormatKey), defaults.inputFormat);
 }
 } // namespace
 
 void StateMigration::migrate (juce::ValueTree& state, StateConfiguration& config)
 {
-    const int v = state.getProperty (versionKey, 0);
+    const int v = StoredNumber::readInt (state.getProperty (versionKey), 0);
 
     if (v < 5)
     {
@@ -333,9 +337,17 @@ void StateMigration::migrate (juce::ValueTree& state, StateConfiguration& config
     }
 }
 
-void StateMigration::removeNonFiniteValues (juce::ValueTree& state)
+void StateMigration::normaliseParameterValues (juce::ValueTree& state)
 {
     for (auto child : state)
-        if (child.hasType (paramType) && child.hasProperty (valueKey) && ! std::isfinite (readValue (child)))
+    {
+        if (! child.hasType (paramType) || ! child.hasProperty (valueKey))
+            continue;
+
+        const auto number = StoredNumber::fromVar (child.getProperty (valueKey));
+        if (number && std::isfinite (*number))
+            child.setProperty (valueKey, (double) StoredNumber::toFloat (*number), nullptr);
+        else
             child.removeProperty (valueKey, nullptr);
+    }
 }

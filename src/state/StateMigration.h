@@ -18,7 +18,10 @@ public:
     // restored configuration (a value not found in the state is kept).
     static void migrate (juce::ValueTree& state, StateConfiguration& config);
 
-    // Removes every "value" of a PARAM child that is not a finite number ("nan" in a damaged
-    // block would otherwise become the parameter's value); the parameter then takes its default.
-    static void removeNonFiniteValues (juce::ValueTree& state);
+    // Stores every "value" of a PARAM child as a number, so the parameter tree never converts
+    // stored text itself (the framework's conversion overflows on an exponent of ten digits).
+    // A value that is not a finite number ("nan", "inf", "1e9999999999", text) is removed and
+    // the parameter takes its default; one beyond a float's range becomes the largest float,
+    // which the parameter's range then clamps.
+    static void normaliseParameterValues (juce::ValueTree& state);
 };

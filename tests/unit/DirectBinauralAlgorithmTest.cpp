@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -36,8 +37,17 @@ TEST (DirectBinaural, SimpleProfileAtNinetyDegrees)
 TEST (DirectBinaural, ProfileRowsScaleTheLevelDifference)
 {
     const DirectBinauralAlgorithm algorithm;
-    const std::pair<int, float> cases[] = { { 0, 1.3f }, { 1, 1.3f }, { 2, 0.8f }, { 3, 1.1f },
-                                            { 4, 1.5f }, { 5, 1.0f }, { 9, 1.0f } };
+    // Stored profiles are taken as they come: the extremes of int clamp without overflow.
+    const std::pair<int, float> cases[] = { { 0, 1.3f },
+                                            { 1, 1.3f },
+                                            { 2, 0.8f },
+                                            { 3, 1.1f },
+                                            { 4, 1.5f },
+                                            { 5, 1.0f },
+                                            { 9, 1.0f },
+                                            { -1, 1.3f },
+                                            { std::numeric_limits<int>::min(), 1.3f },
+                                            { std::numeric_limits<int>::max(), 1.0f } };
     for (const auto& [profile, ild] : cases)
     {
         float left = 0.0f, right = 0.0f;

@@ -3,6 +3,9 @@
 #include "state/FactoryPresets.h"
 #include "state/PresetJson.h"
 
+#include <limits>
+#include <string>
+
 using PresetJson::parsePresetJson;
 
 TEST (PresetJson, MissingKeysReadAsEmptyValuesExceptResonances)
@@ -222,4 +225,63 @@ TEST (PresetJson, NamesKeepTheirCharactersThroughAWriteAndRead)
     const auto text = PresetJson::toJson (p);
     EXPECT_EQ (parsePresetJson (text).name, p.name);
     EXPECT_EQ (parsePresetJson (text).category, p.category);
+}
+
+struct FileCase
+{
+    std::string text;
+    const char* problem; // empty when the file is a usable preset
+};
+
+TEST (PresetJson, FilesThatAreNotPresetsSayWhy)
+{
+    const FileCase cases[] = {
+        { R"({"name": "Fine", "delayTime": 250, "tempoSync": 1, "syncMode": 2.0, "taps": [{"trajectoryShape": 2}]})",
+          "" },
+        { R"({"name": null, "feedback": null, "taps": null})", "" },
+        { R"({"name": "Truncated", "delayTime": 30)", "not JSON" },
+        { "this is not JSON", "not JSON" },
+        { "[{\"name\": \"X\"}]", "not a JSON object" },
+        { R"({"name": {"a": 1}})", "\"name\" is not a string" },
+        { R"({"category": 5})", "\"category\" is not a string" },
+        { R"({"delayTime": "250"})", "\"delayTime\" is not a number" },
+        { R"({"syncMode": true})", "\"syncMode\" is not an integer" },
+        { R"({"tempoSync": "yes"})", "\"tempoSync\" is not a boolean" },
+        { R"({"filterLP": [20000]})", "\"filterLP\" is not a number" },
+        { R"({"taps": {"enabled": true}})", "\"taps\" is not an array" },
+        { R"({"taps": [{}, 5]})", "\"taps\"[1] is not an object" },
+        { R"({"taps": [{"distance": "far"}]})", "\"taps\"[0].\"distance\" is not a number" },
+        { R"({"taps": [{"trajectoryShape": {}}]})", "\"taps\"[0].\"trajectoryShape\" is not a shape name" },
+        { "{\"name\": \"Deep\", \"x\": " + std::string (100000, '[') + "}", "nested deeper" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = PresetJson::readPresetFile (juce::String (c.text));
+        if (juce::String (c.problem).isEmpty())
+            EXPECT_TRUE (parsed.problem.isEmpty()) << c.text << ": " << parsed.problem;
+        else
+            EXPECT_TRUE (parsed.problem.contains (c.problem)) << c.text << ": " << parsed.problem;
+    }
+}
+
+TEST (PresetJson, NumbersBeyondTheirFieldsAreLimitedWithoutOverflow)
+{
+    const auto p = parsePresetJson (R"({"filterLP": 1e999, "filterHP": -1e999, "filterLPQ": 1e9999999999,
+        "delayTime": 1e300, "syncMode": 1e300, "algorithm": 123456789012345678901234, "hrtfProfile": -2147483648,
+        "noteDivision": -99999999999999999999,
+        "taps": [{"inputChannel": -1e300, "trajectoryDirection": 4294967297, "trajectoryShape": 1e300}]})");
+
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ (p.filterLP, inf);
+    EXPECT_EQ (p.filterHP, -inf);
+    EXPECT_EQ (p.filterLPQ, inf);
+    EXPECT_EQ (p.delayTime, std::numeric_limits<float>::max());
+    EXPECT_EQ (p.syncMode, std::numeric_limits<int>::max());
+    EXPECT_EQ (p.algorithm, std::numeric_limits<int>::max());
+    EXPECT_EQ (p.hrtfProfile, std::numeric_limits<int>::min());
+    EXPECT_FLOAT_EQ (p.noteDivision, -1e20f);
+    EXPECT_EQ (p.taps[0].inputChannel, std::numeric_limits<int>::min());
+    EXPECT_EQ (p.taps[0].trajectoryDirection, std::numeric_limits<int>::max());
+    EXPECT_EQ (p.taps[0].trajectoryShape, 0);
 }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "state/BoundedJson.h"
 #include "state/FactoryPresets.h"
 #include "state/PresetJson.h"
 #include "state/PresetLibrary.h"
+
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
 
 namespace
 {
@@ -112,30 +117,75 @@ TEST_F (PresetLibraryTest, ScansTheUserFolderThenItsSubfoldersInPathOrder)
     library.loadAllPresets();
 
     EXPECT_EQ (userNames (library),
-               juce::StringArray ({ "Hidden | User", "Broken | User", "A | User", "B | User", "C | User", "Old | User",
+               juce::StringArray ({ "Hidden | User", "A | User", "B | User", "C | User", "Old | User",
                                     "Y | User / Archive", "X | User / Live" }));
 
     for (int i = 70; i < library.size(); ++i)
         EXPECT_FALSE (library.getPreset (i)->factory);
 
-    const auto& broken = *library.getPreset (71);
-    auto expectedBroken = PresetData {};
-    expectedBroken.name = "Broken";
-    expectedBroken.category = "User";
-    EXPECT_EQ (broken, expectedBroken);
+    // A file that does not parse is left out, not listed with the record defaults.
+    juce::StringArray skipped;
+    for (const auto& file : library.getSkippedFiles())
+        skipped.add (file.file.getFileName() + " | " + file.reason.upToFirstOccurrenceOf (":", false, false));
+    EXPECT_EQ (skipped, juce::StringArray ({ "Broken.crvpreset | not JSON", "Empty.crvpreset | empty" }));
 
     // User entries come after the eight factory categories; subfolder categories last.
     const auto entries = library.getCategorizedPresets();
-    ASSERT_EQ (entries.size(), 78u);
+    ASSERT_EQ (entries.size(), 77u);
     juce::StringArray tail;
     for (size_t i = 70; i < entries.size(); ++i)
         tail.add (entries[i].name + " | " + entries[i].category + " | " + juce::String (entries[i].presetIndex));
-    EXPECT_EQ (
-        tail,
-        juce::StringArray ({ "Hidden | User | 70", "Broken | User | 71", "A | User | 72", "B | User | 73",
-                             "C | User | 74", "Old | User | 75", "Y | User / Archive | 76", "X | User / Live | 77" }));
+    EXPECT_EQ (tail,
+               juce::StringArray ({ "Hidden | User | 70", "A | User | 71", "B | User | 72", "C | User | 73",
+                                    "Old | User | 74", "Y | User / Archive | 75", "X | User / Live | 76" }));
     EXPECT_FALSE (entries.back().isFactory);
-    EXPECT_EQ (library.getPresetMenuOrder().back(), 77);
+    EXPECT_EQ (library.getPresetMenuOrder().back(), 76);
+}
+
+TEST_F (PresetLibraryTest, FilesThatAreNotPresetsAreLeftOutWithoutBlockingOrReadingWithoutBound)
+{
+    writeFile ("a Good.crvpreset", presetJson ("Good"));
+    writeFile ("Truncated.crvpreset", presetJson ("Truncated").dropLastCharacters (40));
+    writeFile ("ObjectName.crvpreset", R"({"name": {"a": 1}})");
+    writeFile ("Nested.crvpreset", juce::String::repeatedString ("[", 100000));
+    writeFile ("Huge.crvpreset",
+               "{\"name\": \"" + juce::String::repeatedString ("x", BoundedJson::maxTextBytes) + "\"}");
+    writeFile ("Folder.crvpreset/inner.crvpreset", presetJson ("Inner"));
+    const char latin1[] = "{\"name\": \"caf\xe9\"}";
+    ASSERT_TRUE (userFolder.getChildFile ("Latin1.crvpreset").replaceWithData (latin1, std::strlen (latin1)));
+    ASSERT_EQ (mkfifo (userFolder.getChildFile ("Fifo.crvpreset").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (userFolder.getChildFile ("Zero.crvpreset"), false));
+    ASSERT_TRUE (juce::File ("/dev/urandom").createSymbolicLink (userFolder.getChildFile ("Random.json"), false));
+    ASSERT_TRUE (userFolder.getChildFile ("a Good.crvpreset")
+                     .createSymbolicLink (userFolder.getChildFile ("b Link.crvpreset"), false));
+    ASSERT_TRUE (
+        userFolder.getChildFile ("gone").createSymbolicLink (userFolder.getChildFile ("Dangling.crvpreset"), false));
+
+    PresetLibrary library (presetDir);
+    library.loadAllPresets();
+
+    // A link to a preset file is read like the file; the folder is a subfolder category.
+    EXPECT_EQ (userNames (library),
+               juce::StringArray ({ "Good | User", "Good | User", "Inner | User / Folder.crvpreset" }));
+
+    std::map<juce::String, juce::String> reasons;
+    for (const auto& skipped : library.getSkippedFiles())
+        reasons[skipped.file.getFileName()] = skipped.reason;
+
+    const std::map<juce::String, juce::String> expected {
+        { "Dangling.crvpreset", "No such file" },
+        { "Fifo.crvpreset", "a FIFO" },
+        { "Huge.crvpreset", "larger than" },
+        { "Latin1.crvpreset", "not UTF-8" },
+        { "Nested.crvpreset", "nested deeper" },
+        { "ObjectName.crvpreset", "\"name\" is not a string" },
+        { "Random.json", "a device" },
+        { "Truncated.crvpreset", "not JSON" },
+        { "Zero.crvpreset", "a device" },
+    };
+    ASSERT_EQ (reasons.size(), expected.size());
+    for (const auto& [name, reason] : expected)
+        EXPECT_TRUE (reasons[name].contains (reason)) << name << ": " << reasons[name];
 }
 
 TEST_F (PresetLibraryTest, SavingWritesTheFileListsItAndReturnsItsIndex)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 float value (CorvaneProcessor& p, const juce::String& id)
@@ -164,4 +167,53 @@ TEST_F (ProcessorPresets, UndoAndRedoRestoreParametersConfigurationAndPreset)
     p.captureUndoState ("During restore");
     p.restoringState = false;
     EXPECT_EQ (p.getUndoManager().getNumSnapshots(), 3);
+}
+
+TEST_F (ProcessorPresets, ValuesFromAFileGoThroughTheParameterRangesFiltersAndPositionsIncluded)
+{
+    // Infinite and huge numbers: as written, an infinite cutoff went straight into the
+    // filters and pinned the output at a constant.
+    const auto folder = p.getPresetDirectory().getChildFile ("User");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Extreme.crvpreset")
+                     .replaceWithText (R"({"name": "Extreme", "filterEnabled": true, "dryWet": 1,
+        "filterLP": 1e999, "filterHP": -1e999, "filterLPQ": 1e9999999999, "filterHPQ": 1e300,
+        "delayTime": 1e300, "syncMode": 1e300, "feedback": -1e999, "hrtfProfile": -2147483648,
+        "taps": [{"enabled": true, "azimuthDeg": 1e999, "elevationDeg": -1e300, "distance": 1e999,
+                  "pitchShift": 1e300, "inputChannel": -1e300, "trajectoryShape": 1e300, "trajectorySpeed": 1e999}]})"));
+    p.loadAllPresets();
+    const int index = indexOf (p, "Extreme");
+    ASSERT_GE (index, 70);
+
+    rig.prepare();
+    rig.run (ProcessorRig::impulse (4096));
+    p.loadPreset (index);
+
+    const auto rangeOf = [this] (const juce::String& id) {
+        return p.getParameterTree().getParameter (id)->getNormalisableRange();
+    };
+    for (const char* id : { "filterLP", "filterLPQ", "filterHPQ", "delayTime", "syncMode", "object1_distance",
+                            "object1_pitchShift", "object1_trajectorySpeed" })
+        EXPECT_FLOAT_EQ (value (p, id), rangeOf (id).end) << id;
+    for (const char* id : { "filterHP", "feedback", "object1_elevation", "object1_inputChannel" })
+        EXPECT_FLOAT_EQ (value (p, id), rangeOf (id).start) << id;
+    EXPECT_EQ (p.hrtfProfileIndex.load(), 0);
+
+    // The trajectories and the soft reset start from the clamped positions.
+    const auto centre = p.trajectories[0].getCentre();
+    EXPECT_FLOAT_EQ (centre.azimuth, value (p, "object1_azimuth"));
+    EXPECT_FLOAT_EQ (centre.elevation, rangeOf ("object1_elevation").start);
+    EXPECT_FLOAT_EQ (centre.distance, 1.0f);
+    EXPECT_TRUE (std::isfinite (p.presetPositions[0].azimuth));
+    EXPECT_FLOAT_EQ (p.presetPositions[0].distance, 1.0f);
+
+    // Silence in, silence out once the soft reset has run: nothing is pinned.
+    const auto [left, right] = rig.run (std::vector<float> ((size_t) ProcessorRig::sampleRate, 0.0f));
+    float tailPeak = 0.0f;
+    for (size_t n = left.size() / 2; n < left.size(); ++n)
+    {
+        ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
+        tailPeak = std::max ({ tailPeak, std::abs (left[n]), std::abs (right[n]) });
+    }
+    EXPECT_LT (tailPeak, 1e-4f);
 }

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -287,6 +290,44 @@ TEST (ProcessorState, ValuesThatAreNotFiniteRestoreTheDefault)
     }
 }
 
+TEST (ProcessorState, StoredNumbersBeyondTheirTypesRestoreWithoutOverflow)
+{
+    CorvaneProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" configHrtfProfile="-2147483648"
+        configAlgorithm="99999999999" configOutputFormat="0" currentPresetIndex="-99999999999999999999"
+        oscReceivePort="1e9999999999" globalDrawerOpen="-2147483648">
+        <PARAM id="feedback" value="1e9999999999"/><PARAM id="dryWet" value="1e300"/>
+        <PARAM id="outputGain" value="-1e300"/><PARAM id="inputGain" value="-2147483648"/></Parameters>)"));
+
+    EXPECT_TRUE (p.presetDisplayDirty);
+    EXPECT_EQ (p.hrtfProfileIndex, std::numeric_limits<int>::min());
+    EXPECT_EQ (p.algorithmIndex, std::numeric_limits<int>::max());
+    EXPECT_EQ (p.currentPresetIndex, std::numeric_limits<int>::min());
+    EXPECT_EQ (p.getOsc().getReceivePort(), 4002);
+    EXPECT_TRUE (p.globalDrawerOpen);
+
+    const auto defaultOf = [&p] (const char* id) {
+        auto* param = p.getParameterTree().getParameter (id);
+        return param->convertFrom0to1 (param->getDefaultValue());
+    };
+    EXPECT_FLOAT_EQ (realValue (p, "feedback"), defaultOf ("feedback"));
+    EXPECT_FLOAT_EQ (realValue (p, "dryWet"), 1.0f);
+    EXPECT_FLOAT_EQ (realValue (p, "outputGain"),
+                     p.getParameterTree().getParameter ("outputGain")->getNormalisableRange().start);
+    EXPECT_FLOAT_EQ (realValue (p, "inputGain"),
+                     p.getParameterTree().getParameter ("inputGain")->getNormalisableRange().start);
+
+    // The stored profile reaches the binaural branch, which clamps it.
+    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        EXPECT_TRUE (std::isfinite (buffer.getMagnitude (ch, 0, 64)));
+    p.releaseResources();
+}
+
 struct EarlyExitCase
 {
     const char* name;
@@ -305,6 +346,25 @@ juce::MemoryBlock rawBlock (std::initializer_list<int> bytes, const juce::String
         out.writeByte ((char) b);
     out << text;
     return out.getMemoryBlock();
+}
+
+// A block around any text, even text the framework's parser could not take.
+juce::MemoryBlock blockAround (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) StateBlock::magicNumber);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String attributes (int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"0\"";
+    return text;
 }
 
 const std::vector<EarlyExitCase> earlyExitCases {
@@ -330,6 +390,16 @@ const std::vector<EarlyExitCase> earlyExitCases {
           return rawBlock ({ 0x56, 0x43, 0x32, 0x21, 13, 0, 0, 0 }, "Parameters=1;");
       } },
     { "OtherRoot", [] { return blockFromText (R"(<Preset pluginStateVersion="23" configAlgorithm="3"/>)"); } },
+    // A damaged session: stack overflow in the parser, or seconds to minutes of restoring.
+    { "Nested100000",
+      [] {
+          return blockAround ("<Parameters pluginStateVersion=\"23\">" + juce::String::repeatedString ("<a>", 100000) +
+                              juce::String::repeatedString ("</a>", 100000) + "</Parameters>");
+      } },
+    { "Attributes200000",
+      [] { return blockAround ("<Parameters pluginStateVersion=\"23\"" + attributes (200000) + "/>"); } },
+    { "Attributes90000InUnderAMegabyte",
+      [] { return blockAround ("<Parameters pluginStateVersion=\"23\"" + attributes (90000) + "/>"); } },
 };
 
 class ProcessorStateEarlyExit : public ::testing::TestWithParam<EarlyExitCase>

@@ -1,3 +1,4 @@
+#include "TestFolder.h"
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,8 @@ class RenderState : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto base = juce::SystemStats::getEnvironmentVariable ("CORVANE_TEST_TMP", {});
-        const auto root =
-            base.isNotEmpty() ? juce::File (base) : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        ASSERT_TRUE (root.createDirectory().wasOk());
-        dir = root.getNonexistentChildFile ("render-state-", "", false);
-        ASSERT_TRUE (dir.createDirectory().wasOk());
+        dir = makeTestFolder ("render-state-");
+        ASSERT_TRUE (dir.isDirectory());
         ASSERT_EQ (render ({ "--make-demo-input", path ("in.wav") }), 0);
     }
 

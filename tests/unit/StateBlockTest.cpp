@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -79,6 +80,25 @@ juce::MemoryBlock truncated (juce::MemoryBlock block, size_t size)
 const juce::String document =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Parameters a=\"1\"><PARAM id=\"x\" value=\"0.5\"/></Parameters>";
 
+juce::String nestedDocument (int depth)
+{
+    return "<Parameters>" + juce::String::repeatedString ("<a>", depth - 1) +
+        juce::String::repeatedString ("</a>", depth - 1) + "</Parameters>";
+}
+
+juce::String documentWithAttributes (int count)
+{
+    std::string text = "<Parameters";
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string (i) + "=\"\"";
+    return text + "/>";
+}
+
+juce::String documentWithChildren (int count)
+{
+    return "<Parameters>" + juce::String::repeatedString ("<PARAM/>", count) + "</Parameters>";
+}
+
 const std::vector<ReadCase> readCases {
     { "Valid", [] { return validBlock(); }, true },
     { "Empty", [] { return juce::MemoryBlock(); }, false },
@@ -114,6 +134,57 @@ const std::vector<ReadCase> readCases {
           return blockWithText (juce::CharPointer_UTF8 ("<Parameters oscSendIP=\"\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>"));
       },
       true },
+    // Beyond what the plug-in writes: refused before the parser, which recurses per level
+    // (100,000 levels overflow its stack) and builds attributes in quadratic time.
+    { "NestedAtTheLimit", [] { return blockWithText (nestedDocument (StateBlock::xmlLimits.maxDepth)); }, true },
+    { "NestedBeyondTheLimit", [] { return blockWithText (nestedDocument (StateBlock::xmlLimits.maxDepth + 1)); },
+      false },
+    { "Nested100000", [] { return blockWithText (nestedDocument (100000)); }, false },
+    { "Opened100000", [] { return blockWithText (juce::String::repeatedString ("<a>", 100000)); }, false },
+    { "AttributesAtTheLimit",
+      [] { return blockWithText (documentWithAttributes (StateBlock::xmlLimits.maxAttributes)); }, true },
+    { "AttributesBeyondTheLimit",
+      [] { return blockWithText (documentWithAttributes (StateBlock::xmlLimits.maxAttributes + 1)); }, false },
+    { "Attributes90000InUnderAMegabyte", [] { return blockWithText (documentWithAttributes (90000)); }, false },
+    { "Attributes200000", [] { return blockWithText (documentWithAttributes (200000)); }, false },
+    { "ChildrenAtTheLimit", [] { return blockWithText (documentWithChildren (StateBlock::xmlLimits.maxElements - 1)); },
+      true },
+    { "ChildrenBeyondTheLimit", [] { return blockWithText (documentWithChildren (StateBlock::xmlLimits.maxElements)); },
+      false },
+    { "TextAtTheSizeLimit",
+      [] {
+          const juce::String frame ("<Parameters a=\"\"/>");
+          return blockWithText (frame.replace (
+              "\"\"", "\"" + juce::String::repeatedString ("x", StateBlock::maxTextBytes - frame.length()) + "\""));
+      },
+      true },
+    { "TextBeyondTheSizeLimit",
+      [] {
+          return blockWithText ("<Parameters a=\"" + juce::String::repeatedString ("x", StateBlock::maxTextBytes) +
+                                "\"/>");
+      },
+      false },
+    { "KnownEntitiesCommentsAndCdata",
+      [] {
+          return blockWithText ("<Parameters a=\"&amp;&LT;&#65;&#x42;\"><!-- <a><a> --><![CDATA[<b><b>]]>"
+                                "&quot;&apos;&gt;<?pi <c>?></Parameters>");
+      },
+      true },
+    // A document type declaration can define entities that expand to elements.
+    { "DocumentType", [] { return blockWithText ("<!DOCTYPE p [<!ENTITY e \"<a>\">]><Parameters>&e;</Parameters>"); },
+      false },
+    // The parser reads an unknown entity's name up to the next ';' and parses it as markup
+    // when it starts with '<', or skips a quote with it; either could hide elements.
+    { "UnknownEntityHoldingMarkup",
+      [] { return blockWithText ("<Parameters>&" + juce::String::repeatedString ("<a>", 100000) + ";</Parameters>"); },
+      false },
+    { "UnknownEntityHidingAQuote",
+      [] {
+          return blockWithText ("<Parameters x=\"&e\" ;\">" + juce::String::repeatedString ("<a>", 100000) + "\"/>");
+      },
+      false },
+    { "CharacterReferenceTooLong", [] { return blockWithText ("<Parameters x=\"&#1234567890123;\"/>"); }, false },
+    { "OpenTagInsideATag", [] { return blockWithText ("<Parameters <!-- --> a=\"1\"/>"); }, false },
 };
 
 class StateBlockRead : public ::testing::TestWithParam<ReadCase>

@@ -117,7 +117,8 @@ OfflineHost::Result OfflineHost::render (juce::AudioFormatReader& reader, juce::
     processor.prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer (std::max (inChannels, outChannels), blockSize);
-    juce::AudioBuffer<float> readBuffer ((int) reader.numChannels, blockSize);
+    // Only the channels the processor takes are read; further ones are ignored.
+    juce::AudioBuffer<float> readBuffer (inChannels, blockSize);
     juce::MidiBuffer midi;
     Result result;
     result.channels = outChannels;
@@ -148,16 +149,20 @@ OfflineHost::Result OfflineHost::render (juce::AudioFormatReader& reader, juce::
 
         for (int ch = 0; ch < outChannels; ++ch)
             result.peaks[(size_t) ch] = std::max (result.peaks[(size_t) ch], buffer.getMagnitude (ch, 0, n));
-        writer.writeFromAudioSampleBuffer (buffer, 0, n);
-
         position += n;
+        if (! writer.writeFromAudioSampleBuffer (buffer, 0, n))
+        {
+            result.written = false;
+            break;
+        }
+
         if (progress)
             progress ((double) position / (double) std::max<juce::int64> (1, totalFrames));
     }
 
     processor.releaseResources();
     processor.setPlayHead (nullptr);
-    result.frames = totalFrames;
+    result.frames = position;
     result.seconds = (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
     return result;
 }

@@ -37,10 +37,11 @@ public:
         int channels = 0;
         std::vector<float> peaks;
         double seconds = 0.0;
+        bool written = true; // false when a write failed; rendering stopped there
     };
 
-    // Renders the whole input (plus the tail) into the writer. The progress callback
-    // receives the fraction done.
+    // Renders the whole input (plus the tail) into the writer, stopping at the first write
+    // that fails. The progress callback receives the fraction done.
     Result render (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
                    const std::function<void (double)>& progress);
 

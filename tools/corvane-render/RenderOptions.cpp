@@ -81,6 +81,13 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
                 throw UsageError { arg + " needs a value" };
             return args[++i];
         };
+        // An empty file name would otherwise switch the option off without a word.
+        const auto fileValue = [&]() -> juce::String {
+            const auto path = value();
+            if (path.isEmpty())
+                throw UsageError { arg + " needs a file name" };
+            return path;
+        };
 
         if (arg == "--set")
         {
@@ -123,9 +130,9 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
                 throw UsageError { "--input-format must be mono or stereo, got '" + v + "'" };
         }
         else if (arg == "--state")
-            o.statePath = value();
+            o.statePath = fileValue();
         else if (arg == "--save-state")
-            o.saveStatePath = value();
+            o.saveStatePath = fileValue();
         else if (arg == "--list-parameters")
             o.listParameters = true;
         else if (arg == "--list-presets")
@@ -139,7 +146,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
                 throw UsageError { "--save-preset needs a name" };
         }
         else if (arg == "--make-demo-input")
-            o.demoInputPath = value();
+            o.demoInputPath = fileValue();
         else if (arg == "--help" || arg == "-h")
             throw UsageError { {} };
         else if (arg == "--version")
@@ -163,5 +170,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
 
     o.inputPath = positional[0];
     o.outputPath = positional[1];
+    if (o.inputPath.isEmpty() || o.outputPath.isEmpty())
+        throw UsageError { "INPUT and OUTPUT must be file names, not empty" };
     return o;
 }

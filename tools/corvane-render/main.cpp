@@ -1,80 +1,28 @@
 // corvane-render: renders an audio file through the Corvane processor, offline.
 #include "DemoSignal.h"
+#include "InputAudioCheck.h"
 #include "OfflineHost.h"
 #include "RenderOptions.h"
+#include "SafeOutputFile.h"
+#include "state/RegularFile.h"
+#include "state/StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <new>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
 constexpr int exitUsage = 2;
 constexpr int exitIo = 1;
 
-struct IoError
-{
-    juce::String message;
-};
-
-// Writes through a temporary file beside the target, renamed into place only on success,
-// so that a failed run never leaves a partial output file behind.
-class SafeOutputFile
-{
-public:
-    explicit SafeOutputFile (const juce::File& target) :
-        target (target),
-        temp (target.getSiblingFile ("." + target.getFileName() + ".part-" +
-                                     juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
-    {
-    }
-
-    ~SafeOutputFile()
-    {
-        if (! committed)
-            temp.deleteFile();
-    }
-
-    std::unique_ptr<juce::AudioFormatWriter> createWavWriter (double sampleRate, int channels)
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp);
-        if (! stream->openedOk())
-            throw IoError { "cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage() };
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
-        if (writer == nullptr)
-            throw IoError { "cannot create a 32-bit float WAV writer for " + juce::String (channels) + " channels" };
-        stream.release();
-        return writer;
-    }
-
-    void writeBytes (const juce::MemoryBlock& data)
-    {
-        juce::FileOutputStream stream (temp);
-        bool written = stream.openedOk() && stream.write (data.getData(), data.getSize());
-        if (written)
-        {
-            stream.flush();
-            written = stream.getStatus().wasOk();
-        }
-        if (! written)
-            throw IoError { "cannot write " + target.getFullPathName() + ": " + stream.getStatus().getErrorMessage() };
-    }
-
-    void commit()
-    {
-        if (! temp.moveFileTo (target))
-            throw IoError { "cannot move the output into place at " + target.getFullPathName() };
-        committed = true;
-    }
-
-private:
-    juce::File target, temp;
-    bool committed = false;
-};
+using IoError = SafeOutputFile::WriteError;
 
 juce::File resolve (const juce::String& path)
 {
@@ -88,20 +36,55 @@ void writeDemoInput (const juce::String& path)
     SafeOutputFile out (resolve (path));
     {
         auto writer = out.createWavWriter (sampleRate, signal.getNumChannels());
-        if (! writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()))
-            throw IoError { "cannot write " + path };
+        writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
     }
+    // A failed write was recorded by the output file and throws here.
     out.commit();
     std::cout << "wrote demo input " << resolve (path).getFullPathName() << " (6.0 s, 48000 Hz, stereo)" << std::endl;
 }
 
 juce::MemoryBlock readStateFile (const juce::String& path)
 {
+    // A state is never larger than the largest block the processor accepts.
     const auto file = resolve (path);
-    juce::MemoryBlock data;
-    if (! file.existsAsFile() || ! file.loadFileAsData (data))
-        throw IoError { "cannot read state " + file.getFullPathName() };
-    return data;
+    auto contents = RegularFile::read (file, StateBlock::headerSize + StateBlock::maxTextBytes + 1);
+    if (contents.problem.isNotEmpty())
+        throw IoError { "cannot read state " + file.getFullPathName() + ": " + contents.problem };
+    return std::move (contents.data);
+}
+
+// The device and inode of an existing file, links followed.
+std::optional<std::pair<dev_t, ino_t>> identityOf (const juce::File& file)
+{
+    struct stat info = {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+    return std::pair { info.st_dev, info.st_ino };
+}
+
+// Whether two paths name one existing file, through links and other spellings alike.
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    const auto first = identityOf (a);
+    return first.has_value() && first == identityOf (b);
+}
+
+// Text for one line of a terminal: control characters and backslashes escaped, so a name or
+// a path cannot move the cursor, change colours or start a line of its own.
+juce::String escapedForTerminal (const juce::String& text)
+{
+    juce::String escaped;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c == '\\')
+            escaped << "\\\\";
+        else if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            escaped << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 void saveStateFile (CorvaneProcessor& processor, const juce::String& path)
@@ -127,8 +110,13 @@ void listParameters (CorvaneProcessor& processor)
 
 void listPresets (const CorvaneProcessor& processor)
 {
+    for (const auto& skipped : processor.getPresetLibrary().getSkippedFiles())
+        std::cerr << "corvane-render: left out preset file " << escapedForTerminal (skipped.file.getFullPathName())
+                  << ": " << escapedForTerminal (skipped.reason) << std::endl;
+
     for (const auto& entry : processor.getCategorizedPresets())
-        std::cout << entry.category << '\t' << entry.name << '\t' << (entry.isFactory ? "factory" : "user") << '\n';
+        std::cout << escapedForTerminal (entry.category) << '\t' << escapedForTerminal (entry.name) << '\t'
+                  << (entry.isFactory ? "factory" : "user") << '\n';
 }
 
 void savePreset (CorvaneProcessor& processor, const juce::String& name)
@@ -141,6 +129,54 @@ void savePreset (CorvaneProcessor& processor, const juce::String& name)
                         processor.getPresetDirectory().getFullPathName() };
     std::cout << "saved preset '" << name << "' in "
               << processor.getPresetDirectory().getChildFile ("User").getFullPathName() << std::endl;
+}
+
+// Usage errors found from the paths alone, before anything is rendered: an output that is
+// a folder, or that is the input file (also through a link or another spelling), and a
+// saved state that would replace either.
+void checkOutputPaths (const RenderOptions& options, const juce::File& input, const juce::File& output)
+{
+    if (output.isDirectory())
+        throw UsageError { "OUTPUT " + output.getFullPathName() + " is a folder" };
+    if (isSameFile (input, output))
+        throw UsageError { "OUTPUT " + output.getFullPathName() + " is the INPUT file" };
+
+    if (options.saveStatePath.isNotEmpty())
+    {
+        const auto state = resolve (options.saveStatePath);
+        if (state == output || isSameFile (state, input) || isSameFile (state, output))
+            throw UsageError { "--save-state " + state.getFullPathName() + " is the INPUT or OUTPUT file" };
+    }
+}
+
+// A reader for the input, made only after the file and its declared sizes are checked.
+std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    const auto cannotRead = [&file] (const juce::String& why) {
+        return IoError { "cannot read " + file.getFullPathName() + ": " + why };
+    };
+
+    // Only a regular file: a FIFO would block and a device would never end.
+    const auto status = RegularFile::status (file);
+    if (status.problem.isNotEmpty())
+        throw cannotRead (status.problem);
+    if (status.size == 0)
+        throw UsageError { "INPUT " + file.getFullPathName() + " is empty" };
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        throw cannotRead (stream->getStatus().getErrorMessage());
+    if (const auto problem = InputAudioCheck::checkChunks (*stream); problem.isNotEmpty())
+        throw cannotRead (problem);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    if (reader == nullptr)
+        throw cannotRead ("not a WAV or AIFF file");
+    if (const auto problem = InputAudioCheck::checkReader (*reader, status.size); problem.isNotEmpty())
+        throw cannotRead (problem);
+    if (reader->lengthInSamples == 0)
+        throw UsageError { "INPUT " + file.getFullPathName() + " holds no audio" };
+    return reader;
 }
 
 juce::String decibels (float peak)
@@ -206,28 +242,27 @@ int run (const juce::StringArray& args)
         return 0;
 
     const auto inputFile = resolve (options.inputPath);
-    if (! inputFile.existsAsFile())
-        throw IoError { "cannot read " + inputFile.getFullPathName() + ": no such file" };
+    const auto outputFile = resolve (options.outputPath);
+    checkOutputPaths (options, inputFile, outputFile);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inputFile));
-    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate <= 0.0)
-        throw IoError { "cannot read " + inputFile.getFullPathName() + ": not a WAV or AIFF file" };
+    const auto reader = openInput (formats, inputFile);
 
     const int outChannels = host.outputChannels();
     if (! host.setBuses (reader->numChannels == 1 ? 1 : 2, outChannels))
         throw UsageError { "the processor refuses a host bus of " + juce::String (outChannels) + " output channels" };
 
-    SafeOutputFile output (resolve (options.outputPath));
+    SafeOutputFile output (outputFile);
     OfflineHost::Result result;
     {
         auto writer = output.createWavWriter (reader->sampleRate, host.getProcessor().getTotalNumOutputChannels());
         ProgressBar bar;
         result = host.render (*reader, *writer, [&bar] (double f) { bar.update (f); });
-        if (! writer->flush())
-            throw IoError { "cannot write " + options.outputPath };
     }
+    // The writer has finished the header; a failed write, flush or close throws here.
+    if (! result.written)
+        throw IoError { "cannot write " + outputFile.getFullPathName() + ": " + output.getFailure() };
     output.commit();
 
     if (options.saveStatePath.isNotEmpty())
@@ -250,6 +285,8 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
+    SafeOutputFile::removeTemporaryFilesOnSignals();
+
     try
     {
         return run (args);
@@ -261,12 +298,24 @@ int main (int argc, char* argv[])
             std::cout << renderUsage();
             return 0;
         }
-        std::cerr << "corvane-render: " << e.message << " (see --help)" << std::endl;
+        std::cerr << "corvane-render: " << escapedForTerminal (e.message) << " (see --help)" << std::endl;
         return exitUsage;
     }
     catch (const IoError& e)
     {
-        std::cerr << "corvane-render: " << e.message << std::endl;
+        std::cerr << "corvane-render: " << escapedForTerminal (e.message) << std::endl;
+        return exitIo;
+    }
+    // Whatever else ends a run leaves no file either: the temporary files are gone once the
+    // stack has unwound to here.
+    catch (const std::bad_alloc&)
+    {
+        std::cerr << "corvane-render: out of memory" << std::endl;
+        return exitIo;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "corvane-render: " << escapedForTerminal (e.what()) << std::endl;
         return exitIo;
     }
 }
