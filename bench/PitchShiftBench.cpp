@@ -28,7 +28,7 @@ void runTwelveStereo (benchmark::State& state, bool pitchShifted)
 {
     const int samplesPerBlock = (int) state.range (0);
     CorvaneProcessor p;
-    p.outputFormatIndex = 1;
+    p.getSession().setOutputFormat (1);
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         benchutils::setParameter (p, ParamIDs::objectParam (i, ParamIDs::enabled), 1.0f);
