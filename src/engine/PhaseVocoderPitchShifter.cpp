@@ -1,5 +1,6 @@
 #include "engine/PhaseVocoderPitchShifter.h"
 
+#include "dsp/FiniteSignal.h"
 #include "spatial/SharedFFTCache.h"
 
 #include <algorithm>
@@ -99,6 +100,22 @@ void PhaseVocoderPitchShifter::reset() noexcept
 
     idle = true;
     dryCrossfade = 1.0f;
+}
+
+void PhaseVocoderPitchShifter::clearNonFinite (int numRecent) noexcept
+{
+    const int count = std::clamp (numRecent, 0, frameSize);
+    const int start = (inputWriteIndex - count) & (frameSize - 1);
+    const int firstRun = std::min (count, frameSize - start);
+    if (FiniteSignal::allFinite (inputRing.data() + start, (size_t) firstRun) &&
+        FiniteSignal::allFinite (inputRing.data(), (size_t) (count - firstRun)))
+        return;
+
+    FiniteSignal::zeroNonFinite (inputRing.data(), inputRing.size());
+    for (auto* bins : { &previousAnalysisPhase, &previousSynthesisPhase, &previousMagnitude })
+        FiniteSignal::zeroNonFinite (bins->data(), bins->size());
+    FiniteSignal::zeroNonFinite (outputRing.data(), outputRing.size());
+    FiniteSignal::zeroNonFinite (fluxHistory.data(), fluxHistory.size());
 }
 
 float PhaseVocoderPitchShifter::readOutput() noexcept
