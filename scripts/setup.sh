@@ -12,6 +12,7 @@ packages=(
     libmysofa-dev libnetcdf-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     liblo-tools xvfb xauth clang-format
+    lv2-dev lilv-utils sordi
     fonts-jetbrains-mono fonts-roboto-unhinted
     librsvg2-bin help2man desktop-file-utils
     nodejs

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "core/BusLayoutRules.h"
 #include "core/ParameterLayout.h"
 #include "dsp/FiniteSignal.h"
 #include "editor/CorvaneEditor.h"
@@ -14,7 +15,7 @@ juce::AudioProcessor::BusesProperties CorvaneProcessor::makeBuses (bool ableton)
 {
     return juce::AudioProcessor::BusesProperties()
         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", ableton ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::discreteChannels (50),
+        .withOutput ("Output", BusLayoutRules::defaultOutput (juce::PluginHostType::getPluginLoadedAs(), ableton),
                      true);
 }
 
@@ -38,13 +39,11 @@ CorvaneProcessor::CorvaneProcessor() :
     // Known from the start, so hosts that read the latency before activating see it.
     setLatencySamples (latencySamples);
 
-    for (int i = 0; i < ParamIDs::numObjects; ++i)
-        if (auto* azimuth = parameters.getParameter (ParamIDs::objectParam (i, ParamIDs::azimuth)))
-            azimuth->setValueNotifyingHost (azimuth->convertTo0to1 (constructionAzimuths[i]));
-
     // The current preset starts at "Quad Ping-Pong" without being applied.
     loadAllPresets();
+    programs = HostPrograms (presetLibrary.getCategorizedPresets());
     currentPresetIndex = std::max (0, presetLibrary.indexOf ("Quad Ping-Pong"));
+    refreshHostProgram();
 }
 
 CorvaneProcessor::~CorvaneProcessor()
@@ -92,7 +91,7 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
         t.reset();
 
     outputStage.prepare (spec);
-    transport.reset();
+    transport.reset (sampleRate);
 
     if (auto* bus = getBus (false, 0))
         hostOutputChannels.store (bus->getNumberOfChannels());
@@ -116,21 +115,7 @@ void CorvaneProcessor::releaseResources()
 
 bool CorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    if (wrapperType == wrapperType_VST3)
-        return true;
-
-    if (layouts.outputBuses.isEmpty())
-        return false;
-
-    const auto output = layouts.getMainOutputChannelSet();
-    if (output.isDisabled() || output.isDiscreteLayout())
-        return false;
-
-    const auto input = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainInputChannelSet();
-    if (input != juce::AudioChannelSet::mono() && input != juce::AudioChannelSet::stereo() && input != output)
-        return false;
-
-    return output.size() > 1;
+    return BusLayoutRules::accepts (layouts, wrapperType);
 }
 
 //==============================================================================
@@ -199,17 +184,12 @@ float CorvaneProcessor::computeBaseDelayMs (std::optional<double> hostBpm) const
 
 void CorvaneProcessor::handleTransport (int numSamples)
 {
-    blockHostBpm.reset();
     const auto* head = getPlayHead();
-    if (head == nullptr)
-        return;
+    const bool moved = transport.update (head != nullptr ? head->getPosition() : juce::nullopt, numSamples);
+    // Hosts that report positions only now and then keep their last tempo in between.
+    blockHostBpm = transport.getBpm();
 
-    const auto position = head->getPosition();
-    if (position.hasValue())
-        if (const auto bpm = position->getBpm())
-            blockHostBpm = *bpm;
-
-    if (transport.update (position, numSamples))
+    if (moved)
     {
         engine.clearDopplerDrift();
         engine.resetPitchShifters();
@@ -482,6 +462,13 @@ void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
+    // A restored session supersedes a program the host set before it (Ardour sets the session's
+    // last program just before restoring the state). A program the processor timer is loading
+    // right now finishes first, so the two never write the parameters at the same time.
+    hostStateRestore.store (true);
+    waitForProgramLoad();
+    pendingProgram.store (-1);
+
     // A root accepted in another letter case is stored under the tree's own type, so the
     // next save writes the usual root name.
     juce::ValueTree state (parameters.state.getType());
@@ -497,8 +484,12 @@ void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     restoreOscSendSettings (state);
 
     StateMigration::normaliseParameterValues (state);
+    StateMigration::restoreEarlierDefaults (state);
     parameters.replaceState (state);
     copyGlobalTapParametersToMirrors();
+
+    refreshHostProgram();
+    hostStateRestore.store (false);
 
     hostDisplayDirty = false;
     restoringState = false;
@@ -552,6 +543,8 @@ void CorvaneProcessor::copyGlobalTapParametersToMirrors()
 
 void CorvaneProcessor::timerCallback()
 {
+    loadPendingProgram (programSettleMs);
+    refreshHostProgram();
     renderer.binauralRenderers().loadRequestedProfile();
     osc.updateReceiver();
     osc.broadcastTick();
@@ -613,6 +606,81 @@ PresetData CorvaneProcessor::currentSettings() const
     return PresetParameters::captureFromParameters (
         [this] (const juce::String& id) { return ParameterCache::read (parameters.getRawParameterValue (id), 0.0f); },
         algorithmIndex.load(), hrtfProfileIndex.load());
+}
+
+void CorvaneProcessor::choosePreset (int index)
+{
+    if (presetLibrary.getPreset (index) == nullptr)
+        return;
+
+    resetGlobalTapOffsets();
+    loadPreset (index);
+    refreshHostProgram();
+    captureUndoState ("Load Preset");
+}
+
+void CorvaneProcessor::resetGlobalTapOffsets()
+{
+    std::vector<juce::RangedAudioParameter*> taps;
+    for (const auto* id : ParamIDs::globalTapIds)
+        if (auto* p = parameters.getParameter (id))
+            taps.push_back (p);
+
+    for (auto* p : taps)
+        p->beginChangeGesture();
+    lastAppliedGlobalTap.fill (0.0f);
+    for (auto* p : taps)
+        p->setValueNotifyingHost (p->convertTo0to1 (0.0f));
+    for (auto* p : taps)
+        p->endChangeGesture();
+}
+
+//==============================================================================
+int CorvaneProcessor::getCurrentProgram()
+{
+    const int pending = pendingProgram.load();
+    return pending >= 0 ? pending : hostProgram.load();
+}
+
+void CorvaneProcessor::setCurrentProgram (int program)
+{
+    if (programs.get (program) == nullptr)
+        return;
+
+    pendingProgramSince.store (juce::Time::getMillisecondCounter());
+    pendingProgram.store (program);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        loadPendingProgram (0);
+}
+
+const juce::String CorvaneProcessor::getProgramName (int program)
+{
+    const auto* p = programs.get (program);
+    return p != nullptr ? p->label() : juce::String();
+}
+
+void CorvaneProcessor::loadPendingProgram (juce::uint32 settleMs)
+{
+    // Marked before looking, so a host state restore that starts now waits for this load.
+    loadingProgram.store (true);
+    const bool settled = juce::Time::getMillisecondCounter() - pendingProgramSince.load() >= settleMs;
+    if (settled && ! hostStateRestore.load())
+        if (const auto* p = programs.get (pendingProgram.exchange (-1)))
+            choosePreset (p->presetIndex);
+    loadingProgram.store (false);
+}
+
+void CorvaneProcessor::waitForProgramLoad() const
+{
+    // A preset load takes milliseconds; the bound keeps a host that blocks the message thread
+    // from stalling its own restore.
+    for (int waited = 0; loadingProgram.load() && waited < 1000; ++waited)
+        juce::Thread::sleep (1);
+}
+
+void CorvaneProcessor::refreshHostProgram()
+{
+    hostProgram.store (juce::jmax (0, programs.programOfPreset (currentPresetIndex)));
 }
 
 void CorvaneProcessor::applyPresetWrites (const PresetLoadPlan& plan)

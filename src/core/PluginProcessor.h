@@ -13,6 +13,7 @@
 #include "osc/OscController.h"
 #include "spatial/ObjectFrame.h"
 #include "spatial/ObjectRenderer.h"
+#include "state/HostPrograms.h"
 #include "state/PluginUndoManager.h"
 #include "state/PresetLibrary.h"
 #include "state/PresetParameters.h"
@@ -31,9 +32,6 @@ public:
     static constexpr int latencySamples = DryDelay::length;
     static_assert (DelayEngine::tapLatencySamples == latencySamples, "the wet path lags as much as the dry path");
     static constexpr double tailSeconds = DelayLines::capacitySeconds;
-    static constexpr float constructionAzimuths[ParamIDs::numObjects] = { -45.0f, 45.0f, -135.0f, 135.0f,
-                                                                          0.0f,   90.0f, -90.0f,  180.0f,
-                                                                          -30.0f, 30.0f, -60.0f,  60.0f };
 
     CorvaneProcessor();
     ~CorvaneProcessor() override;
@@ -57,11 +55,19 @@ public:
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return tailSeconds; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The factory presets as the host's program list (HostPrograms). Hosts may set a program from
+    // any thread (VST3 hosts from the audio thread); the preset then loads on the message thread.
+    int getNumPrograms() override { return juce::jmax (1, programs.size()); }
+    int getCurrentProgram() override;
+    void setCurrentProgram (int program) override;
+    const juce::String getProgramName (int program) override;
     void changeProgramName (int, const juce::String&) override {}
+    const HostPrograms& getHostPrograms() const noexcept { return programs; }
+
+    // A host may set the session's last program just before it restores the session's state
+    // (Ardour does). The timer lets a program set off the message thread wait this long first,
+    // so such a restore supersedes it rather than racing it.
+    static constexpr juce::uint32 programSettleMs = 100;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -129,6 +135,11 @@ public:
     // output out, clears the delay memory and fades back in. Out-of-range indices do nothing.
     void loadPreset (int index);
 
+    // Loads preset `index` as a user's choice in the editor's menu or the host's program list:
+    // clears the global tap offsets, applies the preset (loadPreset) and records the undo step
+    // "Load Preset".
+    void choosePreset (int index);
+
     // Saves the current settings as a user preset file and makes it the current preset.
     void saveUserPreset (const juce::String& name, const juce::String& category);
 
@@ -164,7 +175,7 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // Stereo in; out is stereo in Ableton Live and 50 discrete channels elsewhere.
+    // Stereo in; the output bus the plug-in format can carry (BusLayoutRules).
     static BusesProperties makeBuses (bool ableton);
 
     // Host state restore, after the block is accepted and the tree migrated.
@@ -179,6 +190,15 @@ private:
     void applyPresetWrites (const PresetLoadPlan& plan);
     // The preset fields as the parameters and the configuration hold them now.
     PresetData currentSettings() const;
+
+    void resetGlobalTapOffsets();
+
+    // Host programs: a program set off the message thread waits here for the processor timer,
+    // and the current program is kept where any thread may read it. A host state restore and a
+    // timer's program load never overlap (see setStateInformation).
+    void loadPendingProgram (juce::uint32 settleMs);
+    void waitForProgramLoad() const;
+    void refreshHostProgram();
 
     // Block-loop stages, in the order processBlock runs them; a host block longer than the
     // prepared size runs as several sub-blocks.
@@ -208,6 +228,11 @@ private:
     OscController osc;
 
     PresetLibrary presetLibrary { PresetLibrary::defaultPresetDirectory() };
+    HostPrograms programs;
+    std::atomic<int> pendingProgram { -1 };
+    std::atomic<juce::uint32> pendingProgramSince { 0 }; // millisecond counter when it was set
+    std::atomic<int> hostProgram { 0 };
+    std::atomic<bool> loadingProgram { false }, hostStateRestore { false };
     PluginUndoManager undoManager;
 
     double currentSampleRate = 44100.0;

@@ -951,10 +951,8 @@ void CorvaneEditor::loadPresetFromEditor (int presetIndex)
         globalTapDrawer.setKnobValue (tap, 0.0);
     globalTapDrawer.setUpdating (false);
 
-    resetGlobalTapAPVTSParams();
-    processor.loadPreset (presetIndex);
+    processor.choosePreset (presetIndex);
     updatePresetButtonText();
-    processor.captureUndoState ("Load Preset");
     updateUndoButtons();
 }
 
@@ -982,22 +980,6 @@ void CorvaneEditor::showSaveOverlay()
 void CorvaneEditor::applyGlobalTapDelta (int tap, float delta)
 {
     GlobalTapDelta::apply (tap, delta, tapAccess);
-}
-
-void CorvaneEditor::resetGlobalTapAPVTSParams()
-{
-    std::vector<juce::RangedAudioParameter*> taps;
-    for (const auto* id : ParamIDs::globalTapIds)
-        if (auto* p = parameter (id))
-            taps.push_back (p);
-
-    for (auto* p : taps)
-        p->beginChangeGesture();
-    processor.lastAppliedGlobalTap.fill (0.0f);
-    for (auto* p : taps)
-        p->setValueNotifyingHost (p->convertTo0to1 (0.0f));
-    for (auto* p : taps)
-        p->endChangeGesture();
 }
 
 //==============================================================================

@@ -70,9 +70,8 @@ public:
     void showSaveOverlay();
     static juce::PopupMenu buildPresetMenu (const std::vector<CategorizedPreset>& presets, int currentPresetIndex);
 
-    // Global taps: a knob delta moves every enabled object; a reset zeroes the parameters only.
+    // Global taps: a knob delta moves every enabled object.
     void applyGlobalTapDelta (int tap, float delta);
-    void resetGlobalTapAPVTSParams();
 
     //==============================================================================
     // Pure rules behind the controls.

@@ -80,21 +80,32 @@ void FilterBank::updateDesign (const Settings& p, bool enabled)
     applyPendingJump();
     bypassed = ! enabled;
 
-    constexpr float step = 0.3f;
-    smoothed.lowPassHz += (p.lowPassHz - smoothed.lowPassHz) * step;
-    smoothed.highPassHz += (p.highPassHz - smoothed.highPassHz) * step;
-    smoothed.lowPassQ += (p.lowPassQ - smoothed.lowPassQ) * step;
-    smoothed.highPassQ += (p.highPassQ - smoothed.highPassQ) * step;
-
     constexpr float frequencyThreshold = 0.01f;
     constexpr float qThreshold = 0.0001f;
 
-    if (std::abs (smoothed.lowPassHz - lastDesigned.lowPassHz) > frequencyThreshold ||
-        std::abs (smoothed.lowPassQ - lastDesigned.lowPassQ) > qThreshold)
+    // The glide ends on the parameter value itself, so a steady setting always gets the same
+    // design, however it was reached (a host's session and an offline render of the same state
+    // then sound identical).
+    const auto approach = [] (float& value, float target, float threshold) {
+        constexpr float step = 0.3f;
+        value += (target - value) * step;
+        if (std::abs (target - value) <= threshold)
+            value = target;
+    };
+    approach (smoothed.lowPassHz, p.lowPassHz, frequencyThreshold);
+    approach (smoothed.highPassHz, p.highPassHz, frequencyThreshold);
+    approach (smoothed.lowPassQ, p.lowPassQ, qThreshold);
+    approach (smoothed.highPassQ, p.highPassQ, qThreshold);
+
+    const auto moved = [] (float value, float designed, float threshold, float target) {
+        return std::abs (value - designed) > threshold || (value == target && designed != target);
+    };
+    if (moved (smoothed.lowPassHz, lastDesigned.lowPassHz, frequencyThreshold, p.lowPassHz) ||
+        moved (smoothed.lowPassQ, lastDesigned.lowPassQ, qThreshold, p.lowPassQ))
         designLowPass();
 
-    if (std::abs (smoothed.highPassHz - lastDesigned.highPassHz) > frequencyThreshold ||
-        std::abs (smoothed.highPassQ - lastDesigned.highPassQ) > qThreshold)
+    if (moved (smoothed.highPassHz, lastDesigned.highPassHz, frequencyThreshold, p.highPassHz) ||
+        moved (smoothed.highPassQ, lastDesigned.highPassQ, qThreshold, p.highPassQ))
         designHighPass();
 }
 

@@ -1,5 +1,6 @@
 #include "state/StateMigration.h"
 
+#include "core/ParameterIds.h"
 #include "state/StoredNumber.h"
 
 #include <array>
@@ -349,5 +350,23 @@ void StateMigration::normaliseParameterValues (juce::ValueTree& state)
             child.setProperty (valueKey, (double) StoredNumber::toFloat (*number), nullptr);
         else
             child.removeProperty (valueKey, nullptr);
+    }
+}
+
+void StateMigration::restoreEarlierDefaults (juce::ValueTree& state)
+{
+    // Every earlier build started an object's azimuth at 0 when the state held no value for it.
+    for (int object = 0; object < ParamIDs::numObjects; ++object)
+    {
+        const auto id = ParamIDs::objectParam (object, ParamIDs::azimuth);
+        auto child = state.getChildWithProperty (idKey, id);
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idKey, id, nullptr);
+            state.appendChild (child, nullptr);
+        }
+        if (! child.hasProperty (valueKey))
+            writeValue (child, 0.0f);
     }
 }

@@ -24,4 +24,8 @@ public:
     // the parameter takes its default; one beyond a float's range becomes the largest float,
     // which the parameter's range then clamps.
     static void normaliseParameterValues (juce::ValueTree& state);
+
+    // Gives object azimuths the state holds no value for the value earlier builds restored them
+    // to (0 degrees) rather than today's start position, so an old session sounds the same.
+    static void restoreEarlierDefaults (juce::ValueTree& state);
 };

@@ -7,6 +7,7 @@
 #include "../unit/ComponentTestUtils.h"
 
 #include <csignal>
+#include <functional>
 
 namespace
 {
@@ -24,6 +25,24 @@ juce::File bundleUnderTest (Format format)
                                   : juce::SystemStats::getEnvironmentVariable ("CORVANE_LV2_DIR", CORVANE_LV2_DIR);
 }
 
+// Bundles declaring the plug-in's URI in the folders JUCE's LV2 host searches, other than the one
+// under test.
+juce::StringArray installedCopies()
+{
+    juce::StringArray found;
+    const auto underTest = bundleUnderTest (Format::lv2);
+    const auto folders = juce::LV2PluginFormat().getDefaultLocationsToSearch();
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folders[i], false, "*.lv2", juce::File::findDirectories))
+        {
+            const auto manifest = entry.getFile().getChildFile ("manifest.ttl");
+            if (entry.getFile() != underTest && manifest.loadFileAsString().contains (CORVANE_LV2_URI))
+                found.add (entry.getFile().getFullPathName());
+        }
+    return found;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::String& error)
 {
     juce::OwnedArray<juce::PluginDescription> types;
@@ -37,6 +56,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::Stri
             return (error = "no VST3 plug-in in " + bundle.getFullPathName()), nullptr;
         return vst3.createInstanceFromDescription (*types[0], 48000.0, 512, error);
     }
+
+    // JUCE's LV2 host also loads ~/.lv2 and the system folders; another copy of the bundle there
+    // would shadow the build (ctest points HOME at an empty folder for this reason).
+    for (const auto& other : installedCopies())
+        return (error = "another Corvane.lv2 would shadow the build: " + other), nullptr;
 
     juce::LV2PluginFormat lv2;
     const auto bundleParent = bundle.getParentDirectory();
@@ -109,8 +133,14 @@ TEST_P (HostedPlugin, RunsTheBinaryInsideTheBundleUnderTest)
 TEST_P (HostedPlugin, ExposesAllParametersWithTheirNames)
 {
     const auto& params = plugin->getParameters();
-    // A host may add a bypass parameter of its own.
-    EXPECT_TRUE (params.size() == 143 || params.size() == 144) << params.size();
+    // A host may add a bypass parameter of its own; JUCE's VST3 wrapper adds the program list's
+    // "Program" parameter too.
+    int own = 0;
+    for (auto* param : params)
+        if (param->getName (100) != "Program" && param->getName (100) != "Bypass")
+            ++own;
+    EXPECT_EQ (own, 143);
+    EXPECT_LE (params.size(), 145);
     for (const auto* name : { "Delay Time", "Delay Sync", "Feedback", "Dry/Wet", "Global Tap Speed", "Tap 01 On",
                               "Tap 01 Azimuth", "Tap 09 Pitch Shift", "Tap 12 Input Channel" })
         EXPECT_NE (findParameter (*plugin, name), nullptr) << name;
@@ -144,8 +174,9 @@ TEST_P (HostedPlugin, ReportsLatencyAfterPrepare)
 
 TEST_P (HostedPlugin, NegotiatesBusLayouts)
 {
-    // The plug-in's own default output bus (50 channels outside Ableton Live) loads in every format.
-    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 50);
+    // The plug-in's own default output bus loads as it is: stereo under VST3, whose wrapper cannot
+    // carry 50 discrete channels, and the 50 ports of the LV2 description.
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), GetParam() == Format::vst3 ? 2 : 50);
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_TRUE (plugin->checkBusesLayoutSupported (plugin->getBusesLayout()));
 
@@ -233,6 +264,144 @@ TEST_P (HostedPlugin, OpensItsEditorAt820By580)
 
     editor.reset();
     EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+}
+
+namespace
+{
+// A playing transport that reports its position only in the blocks a schedule picks, as Ardour
+// does for LV2 at small buffers (about once per beat).
+struct SparsePlayHead : juce::AudioPlayHead
+{
+    static constexpr double bpm = 480.0;
+    static constexpr juce::int64 beatSamples = 6000; // at 48 kHz
+
+    std::function<bool (int block)> reports;
+    int block = 0;
+    juce::int64 time = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! reports (block))
+            return {};
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (time);
+        info.setPpqPosition ((double) time / (double) beatSamples);
+        info.setBpm (bpm);
+        return info;
+    }
+};
+
+// Plays a steady input through the dry path only (every tap off) in 64-sample blocks and returns
+// the lowest output level after the start fade: any transport fade shows as a dip below 0.5.
+float lowestDryLevel (juce::AudioPluginInstance& plugin, SparsePlayHead& head, int locateAt = -1)
+{
+    for (auto* param : plugin.getParameters())
+    {
+        const auto name = param->getName (100);
+        if (name == "Dry/Wet" || (name.startsWith ("Tap ") && name.endsWith (" On")))
+            param->setValueNotifyingHost (0.0f);
+    }
+
+    constexpr int blockSize = 64;
+    plugin.setPlayHead (&head);
+    plugin.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                     blockSize);
+    juce::MidiBuffer midi;
+    float lowest = 1.0f;
+    for (head.block = 0; head.block < 1200; ++head.block)
+    {
+        if (head.block == locateAt)
+            head.time += 20 * SparsePlayHead::beatSamples;
+        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, blockSize);
+        plugin.processBlock (buffer, midi);
+        head.time += blockSize;
+        // The dry path is 2048 samples late; the start fade ends 240 samples after that.
+        if (head.block * blockSize >= 2048 + 256)
+            lowest = std::min (lowest, buffer.findMinMax (0, 0, blockSize).getStart());
+    }
+    plugin.setPlayHead (nullptr);
+    return lowest;
+}
+} // namespace
+
+TEST_P (HostedPlugin, PlaysThroughBlocksWithoutATransportPosition)
+{
+    // A VST3 host hands over a process context every block (JUCE's host turns a missing position
+    // into a stopped transport), so the sparse schedules are LV2's alone.
+    struct Case
+    {
+        const char* name;
+        std::function<bool (int)> reports;
+        bool sparse;
+    };
+    const auto oncePerBeat = [] (int block) { return (block * 64) % SparsePlayHead::beatSamples < 64; };
+    const Case cases[] = {
+        { "every block", [] (int) { return true; }, false },
+        { "once per beat", oncePerBeat, true },
+        { "once at the start", [] (int block) { return block == 0; }, true },
+        { "never", [] (int) { return false; }, false },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.sparse && GetParam() == Format::vst3)
+            continue;
+        juce::String error;
+        auto fresh = loadPlugin (GetParam(), error);
+        ASSERT_NE (fresh, nullptr) << error;
+        SparsePlayHead head;
+        head.reports = c.reports;
+        EXPECT_NEAR (lowestDryLevel (*fresh, head), 0.5f, 1e-6f) << c.name;
+        fresh->releaseResources();
+    }
+}
+
+TEST_P (HostedPlugin, ALocateStillFadesIn)
+{
+    SparsePlayHead head;
+    if (GetParam() == Format::lv2)
+        head.reports = [] (int block) { return block == 0 || block == 700 || (block * 64) % 6000 < 64; };
+    else
+        head.reports = [] (int) { return true; };
+    EXPECT_LT (lowestDryLevel (*plugin, head, 700), 0.01f);
+}
+
+TEST_P (HostedPlugin, OffersTheFactoryPresetsAsPrograms)
+{
+    ASSERT_EQ (plugin->getNumPrograms(), 70);
+    juce::StringArray names;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+    EXPECT_TRUE (names.contains ("Classic Delays / Quad Ping-Pong")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("Spatial Movement / Spiral Descent")) << names.joinIntoString (", ");
+    for (const auto& name : names)
+        EXPECT_TRUE (name.contains (" / ")) << name;
+}
+
+TEST_P (HostedPlugin, ChoosingAProgramLoadsThePreset)
+{
+    int program = -1;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        if (plugin->getProgramName (i).endsWith ("/ Spiral Descent"))
+            program = i;
+    ASSERT_GE (program, 0);
+    auto* delay = findParameter (*plugin, "Delay Time");
+    ASSERT_NE (delay, nullptr);
+
+    plugin->prepareToPlay (48000.0, 512);
+    plugin->setCurrentProgram (program);
+    // The plug-in loads the preset on its own message thread.
+    // The VST3 shows the plug-in's own text ("250 ms"), JUCE's LV2 host the plain value.
+    const auto delayMs = [delay] { return delay->getText (delay->getValue(), 32).getFloatValue(); };
+    for (int tries = 0; tries < 200 && delayMs() != 250.0f; ++tries)
+    {
+        runBlocks (*plugin, 1);
+        juce::Thread::sleep (10);
+    }
+    EXPECT_EQ (delayMs(), 250.0f);
 }
 
 namespace

@@ -88,6 +88,27 @@ TEST_F (FilterBankTest, SettingsApproachParametersGeometricallyAndStopRedesignin
     EXPECT_EQ (&bank.highPassCoefficients(), settledHighPass);
 }
 
+TEST_F (FilterBankTest, ASteadySettingGetsTheSameDesignHoweverItWasReached)
+{
+    // From the start values and from a jump elsewhere: both glides end on the exact design.
+    const FilterBank::Settings target { 14000.0f, 60.0f, 0.71f, 0.71f };
+    FilterBank other;
+    other.prepare ({ rate, 512, 2 });
+    other.requestJump ({ 900.0f, 400.0f, 3.0f, 0.2f });
+    for (int block = 0; block < 300; ++block)
+    {
+        bank.updateDesign (target, true);
+        other.updateDesign (target, true);
+    }
+    for (const auto* b : { &bank, &other })
+    {
+        EXPECT_EQ (b->getLastDesignedSettings().lowPassHz, target.lowPassHz);
+        EXPECT_EQ (b->getLastDesignedSettings().highPassQ, target.highPassQ);
+        expectCoefficients (b->lowPassCoefficients(), lowPassClosedForm (target.lowPassHz, target.lowPassQ));
+        expectCoefficients (b->highPassCoefficients(), highPassClosedForm (target.highPassHz, target.highPassQ));
+    }
+}
+
 TEST_F (FilterBankTest, BypassPassesSignalButDesignsContinue)
 {
     const FilterBank::Settings s { 200.0f, 20.0f, 0.707f, 0.707f };

@@ -2,6 +2,7 @@
 #include "ParameterTreeProcessor.h"
 
 #include "core/ParameterIds.h"
+#include "core/ParameterLayout.h"
 #include "osc/OscBroadcaster.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,11 @@ TEST_F (OscBroadcasterTest, FirstBroadcastSendsEverythingThatDiffersFromTheStart
 {
     const auto sent = take();
 
+    // Objects 1..4 are enabled, at their start azimuths (the parameters' defaults), 0, 0.5.
     juce::StringArray expected;
-    for (int n = 1; n <= 4; ++n) // objects 1..4 are enabled, at (0, 0, 0.5)
-        expected.add ("/adm/obj/" + juce::String (n) + "/aed 0 0 0.5");
+    for (int n = 1; n <= 4; ++n)
+        expected.add ("/adm/obj/" + juce::String (n) + "/aed " +
+                      juce::String (ParameterLayout::startAzimuths[(size_t) n - 1]) + " 0 0.5");
     for (int n = 1; n <= ParamIDs::numObjects; ++n)
     {
         if (n <= 4)
@@ -120,7 +123,7 @@ TEST_F (OscBroadcasterTest, PositionThresholdsAccumulateSmallMoves)
 
     // Back on its parameters, the object reports them again.
     trajectoryActive[0] = false;
-    EXPECT_EQ (take(), juce::StringArray ("/adm/obj/1/aed 0 0 0.5"));
+    EXPECT_EQ (take(), juce::StringArray ("/adm/obj/1/aed -45 0 0.5"));
 }
 
 TEST_F (OscBroadcasterTest, DisabledObjectSendsParametersButNoPosition)
@@ -198,7 +201,7 @@ TEST_F (OscBroadcasterTest, LibloSeesABroadcastEverySecondTick)
     broadcaster.tick();
     auto lines = dump.waitForLines (firstBroadcastSize);
     ASSERT_EQ (lines.size(), firstBroadcastSize);
-    EXPECT_EQ (lines[0], "/adm/obj/1/aed fff 0.000000 0.000000 0.500000");
+    EXPECT_EQ (lines[0], "/adm/obj/1/aed fff -45.000000 0.000000 0.500000");
     EXPECT_EQ (lines[4], "/crv/obj/1/enabled f 1.000000");
     EXPECT_TRUE (lines.contains ("/crv/global/outputformat f 0.000000"));
     EXPECT_EQ (lines[firstBroadcastSize - 1], "/crv/global/tapspeed f 0.000000");

@@ -57,7 +57,8 @@ struct ObjectRow
     bool liveRestricted;
 };
 
-// Defaults of object 5 and later (objects 1..4 differ only in "enabled").
+// Defaults shared by every object; "enabled" (on for objects 1..4) and "azimuth" (the start
+// azimuths) differ per object.
 const ObjectRow objectRows[] = {
     { "enabled", "On", 0, 1, 1, 0, "", true },
     { "azimuth", "Azimuth", -180, 180, 0.1f, 0, "", false },
@@ -117,7 +118,9 @@ TEST (ParameterLayout, PerObjectParametersIdsNamesAndHints)
             EXPECT_FLOAT_EQ (range.start, row.min);
             EXPECT_FLOAT_EQ (range.end, row.max);
             EXPECT_FLOAT_EQ (range.interval, row.step);
-            const float expectedDefault = (k == 0 && object < 4) ? 1.0f : row.def;
+            const float expectedDefault = k == 0 ? (object < 4 ? 1.0f : 0.0f)
+                : k == 1                         ? ParameterLayout::startAzimuths[(size_t) object]
+                                                 : row.def;
             EXPECT_NEAR (range.convertFrom0to1 (param.getDefaultValue()), expectedDefault, 1e-4f);
         }
 
@@ -174,8 +177,22 @@ TEST (ParameterLayout, ConstructionAzimuthsAndDefaults)
     {
         EXPECT_NEAR (tree.getRawParameterValue (ParamIDs::objectParam (i, "azimuth"))->load(), expected[i], 1e-3f);
         EXPECT_EQ (tree.getRawParameterValue (ParamIDs::objectParam (i, "enabled"))->load() > 0.5f, i < 4);
-        // The parameter default stays 0: a host's reset returns the azimuth there.
+        // The parameter default is the start azimuth: a host's reset returns the object there.
         auto* az = tree.getParameter (ParamIDs::objectParam (i, "azimuth"));
-        EXPECT_NEAR (az->convertFrom0to1 (az->getDefaultValue()), 0.0f, 1e-4f);
+        EXPECT_NEAR (az->convertFrom0to1 (az->getDefaultValue()), expected[i], 1e-4f);
     }
+}
+
+TEST (ParameterLayout, EverySwitchIsASwitch)
+{
+    ParameterTreeProcessor tree;
+    juce::StringArray switches;
+    for (auto* param : tree.getParameters())
+        if (auto* b = dynamic_cast<juce::AudioParameterBool*> (param))
+            switches.add (b->getParameterID());
+
+    EXPECT_EQ (switches.size(), 16);
+    for (const auto* id : { "tempoSync", "filterEnabled", "airAbsorption", "wobbleEnabled", "object12_enabled" })
+        EXPECT_TRUE (switches.contains (id)) << id;
+    EXPECT_EQ (tree.tree.getParameter (ParamIDs::filterEnabled)->getText (1.0f, 16), "On");
 }

@@ -47,9 +47,10 @@ TEST (ProcessorFrame, HostFacingResults)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
     EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 24.0);
-    EXPECT_EQ (p.getNumPrograms(), 1);
+    // The factory presets are the host's programs; the current one is "Quad Ping-Pong".
+    EXPECT_EQ (p.getNumPrograms(), 70);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Classic Delays / Quad Ping-Pong");
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
@@ -347,6 +348,34 @@ TEST (ProcessorFrame, TransportStartAndJumpFadeInOver5Milliseconds)
     runBlock();
     head.timeInSamples += 512;
     EXPECT_NEAR (runBlock().getSample (0, 0), 1.0f, 1e-6f);
+    p.setPlayHead (nullptr);
+}
+
+TEST (ProcessorFrame, BlocksWithoutAPositionContinueThePlayback)
+{
+    // An LV2 host reports the position now and then; the blocks in between play on.
+    CorvaneProcessor p;
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 64));
+    silenceObjects (p);
+    setParameter (p, ParamIDs::dryWet, 0.0f);
+    p.prepareToPlay (sampleRate, 64);
+    process (p, constant (2, 2560, 1.0f), 64);
+
+    head.playing = true;
+    float lowest = 1.0f;
+    for (int block = 0; block < 400; ++block)
+    {
+        head.hasPosition = block % 25 == 0;
+        auto buffer = constant (2, 64, 1.0f);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        if (block >= 4) // after the 240-sample start fade
+            lowest = std::min (lowest, buffer.findMinMax (0, 0, 64).getStart());
+        head.timeInSamples += 64;
+    }
+    EXPECT_NEAR (lowest, 1.0f, 1e-6f);
     p.setPlayHead (nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -167,6 +168,94 @@ TEST_F (ProcessorPresets, UndoAndRedoRestoreParametersConfigurationAndPreset)
     p.captureUndoState ("During restore");
     p.restoringState = false;
     EXPECT_EQ (p.getUndoManager().getNumSnapshots(), 3);
+}
+
+TEST_F (ProcessorPresets, FactoryPresetsAreTheHostsProgramsInMenuOrder)
+{
+    ASSERT_EQ (p.getNumPrograms(), 70);
+    std::vector<int> factoryMenuOrder;
+    for (const auto& entry : p.getCategorizedPresets())
+        if (entry.isFactory)
+            factoryMenuOrder.push_back (entry.presetIndex);
+    ASSERT_EQ (factoryMenuOrder.size(), 70u);
+
+    for (int program = 0; program < 70; ++program)
+    {
+        const auto& preset = p.getPresetLibrary().getPresets()[(size_t) factoryMenuOrder[(size_t) program]];
+        EXPECT_EQ (p.getProgramName (program), preset.category + " / " + preset.name);
+    }
+    EXPECT_EQ (p.getProgramName (70), "");
+    EXPECT_EQ (p.getProgramName (-1), "");
+    // The current program is the current preset's, "Quad Ping-Pong" in a fresh instance.
+    EXPECT_EQ (p.getProgramName (p.getCurrentProgram()), "Classic Delays / Quad Ping-Pong");
+}
+
+TEST_F (ProcessorPresets, ChoosingAProgramLoadsItAsTheEditorMenuDoes)
+{
+    rig.set (ParamIDs::globalTapAzimuth, 30.0f);
+    p.lastAppliedGlobalTap[0] = 30.0f;
+    p.captureUndoState ("Initial State");
+
+    int program = -1;
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        if (p.getProgramName (i).endsWith ("/ Spiral Descent"))
+            program = i;
+    ASSERT_GE (program, 0);
+
+    // The test runs on the message thread, so the preset loads at once.
+    p.setCurrentProgram (program);
+    EXPECT_EQ (p.currentPresetIndex, indexOf (p, "Spiral Descent"));
+    EXPECT_EQ (p.getCurrentProgram(), program);
+    EXPECT_FLOAT_EQ (value (p, "delayTime"), 250.0f);
+    EXPECT_FLOAT_EQ (value (p, ParamIDs::globalTapAzimuth), 0.0f);
+    EXPECT_FLOAT_EQ (p.lastAppliedGlobalTap[0], 0.0f);
+    EXPECT_TRUE (p.softResetRequested.load());
+    const auto& undo = p.getUndoManager();
+    ASSERT_EQ (undo.getNumSnapshots(), 2);
+    EXPECT_EQ (undo.getSnapshot (1)[PluginUndoManager::transactionNameKey].toString(), "Load Preset");
+
+    p.setCurrentProgram (70);
+    p.setCurrentProgram (-1);
+    EXPECT_EQ (p.getCurrentProgram(), program);
+    EXPECT_EQ (undo.getNumSnapshots(), 2);
+}
+
+TEST_F (ProcessorPresets, AProgramSetOffTheMessageThreadLoadsOnTheTimer)
+{
+    const int before = p.currentPresetIndex;
+    const int program = 3;
+    std::thread audio ([this, program] { p.setCurrentProgram (program); });
+    audio.join();
+
+    // Nothing changed yet; the host already reads the new program back. The timer waits a
+    // moment before it loads, in case the host restores a session right after.
+    EXPECT_EQ (p.currentPresetIndex, before);
+    EXPECT_FALSE (p.softResetRequested.load());
+    EXPECT_EQ (p.getCurrentProgram(), program);
+    p.timerCallback();
+    EXPECT_EQ (p.currentPresetIndex, before);
+
+    juce::Thread::sleep ((int) CorvaneProcessor::programSettleMs + 20);
+    p.timerCallback();
+    EXPECT_EQ (p.currentPresetIndex, p.getHostPrograms().get (program)->presetIndex);
+    EXPECT_TRUE (p.softResetRequested.load());
+    EXPECT_EQ (p.getCurrentProgram(), program);
+}
+
+TEST_F (ProcessorPresets, ARestoredSessionSupersedesAPendingProgram)
+{
+    juce::MemoryBlock session;
+    p.getStateInformation (session);
+    const int before = p.currentPresetIndex;
+
+    std::thread audio ([this] { p.setCurrentProgram (5); });
+    audio.join();
+    p.setStateInformation (session.getData(), (int) session.getSize());
+    p.timerCallback();
+
+    EXPECT_EQ (p.currentPresetIndex, before);
+    EXPECT_FALSE (p.softResetRequested.load());
+    EXPECT_EQ (p.getCurrentProgram(), p.getHostPrograms().programOfPreset (before));
 }
 
 TEST_F (ProcessorPresets, ValuesFromAFileGoThroughTheParameterRangesFiltersAndPositionsIncluded)

@@ -290,6 +290,21 @@ TEST (ProcessorState, ValuesThatAreNotFiniteRestoreTheDefault)
     }
 }
 
+TEST (ProcessorState, AzimuthsTheStateLacksRestoreAsEarlierBuildsDid)
+{
+    // A fresh instance starts on the square; a stored session without an azimuth (or with a
+    // damaged one) keeps the 0 degrees every earlier build restored it to.
+    CorvaneProcessor p;
+    EXPECT_NEAR (realValue (p, "object1_azimuth"), -45.0f, 1e-3f);
+    restore (p, blockFromText (R"(<Parameters pluginStateVersion="23"><PARAM id="object2_azimuth" value="nan"/>
+        <PARAM id="object3_azimuth" value="-100"/></Parameters>)"));
+
+    EXPECT_NEAR (realValue (p, "object1_azimuth"), 0.0f, 1e-3f);
+    EXPECT_NEAR (realValue (p, "object2_azimuth"), 0.0f, 1e-3f);
+    EXPECT_NEAR (realValue (p, "object3_azimuth"), -100.0f, 1e-3f);
+    EXPECT_NEAR (realValue (p, "object12_azimuth"), 0.0f, 1e-3f);
+}
+
 TEST (ProcessorState, StoredNumbersBeyondTheirTypesRestoreWithoutOverflow)
 {
     CorvaneProcessor p;
