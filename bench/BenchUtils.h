@@ -13,14 +13,14 @@ inline void setParameter (CorvaneProcessor& p, const juce::String& id, float val
 }
 
 // Prepares the processor with a stereo input and the given output bus.
-inline void prepare (CorvaneProcessor& p, const juce::AudioChannelSet& output)
+inline void prepare (CorvaneProcessor& p, const juce::AudioChannelSet& output, int samplesPerBlock = blockSize)
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
     layout.outputBuses.add (output);
     p.setBusesLayout (layout);
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
+    p.setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+    p.prepareToPlay (sampleRate, samplesPerBlock);
 }
 
 // Runs processBlock on noise for as long as the benchmark wants and reports the real-time

@@ -1,20 +1,30 @@
 #include "engine/PhaseVocoderPitchShifter.h"
 
 #include "dsp/FiniteSignal.h"
-#include "spatial/SharedFFTCache.h"
+#include "engine/FastTrig.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// The frame is built twice where the CPU can be asked (x86-64, GCC or Clang): for AVX2, eight
+// bins per instruction, and for the baseline, four; the first frame's caller picks one for the
+// process. Both give the same results to the bit: AVX2 brings no fused multiply-add, and the
+// sums keep their own lanes. CORVANE_VECTOR_PATH=baseline in the environment picks the
+// baseline build on any CPU, so that the tests can run both.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    #define CORVANE_AVX2_FRAME 1
+#else
+    #define CORVANE_AVX2_FRAME 0
+#endif
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
-constexpr float halfPi = juce::MathConstants<float>::halfPi;
-constexpr float twoPi = juce::MathConstants<float>::twoPi;
-
-// Samples written after a reset before each path may sound.
-constexpr int dryPrimingCount = PhaseVocoderPitchShifter::dryLatency;                                       // 2047
-constexpr int activePrimingCount = PhaseVocoderPitchShifter::frameSize + PhaseVocoderPitchShifter::hopSize; // 2560
+using fasttrig::halfPi;
+using fasttrig::pi;
+using fasttrig::twoPi;
 
 // Summed squared Hann windows at 75 % overlap give 1.5.
 constexpr float overlapAddGain = 0.6666667f;
@@ -22,59 +32,80 @@ constexpr float crossfadeStep = 1.0f / (float) PhaseVocoderPitchShifter::crossfa
 constexpr float silenceFloor = 1.0e-10f;
 constexpr float fluxFloor = 1.0e-3f; // share of the frame's summed magnitudes
 
-// Subtracts the nearest whole number of turns (halves away from zero). |phase| < 2^31 turns.
-float wrapPhase (float phase) noexcept
+// Four neighbouring bins in one register, through the vector extensions of GCC and Clang.
+using Floats4 = float __attribute__ ((vector_size (16)));
+using Mask4 = std::int32_t __attribute__ ((vector_size (16)));
+
+Floats4 load4 (const float* p) noexcept
 {
-    const float turns = phase * (1.0f / twoPi);
-    return phase - twoPi * (float) (int) (turns + std::copysign (0.5f, turns));
+    Floats4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
 }
 
-// The per-bin trigonometry runs 1025 times per frame and dominates the frame's cost, so it
-// uses polynomials instead of libm: arctangent error below 2e-6 rad, sine and cosine below 4e-6.
-float fastAtan2 (float y, float x) noexcept
+void store4 (float* p, Floats4 v) noexcept
 {
-    const float ax = std::abs (x), ay = std::abs (y);
-    const float a = std::min (ax, ay) / std::max (std::max (ax, ay), 1.0e-30f);
-    const float s = a * a;
-    float r = a *
-        (0.99997726f +
-         s * (-0.33262347f + s * (0.19354346f + s * (-0.11643287f + s * (0.05265332f + s * -0.01172120f)))));
-    if (ay > ax)
-        r = halfPi - r;
-    if (x < 0.0f)
-        r = pi - r;
-    return std::copysign (r, y);
+    std::memcpy (p, &v, sizeof (v));
 }
 
-void fastSinCos (float phase, float& sine, float& cosine) noexcept
+Floats4 select4 (Mask4 mask, Floats4 ifSet, Floats4 ifClear) noexcept
 {
-    // Fold into [-pi/2, pi/2], where the Taylor series converge fast enough.
-    float x = wrapPhase (phase), sign = 1.0f;
-    if (x > halfPi)
-    {
-        x = pi - x;
-        sign = -1.0f;
-    }
-    else if (x < -halfPi)
-    {
-        x = -pi - x;
-        sign = -1.0f;
-    }
+    return (Floats4) (((Mask4) ifSet & mask) | ((Mask4) ifClear & ~mask));
+}
 
-    const float x2 = x * x;
-    sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
-    cosine = sign *
-        (1.0f +
-         x2 *
-             (-0.5f +
-              x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f + x2 * (-1.0f / 3628800.0f))))));
+// The periodic Hann window, and the same with the inverse transform's 1/2048 folded in (a
+// power of two, so the product is exact); one pair for every shifter, so that twelve
+// shifters' frames keep one copy in cache.
+struct HannWindows
+{
+    static constexpr auto size = (size_t) PhaseVocoderPitchShifter::frameSize;
+    alignas (RealFFT::alignment) std::array<float, size> analysis {};
+    alignas (RealFFT::alignment) std::array<float, size> synthesis {};
+
+    HannWindows()
+    {
+        for (size_t n = 0; n < size; ++n)
+        {
+            analysis[n] = 0.5f - 0.5f * std::cos (twoPi * (float) n / (float) size);
+            synthesis[n] = analysis[n] * (1.0f / (float) size);
+        }
+    }
+};
+
+const HannWindows& hannWindows() noexcept
+{
+    static const HannWindows windows;
+    return windows;
+}
+
+// lround for x >= 0 below 2^31 (half away from zero), without the libm call.
+int roundNonNegative (float x) noexcept
+{
+    const int whole = (int) x;
+    return whole + (x - (float) whole >= 0.5f ? 1 : 0);
 }
 } // namespace
 
-PhaseVocoderPitchShifter::PhaseVocoderPitchShifter() : fft (SharedFFTCache::getOrCreate (fftOrder))
+PhaseVocoderPitchShifter::PhaseVocoderPitchShifter()
 {
-    for (int n = 0; n < frameSize; ++n)
-        window[(size_t) n] = 0.5f - 0.5f * std::cos (twoPi * (float) n / (float) frameSize);
+    // Both computed here, never first on the audio thread.
+    hannWindows();
+    usesAvx2();
+}
+
+bool PhaseVocoderPitchShifter::usesAvx2() noexcept
+{
+#if CORVANE_AVX2_FRAME
+    static const bool chosen = [] {
+        __builtin_cpu_init();
+        const char* path = std::getenv ("CORVANE_VECTOR_PATH");
+        const bool baselineForced = path != nullptr && std::strcmp (path, "baseline") == 0;
+        return __builtin_cpu_supports ("avx2") && ! baselineForced;
+    }();
+    return chosen;
+#else
+    return false;
+#endif
 }
 
 void PhaseVocoderPitchShifter::reset() noexcept
@@ -89,7 +120,7 @@ void PhaseVocoderPitchShifter::reset() noexcept
     hopCounter = 0;
     primed = false;
 
-    previousAnalysisPhase.fill (0.0f);
+    analysisPhase.fill (0.0f);
     previousSynthesisPhase.fill (0.0f);
     previousMagnitude.fill (0.0f);
 
@@ -100,6 +131,7 @@ void PhaseVocoderPitchShifter::reset() noexcept
 
     idle = true;
     dryCrossfade = 1.0f;
+    settled = Settled::no;
 }
 
 void PhaseVocoderPitchShifter::clearNonFinite (int numRecent) noexcept
@@ -112,18 +144,10 @@ void PhaseVocoderPitchShifter::clearNonFinite (int numRecent) noexcept
         return;
 
     FiniteSignal::zeroNonFinite (inputRing.data(), inputRing.size());
-    for (auto* bins : { &previousAnalysisPhase, &previousSynthesisPhase, &previousMagnitude })
+    for (auto* bins : { &analysisPhase, &previousSynthesisPhase, &previousMagnitude })
         FiniteSignal::zeroNonFinite (bins->data(), bins->size());
     FiniteSignal::zeroNonFinite (outputRing.data(), outputRing.size());
     FiniteSignal::zeroNonFinite (fluxHistory.data(), fluxHistory.size());
-}
-
-float PhaseVocoderPitchShifter::readOutput() noexcept
-{
-    const float y = outputRing[(size_t) outputReadIndex];
-    outputRing[(size_t) outputReadIndex] = 0.0f;
-    outputReadIndex = (outputReadIndex + 1) & (outputSize - 1);
-    return y;
 }
 
 void PhaseVocoderPitchShifter::advanceHop (int q) noexcept
@@ -140,16 +164,8 @@ void PhaseVocoderPitchShifter::advanceHop (int q) noexcept
         overlapAddPosition = (overlapAddPosition + hopSize) & (outputSize - 1);
 }
 
-float PhaseVocoderPitchShifter::processSample (float x, float semitones) noexcept
+float PhaseVocoderPitchShifter::processChangingSample (int q, float dry, float semitones) noexcept
 {
-    const int q = inputCount;
-    inputRing[(size_t) inputWriteIndex] = x;
-    inputWriteIndex = (inputWriteIndex + 1) & (frameSize - 1);
-    if (inputCount < activePrimingCount)
-        ++inputCount;
-
-    const float dry = inputRing[(size_t) inputWriteIndex]; // x delayed by 2047 samples
-
     const float amount = std::abs (semitones);
     if (idle)
         idle = ! (amount > startThreshold);
@@ -163,6 +179,7 @@ float PhaseVocoderPitchShifter::processSample (float x, float semitones) noexcep
     {
         dryCrossfade = std::min (dryCrossfade + crossfadeStep, 1.0f);
         advanceHop (q);
+        settled = primed && dryCrossfade == 1.0f ? Settled::dry : Settled::no;
 
         const float dryOut = q < dryPrimingCount ? 0.0f : dry;
         if (! primed)
@@ -184,6 +201,7 @@ float PhaseVocoderPitchShifter::processSample (float x, float semitones) noexcep
         ++hopCounter;
     }
 
+    settled = primed && dryCrossfade == 0.0f ? Settled::vocoder : Settled::no;
     if (! primed)
         return 0.0f;
 
@@ -193,66 +211,105 @@ float PhaseVocoderPitchShifter::processSample (float x, float semitones) noexcep
 
 void PhaseVocoderPitchShifter::runFrame (float semitones) noexcept
 {
-    auto* data = work.data();
+#if CORVANE_AVX2_FRAME
+    if (usesAvx2())
+    {
+        runFrameAvx2 (semitones);
+        return;
+    }
+#endif
+    runFrameBaseline (semitones);
+}
 
-    // The oldest input sample sits at the write index.
-    const int split = frameSize - inputWriteIndex;
-    std::copy (inputRing.begin() + inputWriteIndex, inputRing.end(), data);
-    std::copy (inputRing.begin(), inputRing.begin() + inputWriteIndex, data + split);
-    for (int n = 0; n < frameSize; ++n)
-        data[n] *= window[(size_t) n];
-    std::fill (data + frameSize, data + 2 * frameSize, 0.0f);
+// Each build takes every stage inline (flatten), so the stages' loops compile for its target.
+#if CORVANE_AVX2_FRAME
+__attribute__ ((target ("avx2"), flatten)) void PhaseVocoderPitchShifter::runFrameAvx2 (float semitones) noexcept
+{
+    runFrameStages (semitones);
+}
+#endif
 
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__ ((flatten))
+#endif
+void PhaseVocoderPitchShifter::runFrameBaseline (float semitones) noexcept
+{
+    runFrameStages (semitones);
+}
+
+void PhaseVocoderPitchShifter::runFrameStages (float semitones) noexcept
+{
     const float ratio = std::exp2 (semitones / 12.0f);
 
-    fft->performRealOnlyForwardTransform (data, true);
-
-    for (int k = 0; k < numBins; ++k)
-    {
-        const float re = data[2 * k], im = data[2 * k + 1];
-        magnitude[(size_t) k] = std::sqrt (re * re + im * im);
-        const float phase = fastAtan2 (im, re);
-        // Expected advance over one hop (a quarter frame) is k·pi/2, i.e. (k mod 4)·pi/2 after wrapping.
-        const float delta = wrapPhase (phase - previousAnalysisPhase[(size_t) k] - (float) (k & 3) * halfPi);
-        previousAnalysisPhase[(size_t) k] = phase;
-        trueFrequency[(size_t) k] = (float) k + delta * (2.0f / pi);
-    }
+    windowInput();
+    fft.forward (frame.data(), spectrum.data());
+    analyse();
 
     const bool transient = detectTransient();
     lastTransient = transient;
 
     findPeaks();
-    shiftPeakRegions (ratio);
-    computeSynthesisPhases (transient, ratio);
+    shiftPeakRegions (ratio, transient);
+    synthesise();
 
-    std::fill (work.begin(), work.end(), 0.0f);
-    for (int k = 0; k < numBins; ++k)
+    fft.inverse (spectrum.data(), frame.data());
+    overlapAdd();
+}
+
+void PhaseVocoderPitchShifter::windowInput() noexcept
+{
+    // The oldest input sample sits at the write index.
+    const auto& window = hannWindows().analysis;
+    const int split = frameSize - inputWriteIndex;
+    const float* older = inputRing.data() + inputWriteIndex;
+    for (int n = 0; n < split; ++n)
+        frame[(size_t) n] = older[n] * window[(size_t) n];
+    for (int n = split; n < frameSize; ++n)
+        frame[(size_t) n] = inputRing[(size_t) (n - split)] * window[(size_t) n];
+}
+
+void PhaseVocoderPitchShifter::analyse() noexcept
+{
+    // The bins past 1024 are zero in the spectrum and stay zero or finite here.
+    for (int k = 0; k < paddedBins; ++k)
     {
-        float sine, cosine;
-        fastSinCos (synthesisPhase[(size_t) k], sine, cosine);
-        const float m = shiftedMagnitude[(size_t) k];
-        data[2 * k] = m * cosine;
-        data[2 * k + 1] = m * sine;
+        const float re = spectrum[(size_t) (2 * k)], im = spectrum[(size_t) (2 * k + 1)];
+        magnitude[(size_t) k] = std::sqrt (re * re + im * im);
+        const float phase = fasttrig::atan2 (im, re);
+        // Expected advance over one hop (a quarter frame) is k·pi/2, i.e. (k mod 4)·pi/2 after wrapping.
+        const float delta = fasttrig::wrapPhase (phase - analysisPhase[(size_t) k] - (float) (k & 3) * halfPi);
+        analysisPhase[(size_t) k] = phase;
+        trueFrequency[(size_t) k] = (float) k + delta * (2.0f / pi);
     }
-
-    fft->performRealOnlyInverseTransform (data);
-
-    for (int n = 0; n < frameSize; ++n)
-    {
-        const auto index = (size_t) ((overlapAddPosition + n) & (outputSize - 1));
-        outputRing[index] += data[n] * window[(size_t) n] * overlapAddGain;
-    }
-    overlapAddPosition = (overlapAddPosition + hopSize) & (outputSize - 1);
 }
 
 bool PhaseVocoderPitchShifter::detectTransient() noexcept
 {
-    float flux = 0.0f, total = 0.0f;
-    for (int k = 0; k < numBins; ++k)
+    // Eight running sums per quantity, in two vectors of four; the padding bins add zeros.
+    const Floats4 zero {};
+    Floats4 flux03 {}, flux47 {}, total03 {}, total47 {};
+    for (size_t k = 0; k < (size_t) paddedBins; k += 8)
     {
-        flux += std::max (magnitude[(size_t) k] - previousMagnitude[(size_t) k], 0.0f);
-        total += magnitude[(size_t) k];
-        previousMagnitude[(size_t) k] = magnitude[(size_t) k];
+        const Floats4 m03 = load4 (magnitude.data() + k), m47 = load4 (magnitude.data() + k + 4);
+        const Floats4 rise03 = m03 - load4 (previousMagnitude.data() + k);
+        const Floats4 rise47 = m47 - load4 (previousMagnitude.data() + k + 4);
+        flux03 += select4 (rise03 < zero, zero, rise03);
+        flux47 += select4 (rise47 < zero, zero, rise47);
+        total03 += m03;
+        total47 += m47;
+        store4 (previousMagnitude.data() + k, m03);
+        store4 (previousMagnitude.data() + k + 4, m47);
+    }
+    float flux = 0.0f, total = 0.0f;
+    for (int l = 0; l < 4; ++l)
+    {
+        flux += flux03[l];
+        total += total03[l];
+    }
+    for (int l = 0; l < 4; ++l)
+    {
+        flux += flux47[l];
+        total += total47[l];
     }
 
     fluxHistory[(size_t) fluxIndex] = flux;
@@ -281,84 +338,120 @@ bool PhaseVocoderPitchShifter::detectTransient() noexcept
 
 void PhaseVocoderPitchShifter::findPeaks() noexcept
 {
-    numPeaks = 0;
-    if (magnitude[0] >= magnitude[1] && magnitude[0] > silenceFloor)
-        peaks[(size_t) numPeaks++] = 0;
-
+    // Peaks: bin 0 when at least bin 1, bins 1..1023 when above the left neighbour and at
+    // least the right one; all above the silence floor. The tests run as one vector loop; the
+    // list is then built without branches (each bin is written, and kept only when a peak).
+    const float* m = magnitude.data();
+    std::array<std::int32_t, (size_t) numBins> peakFlags; // 1 where a bin is a peak
+    peakFlags[0] = (m[0] >= m[1]) & (m[0] > silenceFloor);
     for (int k = 1; k < numBins - 1; ++k)
-    {
-        const float m = magnitude[(size_t) k];
-        if (m > magnitude[(size_t) k - 1] && m >= magnitude[(size_t) k + 1] && m > silenceFloor)
-            peaks[(size_t) numPeaks++] = k;
-    }
+        peakFlags[(size_t) k] = (m[k] > m[k - 1]) & (m[k] >= m[k + 1]) & (m[k] > silenceFloor);
 
-    // Each bin belongs to its nearest peak; the cursor moves at most one peak per bin.
-    int cursor = 0;
-    for (int j = 0; j < numBins && numPeaks > 0; ++j)
+    int count = 0;
+    for (int k = 0; k < numBins - 1; ++k)
     {
-        if (cursor + 1 < numPeaks && std::abs (peaks[(size_t) cursor + 1] - j) < std::abs (peaks[(size_t) cursor] - j))
-            ++cursor;
-        nearestPeak[(size_t) j] = cursor;
+        peaks[(size_t) count] = k;
+        count += peakFlags[(size_t) k];
     }
+    numPeaks = count;
 }
 
-void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio) noexcept
+void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio, bool transient) noexcept
 {
-    shiftedMagnitude.fill (0.0f);
-    sourceBin.fill (-1);
+    std::fill (shiftedMagnitude.begin(), shiftedMagnitude.end(), 0.0f);
 
-    for (int p = 0; p < numPeaks; ++p)
+    // Every peak's region (the bins nearer to it than to its neighbours, a tie going to the
+    // lower peak) moves rigidly with the peak, so its shape and the phase pattern of the
+    // window's main lobe survive. Regions are visited in ascending bins and, where they
+    // collide, the stronger bin wins (the first of equals). Moved upwards, regions keep their
+    // order and never collide: a region's offset grows with its peak.
+    // Per peak, as vector loops: its transposed bin, and where its region starts (the bin
+    // after the midpoint from the previous peak).
+    const int count = numPeaks; // a local: stores to the arrays cannot change it
+    for (int p = 0; p < count; ++p)
+        peakTargets[(size_t) p] = roundNonNegative (ratio * (float) peaks[(size_t) p]);
+    regionStarts[0] = 0;
+    for (int p = 1; p < count; ++p)
+        regionStarts[(size_t) p] = ((peaks[(size_t) p - 1] + peaks[(size_t) p]) >> 1) + 1;
+    regionStarts[(size_t) count] = numBins;
+
+    const bool upwards = ratio >= 1.0f;
+    for (int p = 0; p < count; ++p)
     {
         const int peak = peaks[(size_t) p];
-        peakTarget[(size_t) p] = (int) std::lround (ratio * (float) peak);
-    }
+        const int target = peakTargets[(size_t) p];
+        if (target >= numBins)
+            break; // and so are the targets of all higher peaks
 
-    // Every peak's region moves rigidly with the peak, so its shape (and the phase pattern
-    // of the window's main lobe) survives. Where regions collide the stronger bin wins.
-    for (int i = 0; i < numBins && numPeaks > 0; ++i)
-    {
-        const int p = nearestPeak[(size_t) i];
-        const int target = peakTarget[(size_t) p];
-        const int j = i + target - peaks[(size_t) p];
-        if (target >= numBins || j < 0 || j >= numBins)
-            continue;
+        const int offset = target - peak;
+        const int first = std::max (regionStarts[(size_t) p], -offset);
+        const int last = std::min (regionStarts[(size_t) p + 1], numBins - offset);
 
-        if (magnitude[(size_t) i] > shiftedMagnitude[(size_t) j])
+        // Each peak advances from the phase its target bin reached one hop earlier; the other
+        // bins keep their measured phase offset from the peak (identity phase locking).
+        const float peakPhase = transient
+            ? analysisPhase[(size_t) peak]
+            : previousSynthesisPhase[(size_t) target] + trueFrequency[(size_t) peak] * ratio * halfPi;
+        const float peakAnalysisPhase = analysisPhase[(size_t) peak];
+
+        // Four bins at a time, so that the usual short region takes one pass (the arrays are
+        // padded for the bins past its end).
+        const Floats4 fromPeak = Floats4 {} + peakAnalysisPhase, toPeak = Floats4 {} + peakPhase;
+        for (int i = first; i < last; i += 4)
         {
-            shiftedMagnitude[(size_t) j] = magnitude[(size_t) i];
-            sourceBin[(size_t) j] = i;
+            float* held = shiftedMagnitude.data() + i + offset;
+            float* heldPhase = lockedPhase.data() + i + offset;
+            const Floats4 m = load4 (magnitude.data() + i);
+            const Floats4 phase = load4 (analysisPhase.data() + i) - fromPeak + toPeak;
+            const Mask4 inside = Mask4 { 0, 1, 2, 3 } + i < last;
+            if (upwards)
+            {
+                // Nothing to compare with. The bins past the region's end get zero magnitude:
+                // they were zero, or the next region writes them. Reading them back instead
+                // would stall on the previous region's overlapping stores.
+                store4 (held, select4 (inside, m, Floats4 {}));
+                store4 (heldPhase, phase);
+            }
+            else
+            {
+                // Bins past the region's end are stored back unchanged.
+                const Floats4 heldMagnitude = load4 (held);
+                const Mask4 stronger = inside & (m > heldMagnitude);
+                store4 (held, select4 (stronger, m, heldMagnitude));
+                store4 (heldPhase, select4 (stronger, phase, load4 (heldPhase)));
+            }
         }
     }
 }
 
-void PhaseVocoderPitchShifter::computeSynthesisPhases (bool transient, float ratio) noexcept
+void PhaseVocoderPitchShifter::synthesise() noexcept
 {
-    const auto& analysisPhase = previousAnalysisPhase; // already holds this frame's phases
-
-    // Each peak advances from the phase its target bin reached one hop earlier.
-    for (int p = 0; p < numPeaks; ++p)
+    // A bin no region reached keeps its phase; the padding bins have no magnitude and give zeros.
+    for (int k = 0; k < paddedBins; ++k)
     {
-        const auto peak = (size_t) peaks[(size_t) p];
-        const auto target = (size_t) std::min (peakTarget[(size_t) p], numBins - 1);
-        peakPhase[(size_t) p] =
-            transient ? analysisPhase[peak] : previousSynthesisPhase[target] + trueFrequency[peak] * ratio * halfPi;
+        // Both phases loaded unconditionally, or the select becomes a branch and the loop stays scalar.
+        const float m = shiftedMagnitude[(size_t) k];
+        const float locked = lockedPhase[(size_t) k], kept = previousSynthesisPhase[(size_t) k];
+        const float phase = fasttrig::wrapPhase (m > 0.0f ? locked : kept);
+        previousSynthesisPhase[(size_t) k] = phase;
+
+        float sine, cosine;
+        fasttrig::sinCosWrapped (phase, sine, cosine);
+        spectrum[(size_t) (2 * k)] = m * cosine;
+        spectrum[(size_t) (2 * k + 1)] = m * sine;
     }
+}
 
-    for (int j = 0; j < numBins; ++j)
-    {
-        const int i = sourceBin[(size_t) j];
-        if (i < 0)
-        {
-            synthesisPhase[(size_t) j] = previousSynthesisPhase[(size_t) j];
-            continue;
-        }
+void PhaseVocoderPitchShifter::overlapAdd() noexcept
+{
+    const auto& synthesisWindow = hannWindows().synthesis;
+    const int split = outputSize - overlapAddPosition;
+    float* ahead = outputRing.data() + overlapAddPosition;
+    const int firstPart = std::min (split, frameSize);
+    for (int n = 0; n < firstPart; ++n)
+        ahead[n] += frame[(size_t) n] * synthesisWindow[(size_t) n] * overlapAddGain;
+    for (int n = firstPart; n < frameSize; ++n)
+        outputRing[(size_t) (n - split)] += frame[(size_t) n] * synthesisWindow[(size_t) n] * overlapAddGain;
 
-        // Identity phase locking: a bin keeps its measured phase offset from its peak.
-        const int p = nearestPeak[(size_t) i];
-        synthesisPhase[(size_t) j] =
-            analysisPhase[(size_t) i] - analysisPhase[(size_t) peaks[(size_t) p]] + peakPhase[(size_t) p];
-    }
-
-    for (int i = 0; i < numBins; ++i)
-        previousSynthesisPhase[(size_t) i] = wrapPhase (synthesisPhase[(size_t) i]);
+    overlapAddPosition = (overlapAddPosition + hopSize) & (outputSize - 1);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/RealFFT.h"
 
 #include <array>
-#include <memory>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 // Transposes one signal, sample by sample, with a phase vocoder: 2048-point Hann frames every
 // 512 samples (75 % overlap) are analysed, and each spectral peak's region (the bins nearer to
@@ -21,6 +23,11 @@
 // The output ring is consumed one sample per sample and the overlap-add position advances
 // every hop in both states, so the vocoder's timing stays fixed however often the path
 // switches; synthesis phases are kept in (-pi, pi] so that long runs keep their precision.
+//
+// Per bin, the frame works on separate arrays (magnitudes, phases, frequencies) in loops the
+// compiler vectorises, with polynomial trigonometry (FastTrig). Between frames a settled
+// shifter (idle and faded to the dry copy, or running with no dry share left) takes an inline
+// path: a delay read that keeps the vocoder's clocks running.
 //
 // Everything is allocated by the constructor; reset() and processSample() never allocate.
 class PhaseVocoderPitchShifter
@@ -46,7 +53,40 @@ public:
     void clearNonFinite (int numRecent) noexcept;
 
     // One input sample in, one output sample out; semitones may change every sample.
-    float processSample (float x, float semitones) noexcept;
+    float processSample (float x, float semitones) noexcept
+    {
+        const int q = inputCount;
+        inputRing[(size_t) inputWriteIndex] = x;
+        inputWriteIndex = (inputWriteIndex + 1) & (frameSize - 1);
+        inputCount += inputCount < activePrimingCount ? 1 : 0;
+        const float dry = inputRing[(size_t) inputWriteIndex]; // x delayed by 2047 samples
+
+        const float amount = std::abs (semitones);
+        if (settled == Settled::dry && ! (amount > startThreshold))
+        {
+            discardOutput();
+            hopCounter = (hopCounter + 1) & (hopSize - 1);
+            // A skipped frame still moves the overlap-add position, in step with the output reads.
+            overlapAddPosition = (overlapAddPosition + (hopCounter == 0 ? hopSize : 0)) & (outputSize - 1);
+            return dry;
+        }
+
+        if (settled == Settled::vocoder && ! (amount < stopThreshold))
+        {
+            if (hopCounter >= hopSize - 1)
+            {
+                hopCounter = 0;
+                runFrame (semitones);
+            }
+            else
+            {
+                ++hopCounter;
+            }
+            return readOutput();
+        }
+
+        return processChangingSample (q, dry, semitones);
+    }
 
     bool isIdle() const noexcept { return idle; }
     // Share of the delayed dry input in the output, 0..1.
@@ -54,53 +94,91 @@ public:
     // True when the last frame was treated as a transient (phases reset).
     bool lastFrameWasTransient() const noexcept { return lastTransient; }
 
-private:
-    template <typename T>
-    using Bins = std::array<T, (size_t) numBins>;
+    // Whether frames run the AVX2 build of the per-bin loops (else the baseline build, with
+    // the same results); chosen once per process.
+    static bool usesAvx2() noexcept;
 
-    float readOutput() noexcept;
+private:
+    // Samples written after a reset before each path may sound.
+    static constexpr int dryPrimingCount = dryLatency;             // 2047
+    static constexpr int activePrimingCount = frameSize + hopSize; // 2560
+    static constexpr int paddedBins = (numBins + 7) / 8 * 8;       // 1032: whole vectors
+    static constexpr size_t align = (size_t) RealFFT::alignment;
+
+    // Which inline path the next sample may take, if its transposition keeps the state.
+    enum class Settled
+    {
+        no,
+        dry,    // idle, primed, crossfade at 1: only the delayed input sounds
+        vocoder // active, primed, crossfade at 0: only the vocoder sounds
+    };
+
+    template <typename T>
+    using Bins = std::array<T, (size_t) paddedBins>;
+
+    float readOutput() noexcept
+    {
+        const float y = outputRing[(size_t) outputReadIndex];
+        discardOutput();
+        return y;
+    }
+
+    void discardOutput() noexcept
+    {
+        outputRing[(size_t) outputReadIndex] = 0.0f;
+        outputReadIndex = (outputReadIndex + 1) & (outputSize - 1);
+    }
+
+    float processChangingSample (int q, float dry, float semitones) noexcept;
     void advanceHop (int q) noexcept;
     void runFrame (float semitones) noexcept;
+    void runFrameAvx2 (float semitones) noexcept;
+    void runFrameBaseline (float semitones) noexcept;
+    void runFrameStages (float semitones) noexcept;
+    void windowInput() noexcept;
+    void analyse() noexcept;
     bool detectTransient() noexcept;
     void findPeaks() noexcept;
-    void shiftPeakRegions (float ratio) noexcept;
-    void computeSynthesisPhases (bool transient, float ratio) noexcept;
+    void shiftPeakRegions (float ratio, bool transient) noexcept;
+    void synthesise() noexcept;
+    void overlapAdd() noexcept;
 
-    std::shared_ptr<juce::dsp::FFT> fft;
-    std::array<float, (size_t) frameSize> window {};
+    RealFFT fft { fftOrder };
 
     std::array<float, (size_t) frameSize> inputRing {};
     int inputWriteIndex = 0;
     int inputCount = 0; // saturates at the active priming count
 
-    std::array<float, (size_t) outputSize> outputRing {};
+    alignas (align) std::array<float, (size_t) outputSize> outputRing {};
     int outputReadIndex = 0;
     int overlapAddPosition = 0;
     int hopCounter = 0;
     bool primed = false;
 
-    Bins<float> previousAnalysisPhase {};
-    Bins<float> previousSynthesisPhase {};
-
     bool idle = true;
     float dryCrossfade = 1.0f;
-
-    Bins<float> previousMagnitude {};
+    Settled settled = Settled::no;
 
     std::array<float, 16> fluxHistory {};
     int fluxIndex = 0;
     int transientHold = 0;
     bool lastTransient = false;
 
-    std::array<float, (size_t) (2 * frameSize)> work {};
-    Bins<float> magnitude {};
-    Bins<float> trueFrequency {}; // bins
-    Bins<float> shiftedMagnitude {};
-    Bins<float> synthesisPhase {};
-    Bins<int> peaks {}; // analysis peaks, ascending bins
+    // Per frame: the windowed input and later the synthesised frame; the spectrum as (re, im)
+    // pairs; per bin, in separate arrays, the analysis and synthesis quantities.
+    alignas (align) std::array<float, (size_t) frameSize> frame {};
+    alignas (align) std::array<float, (size_t) (2 * paddedBins)> spectrum {};
+    alignas (align) Bins<float> magnitude {};
+    alignas (align) Bins<float> analysisPhase {}; // this frame's, then the previous frame's
+    alignas (align) Bins<float> trueFrequency {}; // bins
+    alignas (align) Bins<float> previousMagnitude {};
+    alignas (align) Bins<float> previousSynthesisPhase {};
+    alignas (align) Bins<float> shiftedMagnitude {};
+    alignas (align) Bins<float> lockedPhase {}; // per target bin, valid where it has a magnitude
+    // The analysis peaks in ascending bins; per peak, its transposed bin and the first bin of
+    // its region (the bins nearer to it than to any other peak), closed by one past the last.
+    alignas (align) std::array<int, (size_t) numBins> peaks {};
+    alignas (align) std::array<int, (size_t) numBins> peakTargets {};
+    alignas (align) std::array<int, (size_t) numBins + 1> regionStarts {};
     int numPeaks = 0;
-    Bins<int> nearestPeak {}; // per analysis bin: index into peaks
-    Bins<int> peakTarget {};  // per peak: its transposed bin
-    Bins<float> peakPhase {}; // per peak: synthesis phase at its target
-    Bins<int> sourceBin {};   // per target bin: analysis bin moved there, -1 for none
 };

@@ -24,6 +24,11 @@ constexpr float hrtfBinaural = 1.0e-6f;
 constexpr float stereo = 1.0e-6f;
 constexpr float speakers = 1.0e-6f;
 constexpr float ambisonic = 1.0e-6f;
+// Scenes with transposed objects: the vocoder's transforms run on FFTW's vector kernels and
+// its phases through polynomials (FastTrig), which round differently from the libm and
+// in-place transforms of the stored renders (up to 2.6e-6 measured, the same on the AVX2 and
+// the baseline build).
+constexpr float pitchShifted = 1.0e-5f;
 
 // Any family, against renders stored on a machine whose FFTW picks other codelets (AVX or
 // not): the measured HRTF set's long convolutions then differ by up to about 2e-5.
@@ -232,7 +237,7 @@ const std::vector<Scene> scenes = {
               r.processor.softResetRequested.store (true);
       } },
     // Measured set: still objects but two, pitch-shifted objects.
-    { "HrtfMeasuredPitch", tolerance::hrtfBinaural, 0, 1, 5, Set::stereo, 12288, every (64), 10.0f,
+    { "HrtfMeasuredPitch", tolerance::pitchShifted, 0, 1, 5, Set::stereo, 12288, every (64), 10.0f,
       [] (SceneRig& r) {
           r.move (3, TrajectoryShapes::cross, 2.0f, 0.5f);
           r.move (9, TrajectoryShapes::heart, 1.5f, 0.0f);
@@ -255,7 +260,7 @@ const std::vector<Scene> scenes = {
           r.set (ParamIDs::filterLPQ, 0.9f);
           r.set (ParamIDs::airAbsorption, 1.0f);
       } },
-    { "StereoMsPitchDoppler", tolerance::stereo, 1, 10, 0, Set::stereo, 12288, irregularBlocks, 10.0f,
+    { "StereoMsPitchDoppler", tolerance::pitchShifted, 1, 10, 0, Set::stereo, 12288, irregularBlocks, 10.0f,
       [] (SceneRig& r) {
           const float shifts[] = { 5.0f, -5.0f, 12.0f, -12.0f, 7.0f, 0.0f, 3.0f, -3.0f, 0.0f, 1.0f, -7.0f, 0.0f };
           for (int i = 0; i < ParamIDs::numObjects; ++i)

@@ -272,3 +272,10 @@ TEST_F (PhaseVocoderPitchShifterTest, AllocatesNothingAfterConstruction)
         shifter->processSample (x[n], n < 8000 ? 7.0f : (n < 12000 ? 0.0f : -12.0f));
     EXPECT_EQ (allocations.count(), 0u);
 }
+
+TEST (PhaseVocoderPitchShifterPath, FollowsTheCpuUnlessTheBaselineIsForced)
+{
+    // The baseline run of this suite sets the switch; without it an AVX2 CPU gets AVX2 frames.
+    const bool baselineForced = juce::SystemStats::getEnvironmentVariable ("CORVANE_VECTOR_PATH", {}) == "baseline";
+    EXPECT_EQ (PhaseVocoderPitchShifter::usesAvx2(), juce::SystemStats::hasAVX2() && ! baselineForced);
+}
