@@ -10,25 +10,29 @@
 namespace
 {
 constexpr int numSources = BinauralRenderer::numSources;
+const std::vector<int64_t> blockSizes { 64, 512, 2048 };
 
-// Twelve enabled, active sources of noise-like content, with directions that move by
-// 0.05 rad per block, well past the response-update threshold, so every block fetches 24 new
-// responses and every convolver is crossfading.
-struct MovingSources
+// Twelve enabled, active sources of noise-like content. Moving ones turn by 0.05 rad per
+// 512 samples, well past the response-update threshold, so at blocks of 512 every block
+// fetches 24 new responses and every convolver is crossfading.
+struct Sources
 {
-    std::vector<std::vector<float>> data =
-        std::vector<std::vector<float>> (numSources, std::vector<float> (benchutils::blockSize));
+    int blockSize;
+    std::vector<std::vector<float>> data;
     const float* pointers[numSources] {};
     bool active[numSources] {};
     SourcePosition directions[numSources] {};
-    std::vector<float> outL = std::vector<float> (benchutils::blockSize),
-                       outR = std::vector<float> (benchutils::blockSize);
+    std::vector<float> outL, outR;
 
-    MovingSources()
+    explicit Sources (int block) :
+        blockSize (block),
+        data (numSources, std::vector<float> ((size_t) block)),
+        outL ((size_t) block),
+        outR ((size_t) block)
     {
         for (int i = 0; i < numSources; ++i)
         {
-            for (int j = 0; j < benchutils::blockSize; ++j)
+            for (int j = 0; j < blockSize; ++j)
                 data[(size_t) i][(size_t) j] = std::sin (0.013f * (float) ((i + 1) * j)) * 0.25f;
             pointers[i] = data[(size_t) i].data();
             active[i] = true;
@@ -36,17 +40,13 @@ struct MovingSources
         }
     }
 
-    void move()
-    {
-        for (auto& d : directions)
-            d.azimuth = std::remainder (d.azimuth + 0.05f, juce::MathConstants<float>::twoPi);
-    }
-
-    void render (BinauralRendererPair& pair, bool moving = true)
+    void render (BinauralRendererPair& pair, bool moving)
     {
         if (moving)
-            move();
-        pair.render (pointers, active, directions, active, benchutils::blockSize, outL.data(), outR.data());
+            for (auto& d : directions)
+                d.azimuth =
+                    std::remainder (d.azimuth + 0.05f * (float) blockSize / 512.0f, juce::MathConstants<float>::twoPi);
+        pair.render (pointers, active, directions, active, blockSize, outL.data(), outR.data());
         benchmark::DoNotOptimize (outL.data());
         benchmark::DoNotOptimize (outR.data());
     }
@@ -59,42 +59,43 @@ void select (BinauralRendererPair& pair, int profile)
     pair.loadRequestedProfile();
 }
 
-// range(0): profile; range(1): 1 = every object moves every block, 0 = all stand still.
-void BM_BinauralHrtfObjects (benchmark::State& state)
+// The renderer pair alone. range(0): profile; range(1): 1 = every object moves, 0 = all
+// stand still; range(2): block size.
+void BM_BinauralRenderer (benchmark::State& state)
 {
     const int profile = (int) state.range (0);
     const bool moving = state.range (1) != 0;
+    const int blockSize = (int) state.range (2);
     BinauralRendererPair pair;
-    pair.prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 2 });
+    pair.prepare ({ benchutils::sampleRate, (juce::uint32) blockSize, 2 });
     select (pair, 0);
     select (pair, profile); // lands in the renderer the audio thread used last: no switch
 
-    MovingSources sources;
+    Sources sources (blockSize);
     for (auto _ : state)
     {
         pair.beginBlock (profile);
         sources.render (pair, moving);
     }
-    benchutils::reportRealtime (state);
+    benchutils::reportRealtime (state, blockSize);
 }
-BENCHMARK (BM_BinauralHrtfObjects)
-    ->Args ({ 1, 1 })
-    ->Args ({ 5, 1 })
-    ->Args ({ 1, 0 })
-    ->Args ({ 5, 0 })
+BENCHMARK (BM_BinauralRenderer)
+    ->ArgsProduct ({ { 1, 5 }, { 1, 0 }, blockSizes })
+    ->ArgNames ({ "profile", "moving", "block" })
     ->Unit (benchmark::kMicrosecond);
 
 // Every block runs inside an eight-block renderer switch between two sets, so the old
-// renderer renders too (48 convolutions a block); the loads between switches are not timed.
-void BM_BinauralHrtfMovingObjectsDuringSwitch (benchmark::State& state)
+// renderer renders too; the loads between switches are not timed. range(0): block size.
+void BM_BinauralRendererDuringSwitch (benchmark::State& state)
 {
+    const int blockSize = (int) state.range (0);
     BinauralRendererPair pair;
-    pair.prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 2 });
+    pair.prepare ({ benchutils::sampleRate, (juce::uint32) blockSize, 2 });
     select (pair, 0);
     select (pair, 5);
     int profile = 5;
 
-    MovingSources sources;
+    Sources sources (blockSize);
     for (auto _ : state)
     {
         if (! pair.isSwitching())
@@ -105,19 +106,26 @@ void BM_BinauralHrtfMovingObjectsDuringSwitch (benchmark::State& state)
             state.ResumeTiming();
         }
         pair.beginBlock (profile);
-        sources.render (pair);
+        sources.render (pair, true);
     }
-    benchutils::reportRealtime (state);
+    benchutils::reportRealtime (state, blockSize);
 }
-BENCHMARK (BM_BinauralHrtfMovingObjectsDuringSwitch)->Unit (benchmark::kMicrosecond);
+// Loading the measured set takes about 0.4 s, so the count of switches is fixed.
+constexpr int switchBlocksTimed = BinauralRendererPair::switchBlocks * 24;
+
+BENCHMARK (BM_BinauralRendererDuringSwitch)
+    ->ArgsProduct ({ blockSizes })
+    ->ArgNames ({ "block" })
+    ->Iterations (switchBlocksTimed)
+    ->Unit (benchmark::kMicrosecond);
 
 // Loading a set into a renderer on the message thread: open and resample, normalise,
-// prepare 24 convolvers.
+// prepare 24 convolvers. range(0): profile; range(1): sample rate.
 void BM_BinauralProfileLoad (benchmark::State& state)
 {
     const int profile = (int) state.range (0);
     BinauralRenderer renderer;
-    renderer.setProcessingSpecs (state.range (1), benchutils::blockSize);
+    renderer.setProcessingSpecs ((double) state.range (1), 512);
     for (auto _ : state)
         benchmark::DoNotOptimize (renderer.loadProfile (profile));
 }
@@ -128,32 +136,115 @@ BENCHMARK (BM_BinauralProfileLoad)
     ->Args ({ 1, 96000 })
     ->Unit (benchmark::kMillisecond);
 
-// The whole block loop in Binaural with HRTF profile range(0): twelve objects on circles.
+// The whole block loop in Binaural with default parameters otherwise: twelve enabled
+// objects, on circles when moving, at the given block size.
+struct BinauralProcessor
+{
+    CorvaneProcessor processor;
+    int blockSize;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    juce::Random random { 1 };
+
+    BinauralProcessor (int profile, bool moving, int block) : blockSize (block), buffer (2, block)
+    {
+        processor.hrtfProfileIndex = profile;
+        for (int i = 0; i < ParamIDs::numObjects; ++i)
+        {
+            set (ParamIDs::objectParam (i, ParamIDs::enabled), 1.0f);
+            if (moving)
+            {
+                set (ParamIDs::objectParam (i, ParamIDs::trajectoryShape), 2.0f); // Circle
+                set (ParamIDs::objectParam (i, ParamIDs::trajectorySpeed), 2.0f);
+            }
+        }
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+        processor.setRateAndBufferSizeDetails (benchutils::sampleRate, blockSize);
+        processor.prepareToPlay (benchutils::sampleRate, blockSize);
+
+        // The timer loads the requested set between blocks, as corvane-render runs it.
+        for (int i = 0; i < 4; ++i)
+            runBlock (true);
+    }
+
+    void set (const juce::String& id, float value) { benchutils::setParameter (processor, id, value); }
+
+    void fillNoise()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < blockSize; ++n)
+                buffer.setSample (ch, n, random.nextFloat() * 0.5f - 0.25f);
+    }
+
+    void runBlock (bool withTimer)
+    {
+        if (withTimer)
+            processor.timerCallback();
+        fillNoise();
+        processor.processBlock (buffer, midi);
+    }
+
+    // One timed block: the noise is written with the timer paused.
+    void runTimedBlock (benchmark::State& state)
+    {
+        state.PauseTiming();
+        fillNoise();
+        state.ResumeTiming();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    int loadedProfile() { return processor.getBinauralRenderers().getActiveRenderer().getLoadedProfile(); }
+};
+
+// range(0): profile; range(1): 1 = twelve objects on circles, 0 = standing; range(2): block.
 void BM_ProcessorBinauralHrtf (benchmark::State& state)
 {
     const int profile = (int) state.range (0);
-    CorvaneProcessor processor;
-    processor.hrtfProfileIndex = profile;
-    for (int i = 0; i < ParamIDs::numObjects; ++i)
-    {
-        benchutils::setParameter (processor, ParamIDs::objectParam (i, ParamIDs::enabled), 1.0f);
-        benchutils::setParameter (processor, ParamIDs::objectParam (i, ParamIDs::trajectoryShape), 2.0f); // Circle
-        benchutils::setParameter (processor, ParamIDs::objectParam (i, ParamIDs::trajectorySpeed), 2.0f);
-    }
-    benchutils::prepare (processor, juce::AudioChannelSet::stereo());
-
-    juce::AudioBuffer<float> buffer (2, benchutils::blockSize);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 4; ++i)
-    {
-        processor.timerCallback();
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-    }
-    if (processor.getBinauralRenderers().getActiveRenderer().getLoadedProfile() != profile)
+    const int blockSize = (int) state.range (2);
+    BinauralProcessor p (profile, state.range (1) != 0, blockSize);
+    if (p.loadedProfile() != profile)
         state.SkipWithError ("the HRTF set did not load");
 
-    benchutils::runBlocks (state, processor);
+    for (auto _ : state)
+        p.runTimedBlock (state);
+    benchutils::reportRealtime (state, blockSize);
 }
-BENCHMARK (BM_ProcessorBinauralHrtf)->Arg (1)->Arg (5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessorBinauralHrtf)
+    ->ArgsProduct ({ { 1, 2, 3, 4, 5 }, { 1 }, { 512 } })
+    ->ArgsProduct ({ { 1, 5 }, { 1, 0 }, blockSizes })
+    ->ArgNames ({ "profile", "moving", "block" })
+    ->Unit (benchmark::kMicrosecond);
+
+// The whole block loop while the renderers switch between profiles 5 and 1 with twelve
+// objects on circles: every timed block is inside an eight-block switch. range(0): block.
+void BM_ProcessorBinauralHrtfSwitch (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    BinauralProcessor p (5, true, blockSize);
+    auto& pair = p.processor.getBinauralRenderers();
+
+    for (auto _ : state)
+    {
+        if (! pair.isSwitching())
+        {
+            state.PauseTiming();
+            p.processor.hrtfProfileIndex = p.processor.hrtfProfileIndex.load() == 5 ? 1 : 5;
+            p.runBlock (false);          // records the request
+            p.processor.timerCallback(); // loads and publishes it
+            state.ResumeTiming();
+        }
+        p.runTimedBlock (state);
+    }
+    benchutils::reportRealtime (state, blockSize);
+}
+BENCHMARK (BM_ProcessorBinauralHrtfSwitch)
+    ->ArgsProduct ({ blockSizes })
+    ->ArgNames ({ "block" })
+    ->Iterations (switchBlocksTimed)
+    ->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -81,13 +81,23 @@ const char* BinauralRenderer::profileData (int profile, int& sizeInBytes) noexce
     return HRTFData::getNamedResource (name, sizeInBytes);
 }
 
-void BinauralRenderer::setProcessingSpecs (double newSampleRate, int newBlockSize)
+void BinauralRenderer::setProcessingSpecs (double newSampleRate, int newBlockSize) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     blockSize = std::max (1, newBlockSize);
-    const auto scratchSize = (std::size_t) std::max (blockSize, minimumScratch);
-    scratchL.resize (scratchSize);
-    scratchR.resize (scratchSize);
+}
+
+void BinauralRenderer::sizeScratch()
+{
+    constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
+    chunkCapacity = (std::max (blockSize, minimumScratch) + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
+    // Two ears per object, and one spare channel that fills the shelf's last group of lanes.
+    sourceScratch.resize ((std::size_t) ((numSources * 2 + 1) * chunkCapacity));
+}
+
+float* BinauralRenderer::scratch (int channel) noexcept
+{
+    return sourceScratch.data() + (std::size_t) (channel * chunkCapacity);
 }
 
 bool BinauralRenderer::loadProfile (int profile)
@@ -101,7 +111,7 @@ bool BinauralRenderer::loadProfile (int profile)
 bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes)
 {
     profile = clampProfile (profile);
-    setProcessingSpecs (sampleRate, blockSize);
+    sizeScratch();
     closeDataSet();
 
     if (profile == 0 || data == nullptr || ! openDataSet (data, sizeInBytes))
@@ -119,7 +129,7 @@ bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::
     responseR.assign ((std::size_t) filterLength, 0.0f);
 
     computeNormalisation();
-    sizeDelayRings();
+    sizeDelayLines();
     prepareConvolvers();
     reset();
 
@@ -137,7 +147,7 @@ bool BinauralRenderer::openDataSet (const void* data, std::size_t sizeInBytes)
     int error = 0;
     sofa = mysofa_open_data (static_cast<const char*> (data), (long) sizeInBytes, (float) sampleRate, &length, &error);
 
-    if (sofa == nullptr || error != 0 || length <= 0)
+    if (sofa == nullptr || error != 0 || length <= 0 || ! interpolator.load (*sofa))
     {
         closeDataSet();
         return false;
@@ -150,6 +160,7 @@ bool BinauralRenderer::openDataSet (const void* data, std::size_t sizeInBytes)
 
 void BinauralRenderer::closeDataSet() noexcept
 {
+    interpolator.clear();
     if (sofa != nullptr)
         mysofa_close (sofa);
     sofa = nullptr;
@@ -169,7 +180,7 @@ void BinauralRenderer::clearDataSet() noexcept
 
 void BinauralRenderer::fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept
 {
-    mysofa_getfilter_float (sofa, x, y, z, responseL.data(), responseR.data(), &delayL, &delayR);
+    interpolator.getResponses (x, y, z, responseL.data(), responseR.data(), delayL, delayR);
 }
 
 void BinauralRenderer::computeNormalisation()
@@ -188,7 +199,7 @@ void BinauralRenderer::computeNormalisation()
     normGain = rms > 1.0e-8 ? (float) ((1.0 / std::sqrt ((double) filterLength)) / rms) : 1.0f;
 }
 
-void BinauralRenderer::sizeDelayRings()
+void BinauralRenderer::sizeDelayLines()
 {
     // Estimated onsets never exceed half the response; stored delays are interpolated between
     // measurements, so none exceeds the largest one the set holds.
@@ -200,18 +211,20 @@ void BinauralRenderer::sizeDelayRings()
 
     // Linear interpolation reads one sample beyond the whole delay.
     ringSize = nextPowerOfTwo (std::max (64, (int) std::ceil (longest) + 2));
-    ringMask = ringSize - 1;
-    delayRings.assign ((std::size_t) (numSources * 2 * ringSize), 0.0f);
+    constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
+    delayLineStride = (ringSize + chunkCapacity + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
+    delayLines.resize ((std::size_t) (numSources * 2 * delayLineStride));
 }
 
 void BinauralRenderer::prepareConvolvers()
 {
-    for (int i = 0; i < numSources; ++i)
+    const int partition = std::min (blockSize, maximumPartition);
+    for (size_t i = 0; i < (size_t) numSources; ++i)
     {
-        leftConvolver[(std::size_t) i].prepare (blockSize, filterLength);
-        rightConvolver[(std::size_t) i].prepare (blockSize, filterLength);
+        leftConvolver[i].prepare (partition, filterLength);
+        rightConvolver[i].prepare (partition, filterLength);
+        leftConvolver[i].prepareInput (inputs[i]);
     }
-    inputSpectrum.assign ((std::size_t) leftConvolver[0].getSpectrumSize(), 0.0f);
 }
 
 void BinauralRenderer::computeShelf()
@@ -235,9 +248,9 @@ bool BinauralRenderer::isSourceSet (int source) const noexcept
     return source >= 0 && source < numSources && sources[(std::size_t) source].hrirSet;
 }
 
-float* BinauralRenderer::ring (int source, int ear) noexcept
+float* BinauralRenderer::delayLine (int source, int ear) noexcept
 {
-    return delayRings.data() + (std::size_t) ((source * 2 + ear) * ringSize);
+    return delayLines.data() + (std::size_t) ((source * 2 + ear) * delayLineStride);
 }
 
 void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevation) noexcept
@@ -312,9 +325,65 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
     std::fill (outL, outL + n, 0.0f);
     std::fill (outR, outR + n, 0.0f);
 
+    std::array<int, numSources> rendered {};
+    int count = 0;
     for (int i = 0; i < numSources; ++i)
         if (active[i] && sources[(std::size_t) i].hrirSet && sourceBuffers[i] != nullptr)
-            renderSource (i, sourceBuffers[i], n, outL, outR);
+            rendered[(std::size_t) count++] = i;
+
+    // Each delay moves linearly from its current to its target value across the whole call
+    // (samples), so every chunk continues the same ramp.
+    std::array<std::array<float, 2>, numSources> first {}, ramp {};
+    for (int k = 0; k < count; ++k)
+    {
+        const auto i = (std::size_t) rendered[(std::size_t) k];
+        for (size_t ear = 0; ear < 2; ++ear)
+        {
+            const float start = sources[i].delayCurrent[ear], target = sources[i].delayTarget[ear];
+            ramp[i][ear] = n > 1 ? (target - start) / (float) (n - 1) : 0.0f;
+            first[i][ear] = n > 1 ? start : target;
+        }
+    }
+
+    // Chunk by chunk: every object's convolution, then the shelf over all of them at once,
+    // then each object's delay into the mix, in object order. A renderer that never held a
+    // set (the old side of a first switch) has no objects and no scratch: it stays silent.
+    for (int offset = 0; count > 0 && offset < n; offset += chunkCapacity)
+    {
+        const int length = std::min (chunkCapacity, n - offset);
+        for (int k = 0; k < count; ++k)
+        {
+            const int i = rendered[(std::size_t) k];
+            convolveSource (i, sourceBuffers[i] + offset, length, scratch (2 * i), scratch (2 * i + 1));
+        }
+
+        if (lowShelf)
+            applyShelf (rendered.data(), count, length);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const int i = rendered[(std::size_t) k];
+            const float* sl = scratch (2 * i);
+            const float* sr = scratch (2 * i + 1);
+            float* dl = outL + offset;
+            float* dr = outR + offset;
+
+            if (! alignOnsets)
+            {
+                for (int j = 0; j < length; ++j)
+                {
+                    dl[j] += sl[j];
+                    dr[j] += sr[j];
+                }
+                continue;
+            }
+
+            const auto& f = first[(std::size_t) i];
+            const auto& r = ramp[(std::size_t) i];
+            delay (delayLine (i, 0), sl, length, f[0], r[0], offset, dl);
+            delay (delayLine (i, 1), sr, length, f[1], r[1], offset, dr);
+        }
+    }
 
     for (auto& state : sources)
     {
@@ -323,120 +392,124 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
     }
 }
 
-void BinauralRenderer::applyShelf (float* data, int n, float* state) const noexcept
+void BinauralRenderer::applyShelf (const int* rendered, int count, int n) noexcept
 {
+    // Eight channels (the ears of four objects) per pass, one per vector lane: each channel's
+    // recursion is serial, so running channels side by side is what makes it fast. Every lane
+    // does the scalar filter's arithmetic; a spare channel fills an incomplete group.
+    using Lanes = float __attribute__ ((vector_size (16)));
     const float b0 = shelfCoeffs[0], b1 = shelfCoeffs[1], b2 = shelfCoeffs[2];
     const float a1 = shelfCoeffs[3], a2 = shelfCoeffs[4];
-    float s1 = state[0], s2 = state[1];
+    float spareState[2] {};
 
-    for (int j = 0; j < n; ++j)
+    for (int group = 0; group < 2 * count; group += 8)
     {
-        const float x = data[j];
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        data[j] = y;
-    }
+        float* channel[8];
+        float* state[8];
+        for (int c = 0; c < 8; ++c)
+        {
+            const int index = group + c;
+            if (index < 2 * count)
+            {
+                const int i = rendered[index / 2];
+                channel[c] = scratch (2 * i + index % 2);
+                state[c] = sources[(std::size_t) i].shelfState[index % 2];
+            }
+            else
+            {
+                channel[c] = scratch (2 * numSources);
+                state[c] = spareState;
+            }
+        }
 
-    state[0] = s1;
-    state[1] = s2;
+        Lanes s1a { state[0][0], state[1][0], state[2][0], state[3][0] };
+        Lanes s2a { state[0][1], state[1][1], state[2][1], state[3][1] };
+        Lanes s1b { state[4][0], state[5][0], state[6][0], state[7][0] };
+        Lanes s2b { state[4][1], state[5][1], state[6][1], state[7][1] };
+
+        for (int j = 0; j < n; ++j)
+        {
+            const Lanes xa { channel[0][j], channel[1][j], channel[2][j], channel[3][j] };
+            const Lanes xb { channel[4][j], channel[5][j], channel[6][j], channel[7][j] };
+            const Lanes ya = b0 * xa + s1a;
+            const Lanes yb = b0 * xb + s1b;
+            s1a = b1 * xa - a1 * ya + s2a;
+            s1b = b1 * xb - a1 * yb + s2b;
+            s2a = b2 * xa - a2 * ya;
+            s2b = b2 * xb - a2 * yb;
+            for (int c = 0; c < 4; ++c)
+            {
+                channel[c][j] = ya[c];
+                channel[c + 4][j] = yb[c];
+            }
+        }
+
+        for (int c = 0; c < 4; ++c)
+        {
+            state[c][0] = s1a[c];
+            state[c][1] = s2a[c];
+            state[c + 4][0] = s1b[c];
+            state[c + 4][1] = s2b[c];
+        }
+    }
 }
 
 void BinauralRenderer::convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept
 {
+    auto& input = inputs[(std::size_t) source];
     auto& convL = leftConvolver[(std::size_t) source];
     auto& convR = rightConvolver[(std::size_t) source];
-    const int piece = std::max (1, convL.getBlockSize());
 
-    // Both ears are prepared alike, so one forward transform serves them both.
-    for (int start = 0; start < n; start += piece)
+    // Pieces end where the object's input blocks end; each is one step of a response crossfade.
+    for (int offset = 0; offset < n;)
     {
-        const int count = std::min (piece, n - start);
-        convL.transformInput (in + start, count, inputSpectrum.data());
-        convL.processSpectrum (in + start, inputSpectrum.data(), outL + start, count);
-        convR.processSpectrum (in + start, inputSpectrum.data(), outR + start, count);
+        const int count = std::min (input.getSpace(), n - offset);
+        input.write (in + offset, count);
+        convL.process (input, outL + offset, count);
+        convR.process (input, outR + offset, count);
+        offset += count;
     }
 }
 
-void BinauralRenderer::renderSource (int source, const float* in, int n, float* outL, float* outR) noexcept
+void BinauralRenderer::delay (float* line, const float* in, int n, float first, float ramp, int rampOffset,
+                              float* out) const noexcept
 {
-    auto& state = sources[(std::size_t) source];
-    const int capacity = (int) std::min (scratchL.size(), scratchR.size());
+    // line holds the last ringSize samples; the new ones go behind them.
+    float* now = line + ringSize;
+    std::copy (in, in + n, now);
 
-    // The delay moves linearly from its current to its target value across the whole call
-    // (samples), so chunks split by the scratch capacity continue the same ramp.
-    const float startL = state.delayCurrent[0], startR = state.delayCurrent[1];
-    const float rampL = n > 1 ? (state.delayTarget[0] - startL) / (float) (n - 1) : 0.0f;
-    const float rampR = n > 1 ? (state.delayTarget[1] - startR) / (float) (n - 1) : 0.0f;
-    const float firstL = n > 1 ? startL : state.delayTarget[0];
-    const float firstR = n > 1 ? startR : state.delayTarget[1];
-
-    float* ringL = ring (source, 0);
-    float* ringR = ring (source, 1);
-    int index = state.ringIndex;
-
-    for (int offset = 0; offset < n; offset += capacity)
+    if (ramp == 0.0f && first == std::floor (first))
     {
-        const int length = std::min (capacity, n - offset);
-        float* sl = scratchL.data();
-        float* sr = scratchR.data();
-
-        convolveSource (source, in + offset, length, sl, sr);
-
-        if (lowShelf)
+        // A whole, steady delay reads one plain copy (its interpolation weight would be 0).
+        const float* delayed = now - (int) first;
+        for (int j = 0; j < n; ++j)
+            out[j] += delayed[j];
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
         {
-            applyShelf (sl, length, state.shelfState[0]);
-            applyShelf (sr, length, state.shelfState[1]);
-        }
-
-        float* dl = outL + offset;
-        float* dr = outR + offset;
-
-        if (! alignOnsets)
-        {
-            for (int j = 0; j < length; ++j)
-            {
-                dl[j] += sl[j];
-                dr[j] += sr[j];
-            }
-            continue;
-        }
-
-        for (int j = 0; j < length; ++j)
-        {
-            ringL[index] = sl[j];
-            ringR[index] = sr[j];
-
-            const float position = (float) (offset + j);
-            const float mL = firstL + rampL * position;
-            const float mR = firstR + rampR * position;
-            const int wholeL = (int) mL;
-            const int wholeR = (int) mR;
-            const float fracL = mL - (float) wholeL;
-            const float fracR = mR - (float) wholeR;
-
-            const float aL = ringL[(index - wholeL) & ringMask];
-            const float bL = ringL[(index - wholeL - 1) & ringMask];
-            const float aR = ringR[(index - wholeR) & ringMask];
-            const float bR = ringR[(index - wholeR - 1) & ringMask];
-            dl[j] += aL + (bL - aL) * fracL;
-            dr[j] += aR + (bR - aR) * fracR;
-
-            index = (index + 1) & ringMask;
+            const float m = first + ramp * (float) (rampOffset + j);
+            const int whole = (int) m;
+            const float frac = m - (float) whole;
+            const float a = now[j - whole];
+            const float b = now[j - whole - 1];
+            out[j] += a + (b - a) * frac;
         }
     }
 
-    state.ringIndex = index;
+    std::copy (line + n, line + n + ringSize, line);
 }
 
 void BinauralRenderer::reset() noexcept
 {
-    for (int i = 0; i < numSources; ++i)
+    for (size_t i = 0; i < (size_t) numSources; ++i)
     {
-        leftConvolver[(std::size_t) i].clearAll();
-        rightConvolver[(std::size_t) i].clearAll();
-        sources[(std::size_t) i] = SourceState {};
+        inputs[i].clear();
+        leftConvolver[i].clearAll();
+        rightConvolver[i].clearAll();
+        sources[i] = SourceState {};
     }
 
-    std::fill (delayRings.begin(), delayRings.end(), 0.0f);
+    delayLines.clear();
 }

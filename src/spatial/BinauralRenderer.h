@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/AlignedBuffer.h"
+#include "spatial/FrequencyDelayLine.h"
+#include "spatial/HrirInterpolator.h"
 #include "spatial/OnsetAlignment.h"
 #include "spatial/PartitionedConvolver.h"
 
@@ -13,9 +16,15 @@ struct MYSOFA_EASY;
 // mixes them to two ears, with interaural delay lines and, for the "Studio Ref" set, a
 // +12 dB low shelf at 200 Hz.
 //
-// Loading (message thread) happens only while the audio thread does not use this renderer;
-// everything after it (updateSourceHRIR, renderSourceBuffers, reset) runs on the audio thread
-// and never allocates: every buffer, including the delay lines, is sized when a set loads.
+// Each object's input is kept transformed in one frequency-domain delay line that both ears'
+// partitioned convolvers read. Responses for a direction are blended from the set's
+// measurements as libmysofa blends them, by a HrirInterpolator that needs no library call on
+// the audio thread.
+//
+// Loading (a preparation thread) happens only while the audio thread does not use this
+// renderer; everything after it (updateSourceHRIR, renderSourceBuffers, reset) runs on the
+// audio thread and never allocates: every buffer, including the delay lines, is sized when a
+// set loads.
 class BinauralRenderer
 {
 public:
@@ -23,6 +32,8 @@ public:
     static constexpr int numProfiles = 6;              // 0 "Simple" (no data set), 1..5 measured or modelled sets
     static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses
     static constexpr int minimumScratch = 512;
+    // Longest convolution block: longer calls are convolved in pieces of this size.
+    static constexpr int maximumPartition = 2048;
 
     BinauralRenderer() = default;
     ~BinauralRenderer();
@@ -37,8 +48,8 @@ public:
     //==============================================================================
     // Message thread, while the audio thread does not read this renderer.
 
-    // Sample rate (Hz) and largest block the audio thread will render.
-    void setProcessingSpecs (double newSampleRate, int newBlockSize);
+    // Sample rate (Hz) and largest block the audio thread will render, for the next load.
+    void setProcessingSpecs (double newSampleRate, int newBlockSize) noexcept;
 
     // Loads the profile's embedded set (out-of-range profiles clamp to 0..5). Returns false
     // when no set is loaded afterwards (profile 0, or a set that cannot be opened).
@@ -84,45 +95,52 @@ private:
         bool hrirSet = false;
         float delayCurrent[2] { 0.0f, 0.0f }; // left, right (samples)
         float delayTarget[2] { 0.0f, 0.0f };
-        int ringIndex = 0;
         float shelfState[2][2] {}; // per ear, transposed direct form II
     };
 
     void closeDataSet() noexcept;
     void clearDataSet() noexcept;
     bool openDataSet (const void* data, std::size_t sizeInBytes);
+    void sizeScratch();
     void computeNormalisation();
-    void sizeDelayRings();
+    void sizeDelayLines();
     void prepareConvolvers();
     void computeShelf();
     void fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept;
     void convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept;
-    void renderSource (int source, const float* in, int n, float* outL, float* outR) noexcept;
-    void applyShelf (float* data, int n, float* state) const noexcept;
-    float* ring (int source, int ear) noexcept;
+    void applyShelf (const int* rendered, int count, int n) noexcept;
+    void delay (float* line, const float* in, int n, float first, float ramp, int rampOffset,
+                float* out) const noexcept;
+    float* delayLine (int source, int ear) noexcept;
+    float* scratch (int channel) noexcept;
 
     MYSOFA_EASY* sofa = nullptr;
+    HrirInterpolator interpolator;
     int filterLength = 0;
     int numMeasurements = 0;
     bool hasSofa = false;
 
+    std::array<FrequencyDelayLine, numSources> inputs; // each object's input, read by both ears
     std::array<PartitionedConvolver, numSources> leftConvolver, rightConvolver;
     std::array<SourceState, numSources> sources;
 
-    // Interaural delay lines: numSources × 2 rings of ringSize samples, a power of two large
-    // enough for every delay the loaded set can produce at the current sample rate.
-    std::vector<float> delayRings;
+    // Interaural delay lines: per object and ear, the last ringSize samples (ringSize large
+    // enough for every delay the loaded set can produce at its sample rate) followed by room
+    // for one chunk of new ones.
+    AlignedBuffer delayLines;
     int ringSize = 64;
-    int ringMask = 63;
+    int delayLineStride = 0;
 
     float normGain = 1.0f;
     int irLength = 0;
     int loadedProfile = 0;
     double sampleRate = 44100.0;
     int blockSize = minimumScratch;
-    std::vector<float> scratchL, scratchR;   // per-source convolution output, >= max(blockSize, 512)
+    // Per object and ear, one chunk of convolution output: at least max(blockSize, 512)
+    // samples, so calls up to the prepared block run in one chunk.
+    AlignedBuffer sourceScratch;
+    int chunkCapacity = 0;
     std::vector<float> responseL, responseR; // fetched responses, filterLength taps
-    std::vector<float> inputSpectrum;        // one source's input transform, shared by both ears
 
     bool alignOnsets = false;
     bool lowShelf = false;

@@ -1,15 +1,15 @@
 #include "spatial/BinauralRendererPair.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
 void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    const std::lock_guard<std::mutex> guard (preparation);
     sampleRate = spec.sampleRate;
     blockSize = (int) std::max (spec.maximumBlockSize, (juce::uint32) 1);
-
-    for (auto& renderer : renderers)
-        renderer.setProcessingSpecs (sampleRate, blockSize);
 
     const auto scratchSize = (std::size_t) std::max (blockSize, BinauralRenderer::minimumScratch);
     oldOutL.resize (scratchSize);
@@ -20,6 +20,10 @@ void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& spec)
 
 bool BinauralRendererPair::loadRequestedProfile()
 {
+    const std::unique_lock<std::mutex> guard (preparation, std::try_to_lock);
+    if (! guard.owns_lock())
+        return false;
+
     const int requested = requestedProfile.load (std::memory_order_relaxed);
     if (requested == loadedProfileMarker.load (std::memory_order_relaxed))
         return false;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 // The processor's two binaural renderers: the timer loads the requested profile into the one
@@ -16,21 +17,29 @@
 // The loader never touches a renderer the audio thread may still read: it waits until the
 // audio thread has started a block with the last published renderer (so a block that began
 // before the publication has finished), and while a crossfade still reads the old one.
+//
+// Hosts call prepareToPlay on threads of their own while the timer may be loading, so
+// preparing and loading exclude each other through one lock, which the audio thread never
+// takes: a load holds it from the first read of the specs to the publication, prepare()
+// waits for a running load to end, and a load that finds prepare() running leaves its work
+// to the next tick. prepare() touches no renderer, so the published one plays on unchanged
+// until the reload at the new specs replaces it.
 class BinauralRendererPair
 {
 public:
     static constexpr int switchBlocks = 8;
 
     // The spec's sample rate and largest block; the selected profile is reloaded at the next
-    // load step. Not concurrent with render() or loadRequestedProfile().
+    // load step. Any thread, while the audio thread is stopped (as hosts prepare).
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     //==============================================================================
     // Message thread (processor timer).
 
     // Loads the requested profile into the write renderer and publishes it, unless it is
-    // already loaded (or was attempted), a crossfade runs, or the audio thread has not yet
-    // taken up the last publication. Returns true when a renderer was published.
+    // already loaded (or was attempted), a crossfade runs, the audio thread has not yet
+    // taken up the last publication, or prepare() is running. Returns true when a renderer
+    // was published.
     bool loadRequestedProfile();
 
     //==============================================================================
@@ -68,6 +77,9 @@ private:
 
     std::array<BinauralRenderer, 2> renderers;
     std::atomic<int> activeRendererIndex { 0 };
+
+    // Held by a load and by prepare(); guards the write index and the specs.
+    std::mutex preparation;
     int writeRendererIndex = 1;
     std::atomic<int> loadedProfileMarker { -1 };
     std::atomic<int> requestedProfile { 0 };

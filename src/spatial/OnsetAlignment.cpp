@@ -5,9 +5,16 @@
 
 int OnsetAlignment::estimateOnset (const float* response, int length) noexcept
 {
-    float peak = 0.0f;
-    for (int k = 0; k < length; ++k)
-        peak = std::max (peak, std::abs (response[k]));
+    // Eight running maxima, so the search vectorises; the largest of them is the peak.
+    constexpr int lanes = 8;
+    float peaks[lanes] {};
+    int k = 0;
+    for (; k + lanes <= length; k += lanes)
+        for (int i = 0; i < lanes; ++i)
+            peaks[i] = std::max (peaks[i], std::abs (response[k + i]));
+    for (; k < length; ++k)
+        peaks[0] = std::max (peaks[0], std::abs (response[k]));
+    const float peak = *std::max_element (peaks, peaks + lanes);
 
     if (peak < 1.0e-20f)
         return 0;

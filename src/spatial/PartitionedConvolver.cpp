@@ -1,38 +1,74 @@
 #include "spatial/PartitionedConvolver.h"
 
-#include "spatial/SharedFFTCache.h"
+#include "engine/VectorClones.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+// Complex products over `bins` (re, im) pairs: sum = x·h, sum += x·h, sum -= x·h.
+CORVANE_AVX2_CLONES void multiply (const float* x, const float* h, float* sum, int bins) noexcept
+{
+    for (int k = 0; k < 2 * bins; k += 2)
+    {
+        sum[k] = x[k] * h[k] - x[k + 1] * h[k + 1];
+        sum[k + 1] = x[k] * h[k + 1] + x[k + 1] * h[k];
+    }
+}
+
+CORVANE_AVX2_CLONES void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
+{
+    for (int k = 0; k < 2 * bins; k += 2)
+    {
+        sum[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
+        sum[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
+    }
+}
+
+CORVANE_AVX2_CLONES void multiplySubtract (const float* x, const float* h, float* sum, int bins) noexcept
+{
+    for (int k = 0; k < 2 * bins; k += 2)
+    {
+        sum[k] -= x[k] * h[k] - x[k + 1] * h[k + 1];
+        sum[k + 1] -= x[k] * h[k + 1] + x[k + 1] * h[k];
+    }
+}
+} // namespace
 
 void PartitionedConvolver::prepare (int newBlockSize, int newIrLength)
 {
     blockSize = std::max (1, newBlockSize);
     irLength = std::max (0, newIrLength);
+    numPartitions = (irLength + blockSize - 1) / blockSize;
 
-    int order = 1;
-    while ((1 << order) < blockSize + irLength - 1)
-        ++order;
-
-    if (fft == nullptr || order != fftOrder)
-        fft = SharedFFTCache::getOrCreate (order);
-
-    fftOrder = order;
+    const int order = FrequencyDelayLine::fftOrderForBlock (blockSize);
+    if (fft == nullptr || (1 << order) != fftSize)
+        fft = std::make_unique<RealFFT> (order);
     fftSize = 1 << order;
+    stride = FrequencyDelayLine::spectrumStride (order);
 
     for (auto& slot : slots)
     {
-        slot.irSpectrum.assign ((size_t) (2 * fftSize), 0.0f);
-        slot.work.assign ((size_t) (2 * fftSize), 0.0f);
-        slot.overlap.assign ((size_t) fftSize, 0.0f);
+        slot.response.resize ((size_t) (numPartitions * stride));
+        slot.tail.resize ((size_t) blockSize);
+        slot.startMask.resize ((size_t) stride);
+        slot.started = false;
+        slot.silent = true;
     }
 
-    inputSpectrum.assign ((size_t) (2 * fftSize), 0.0f);
-    oldOut.assign ((size_t) blockSize, 0.0f);
-    newOut.assign ((size_t) blockSize, 0.0f);
-    pendingIR.assign ((size_t) getResponseCapacity(), 0.0f);
+    sum.resize ((size_t) stride);
+    time.resize ((size_t) fftSize);
+    oldOut.resize ((size_t) blockSize);
+    newOut.resize ((size_t) blockSize);
+    pendingIR.resize ((size_t) getResponseCapacity());
     pendingLength = 0;
     pendingValid = false;
+
+    if (numPartitions > 0)
+        prepareInput (ownInput);
 
     activeSlot = 0;
     resetFade();
@@ -46,112 +82,139 @@ void PartitionedConvolver::resetFade() noexcept
     fadeGains[1] = fadeGainsPrev[1] = 0.0f;
 }
 
-bool PartitionedConvolver::isSilent (const std::vector<float>& spectrum) noexcept
+void PartitionedConvolver::install (Slot& slot, const float* ir, int length) noexcept
 {
-    return std::all_of (spectrum.begin(), spectrum.end(), [] (float v) { return v == 0.0f; });
-}
+    const int used = ir != nullptr ? std::clamp (length, 0, getResponseCapacity()) : 0;
+    const float scale = 1.0f / (float) fftSize; // the inverse transform's normalisation, folded in
+    bool silent = true;
 
-void PartitionedConvolver::clearSignal (ConvSlot& slot) noexcept
-{
-    std::fill (slot.work.begin(), slot.work.end(), 0.0f);
-    std::fill (slot.overlap.begin(), slot.overlap.end(), 0.0f);
-}
+    for (int p = 0; p < numPartitions; ++p)
+    {
+        const int first = p * blockSize;
+        const int count = std::clamp (used - first, 0, blockSize);
+        float* t = time.data();
+        if (count > 0)
+            std::copy (ir + first, ir + first + count, t);
+        std::fill (t + count, t + fftSize, 0.0f);
+        silent = silent && std::all_of (t, t + count, [] (float v) { return v == 0.0f; });
 
-void PartitionedConvolver::computeSpectrum (ConvSlot& slot, const float* ir, int length) noexcept
-{
-    std::fill (slot.irSpectrum.begin(), slot.irSpectrum.end(), 0.0f);
-    const int used = std::min (length, getResponseCapacity());
-    if (ir != nullptr && used > 0)
-        std::copy (ir, ir + used, slot.irSpectrum.begin());
-    fft->performRealOnlyForwardTransform (slot.irSpectrum.data(), true);
+        float* row = slot.response.data() + p * stride;
+        fft->forward (t, row);
+        for (int k = 0; k < fftSize + 2; ++k)
+            row[k] *= scale;
+    }
+
+    slot.silent = silent;
+    slot.started = false;
 }
 
 void PartitionedConvolver::setIR (const float* ir, int length) noexcept
 {
-    if (fftSize == 0)
+    if (numPartitions == 0)
         return;
 
     length = std::max (0, length);
     irLength = length;
 
     auto& active = slots[activeSlot];
-
-    if (isSilent (active.irSpectrum))
+    if (active.silent)
     {
-        computeSpectrum (active, ir, length);
+        install (active, ir, length);
         return;
     }
 
     if (fadeState != 0)
     {
-        pendingLength = std::min (length, (int) pendingIR.size());
-        if (ir != nullptr)
-            std::copy (ir, ir + pendingLength, pendingIR.begin());
-        else
-            pendingLength = 0;
+        pendingLength = ir != nullptr ? std::min (length, (int) pendingIR.size()) : 0;
+        if (pendingLength > 0)
+            std::copy (ir, ir + pendingLength, pendingIR.data());
         pendingValid = true;
         return;
     }
 
-    auto& incoming = slots[1 - activeSlot];
-    clearSignal (incoming);
-    computeSpectrum (incoming, ir, length);
+    install (slots[1 - activeSlot], ir, length);
     fadeState = 1;
     fadeBlock = 0;
 }
 
-void PartitionedConvolver::transformInput (const float* in, int n, float* spectrum) const noexcept
+void PartitionedConvolver::start (Slot& slot, const FrequencyDelayLine& input) noexcept
 {
-    if (fftSize == 0)
-        return;
+    slot.started = true;
+    slot.startBlock = input.getBlockIndex();
+    slot.startOffset = input.getWriteOffset();
+    slot.tail.clear();
 
-    // The forward transform reads fftSize real samples; the rest of spectrum is its output space.
-    std::copy (in, in + n, spectrum);
-    std::fill (spectrum + n, spectrum + fftSize, 0.0f);
-    fft->performRealOnlyForwardTransform (spectrum, true);
+    // Input written to this block before the start is taken out again through its own
+    // spectrum.
+    if (slot.startOffset > 0)
+    {
+        float* t = time.data();
+        std::copy (input.getBlock(), input.getBlock() + slot.startOffset, t);
+        std::fill (t + slot.startOffset, t + fftSize, 0.0f);
+        fft->forward (t, slot.startMask.data());
+    }
 }
 
-void PartitionedConvolver::processSlot (ConvSlot& slot, const float* spectrum, float* out, int n) noexcept
+void PartitionedConvolver::runSlot (Slot& slot, const FrequencyDelayLine& input, float* out, int n) noexcept
 {
-    auto* work = slot.work.data();
-    auto* overlap = slot.overlap.data();
-    const auto* response = slot.irSpectrum.data();
-
-    for (int k = 0; k <= fftSize / 2; ++k)
+    if (slot.silent)
     {
-        const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
-        const float hr = response[2 * k], hi = response[2 * k + 1];
-        work[2 * k] = re * hr - im * hi;
-        work[2 * k + 1] = re * hi + im * hr;
+        std::fill (out, out + n, 0.0f);
+        return;
     }
 
-    fft->performRealOnlyInverseTransform (work);
+    if (! slot.started)
+        start (slot, input);
 
+    const int bins = fftSize / 2 + 1;
+    const auto age = input.getBlockIndex() - slot.startBlock;
+    const int newestOld = (int) std::min<std::int64_t> (numPartitions - 1, age);
+    float* s = sum.data();
+    const float* response = slot.response.data();
+
+    multiply (input.getSpectrum (0), response, s, bins);
+    for (int p = 1; p <= newestOld; ++p)
+        multiplyAdd (input.getSpectrum (p), response + p * stride, s, bins);
+    if (slot.startOffset > 0 && age < numPartitions)
+        multiplySubtract (slot.startMask.data(), response + age * stride, s, bins);
+
+    fft->inverse (s, time.data());
+
+    const int offset = input.getWriteOffset();
+    const float* t = time.data() + offset;
+    const float* tail = slot.tail.data() + offset;
     for (int i = 0; i < n; ++i)
-        out[i] = work[i] + overlap[i];
+        out[i] = t[i] + tail[i];
 
-    // Shift the carried tail by n samples and add this call's own tail behind it.
-    const int remaining = fftSize - n;
-    for (int i = 0; i < remaining; ++i)
-        overlap[i] = overlap[i + n] + work[n + i];
-    std::fill (overlap + remaining, overlap + fftSize, 0.0f);
+    if (input.isBlockComplete())
+        std::copy (time.data() + blockSize, time.data() + 2 * blockSize, slot.tail.data());
 }
 
-void PartitionedConvolver::processChunk (const float* spectrum, float* out, int n) noexcept
+void PartitionedConvolver::process (const FrequencyDelayLine& input, float* out, int n) noexcept
 {
+    if (n <= 0)
+        return;
+
+    if (passesThrough())
+    {
+        const float* in = input.getBlock() + input.getWriteOffset();
+        std::copy (in, in + n, out);
+        return;
+    }
+
     auto& active = slots[activeSlot];
     auto& incoming = slots[1 - activeSlot];
 
     if (fadeState == 0)
     {
-        processSlot (active, spectrum, out, n);
+        runSlot (active, input, out, n);
         return;
     }
 
     if (fadeState == 1)
     {
-        processSlot (active, spectrum, out, n);
-        processSlot (incoming, spectrum, newOut.data(), n);
+        runSlot (active, input, out, n);
+        runSlot (incoming, input, newOut.data(), n);
         fadeState = 2;
         fadeBlock = 0;
         fadeGainsPrev[0] = 1.0f;
@@ -159,8 +222,8 @@ void PartitionedConvolver::processChunk (const float* spectrum, float* out, int 
         return;
     }
 
-    processSlot (active, spectrum, oldOut.data(), n);
-    processSlot (incoming, spectrum, newOut.data(), n);
+    runSlot (active, input, oldOut.data(), n);
+    runSlot (incoming, input, newOut.data(), n);
 
     const int k = fadeBlock++;
     const float x = std::min ((float) (k + 1) * 0.25f, 1.0f) * juce::MathConstants<float>::halfPi;
@@ -200,40 +263,28 @@ void PartitionedConvolver::process (const float* in, float* out, int n) noexcept
         return;
     }
 
-    for (int start = 0; start < n; start += blockSize)
+    for (int offset = 0; offset < n;)
     {
-        const int count = std::min (blockSize, n - start);
-        transformInput (in + start, count, inputSpectrum.data());
-        processChunk (inputSpectrum.data(), out + start, count);
+        const int count = std::min (ownInput.getSpace(), n - offset);
+        ownInput.write (in + offset, count);
+        process (ownInput, out + offset, count);
+        offset += count;
     }
-}
-
-void PartitionedConvolver::processSpectrum (const float* in, const float* spectrum, float* out, int n) noexcept
-{
-    if (n <= 0)
-        return;
-
-    if (passesThrough())
-    {
-        if (in != out)
-            std::copy (in, in + n, out);
-        return;
-    }
-
-    // The scratch buffers hold one block.
-    processChunk (spectrum, out, std::min (n, blockSize));
 }
 
 void PartitionedConvolver::clearAll() noexcept
 {
     for (auto& slot : slots)
     {
-        clearSignal (slot);
-        std::fill (slot.irSpectrum.begin(), slot.irSpectrum.end(), 0.0f);
+        slot.tail.clear();
+        slot.started = false;
+        slot.silent = true;
     }
 
     activeSlot = 0;
     resetFade();
     pendingValid = false;
     pendingLength = 0;
+    if (numPartitions > 0)
+        ownInput.clear();
 }

@@ -1,94 +1,93 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/AlignedBuffer.h"
+#include "engine/RealFFT.h"
+#include "spatial/FrequencyDelayLine.h"
 
+#include <cstdint>
 #include <memory>
-#include <vector>
 
-// Convolves one mono signal with one impulse response by FFT overlap-add, and swaps to a new
-// response without clicks by running old and new side by side for one warm-up block and then
-// crossfading over four blocks with equal-power gains.
+// Convolves one signal with one impulse response by uniformly partitioned overlap-add in the
+// frequency domain, and swaps to a new response without clicks by running old and new side
+// by side for one warm-up block and then crossfading over four blocks with equal-power gains.
 //
-// Every call to process() is transformed on its own: its n samples (n <= blockSize) are
-// zero-padded to fftSize, convolved, and the n outputs returned at once, while the tail is
-// carried in the overlap buffer. Output is therefore never delayed, whatever the call
-// lengths, and a call of exactly blockSize samples costs one forward FFT of the input, shared
-// by both slots while they crossfade, and one inverse FFT per running slot. Shorter calls
-// cost the same transforms for fewer samples. A "block" of the crossfade is one call. Longer
-// calls are split into blockSize pieces, each counted as one block.
+// The response is cut into partitions of blockSize taps, each kept transformed; the input
+// comes from a FrequencyDelayLine of the same block size, so a block's output is one sum of
+// products per partition and one inverse transform. Output is never delayed: a call that
+// fills a block only partly is convolved at once from the partly filled block, and the block
+// is convolved again as it fills. Calls never cross a block boundary; process (in, out, n)
+// splits its calls there, and each piece is one step ("block") of a crossfade.
 //
-// fftSize is the smallest power of two >= blockSize + irLength - 1, so responses are exact up
-// to fftSize - blockSize + 1 samples; longer responses are truncated to that length, which
-// keeps the convolution linear (no wrap-around).
+// A response installed into a running convolver sees only the input from the call after its
+// installation on (its slot starts empty), as an overlap-add convolver started then would.
 //
-// Convolvers prepared alike (same block size and response length) can share that forward
-// transform when they convolve the same input: transformInput() once, then processSpectrum()
-// on each of them, so the left and right ears of one source cost one forward FFT per call
-// between them.
-//
-// prepare() runs on the message thread while the audio thread does not use this object;
-// setIR(), process(), transformInput(), processSpectrum() and clearAll() run on the audio
-// thread and never allocate.
+// prepare() runs on a preparation thread while the audio thread does not use this object;
+// setIR(), process() and clearAll() run on the audio thread and never allocate.
 class PartitionedConvolver
 {
 public:
+    // Blocks of blockSize samples, responses of up to irLength taps (rounded up to whole
+    // partitions). A length of 0 makes the convolver pass its input through.
     void prepare (int newBlockSize, int newIrLength);
     void setIR (const float* ir, int length) noexcept;
 
-    // in and out may be the same buffer.
+    // Convolves n samples through the convolver's own delay line. in and out may be the same
+    // buffer.
     void process (const float* in, float* out, int n) noexcept;
 
-    // Writes the transform of n <= blockSize samples, zero-padded to fftSize, into spectrum
-    // (getSpectrumSize() floats). Does nothing before a prepare().
-    void transformInput (const float* in, int n, float* spectrum) const noexcept;
-
-    // Same as process() for one call of n <= blockSize samples whose transform is spectrum
-    // (transformInput() of the same samples, by this or an alike prepared convolver); in is
-    // read only when the convolver passes its input through. in and out may be the same buffer.
-    void processSpectrum (const float* in, const float* spectrum, float* out, int n) noexcept;
+    // Convolves the samples `input` took with its last write() (prepared with this block size
+    // and number of partitions, as prepareInput() does), as one crossfade step.
+    void process (const FrequencyDelayLine& input, float* out, int n) noexcept;
 
     void clearAll() noexcept;
 
-    int getFFTSize() const noexcept { return fftSize; }
-    int getSpectrumSize() const noexcept { return 2 * fftSize; }
+    // Prepares a delay line this convolver (and any prepared alike) can read.
+    void prepareInput (FrequencyDelayLine& input) const { input.prepare (blockSize, numPartitions); }
+
     int getBlockSize() const noexcept { return blockSize; }
+    int getNumPartitions() const noexcept { return numPartitions; }
     // Longest response that is convolved without truncation.
-    int getResponseCapacity() const noexcept { return fftSize > 0 ? fftSize - blockSize + 1 : 0; }
+    int getResponseCapacity() const noexcept { return numPartitions * blockSize; }
     bool isCrossfading() const noexcept { return fadeState != 0; }
 
 private:
-    struct ConvSlot
+    struct Slot
     {
-        std::vector<float> irSpectrum; // 2·fftSize floats; all zeros = no response
-        std::vector<float> work;       // 2·fftSize floats
-        std::vector<float> overlap;    // fftSize floats: tail still to be added to later outputs
+        AlignedBuffer response;  // numPartitions spectra, scaled by 1 / fftSize
+        AlignedBuffer tail;      // blockSize floats: the last complete block's output beyond it
+        AlignedBuffer startMask; // spectrum of the start block's samples before the start
+        std::int64_t startBlock = 0;
+        int startOffset = 0;
+        bool started = false; // false: starts with the next call
+        bool silent = true;   // no response (all taps zero)
     };
 
-    void computeSpectrum (ConvSlot& slot, const float* ir, int length) noexcept;
-    bool passesThrough() const noexcept { return fftSize == 0 || irLength == 0; }
-    void processSlot (ConvSlot& slot, const float* spectrum, float* out, int n) noexcept;
-    void processChunk (const float* spectrum, float* out, int n) noexcept;
+    bool passesThrough() const noexcept { return numPartitions == 0 || irLength == 0; }
+    void install (Slot& slot, const float* ir, int length) noexcept;
+    void start (Slot& slot, const FrequencyDelayLine& input) noexcept;
+    void runSlot (Slot& slot, const FrequencyDelayLine& input, float* out, int n) noexcept;
     void resetFade() noexcept;
-    static bool isSilent (const std::vector<float>& spectrum) noexcept;
-    static void clearSignal (ConvSlot& slot) noexcept;
 
-    std::shared_ptr<juce::dsp::FFT> fft;
-    int fftOrder = 0;
+    std::unique_ptr<RealFFT> fft;
     int fftSize = 0;
+    int stride = 0;
     int irLength = 0;
     int blockSize = 0;
+    int numPartitions = 0;
 
-    ConvSlot slots[2];
+    Slot slots[2];
     int activeSlot = 0;
     int fadeState = 0; // 0 steady, 1 new response warming up, 2 crossfading
     int fadeBlock = 0;
     float fadeGains[2] { 1.0f, 0.0f };     // old, new: target of the current block
     float fadeGainsPrev[2] { 1.0f, 0.0f }; // old, new: reached at the end of the previous block
 
-    std::vector<float> pendingIR;
+    AlignedBuffer pendingIR;
     int pendingLength = 0;
     bool pendingValid = false;
 
-    std::vector<float> oldOut, newOut;
-    std::vector<float> inputSpectrum; // 2·fftSize floats: process()'s own input transform
+    FrequencyDelayLine ownInput; // for process (in, out, n)
+    AlignedBuffer sum;           // one spectrum: products summed over the partitions
+    AlignedBuffer time;          // fftSize floats: inverse transform, or a padded partition
+    AlignedBuffer oldOut, newOut;
 };

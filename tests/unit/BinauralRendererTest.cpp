@@ -10,8 +10,11 @@
 #include <mysofa.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace signaltest;
@@ -481,6 +484,62 @@ TEST (BinauralRendererPair, ProfileRequestsAreClampedAndPrepareReloads)
     EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), 3);
 }
 
+// The audio thread's whole share, from the first block a set is published: responses
+// installed, moving objects, a renderer switch with both renderers rendering, a soft reset.
+TEST (BinauralRendererPair, AllocatesNothingFromTheFirstBlock)
+{
+    PairRig rig;
+    ASSERT_TRUE (rig.select (0));
+    rig.pair.beginBlock (5);
+    ASSERT_TRUE (rig.pair.loadRequestedProfile());
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        rig.active[i] = true;
+        rig.directions[i] = { degrees (25.0f * (float) i), degrees (5.0f * (float) (i % 4)) };
+    }
+    for (int i = 1; i < numSources; ++i)
+        rig.signals.push_back (randomSignal (64 * PairRig::blockSize, (unsigned) (40 + i)));
+
+    auto runMovingBlock = [&rig] (int profile) {
+        for (auto& d : rig.directions)
+            d.azimuth += 0.05f;
+        const bool hrtf = rig.pair.beginBlock (profile);
+        const float* sources[numSources];
+        for (int i = 0; i < numSources; ++i)
+            sources[i] = rig.signals[(size_t) i].data() + rig.renderedBlocks * PairRig::blockSize;
+        if (hrtf)
+            rig.pair.render (sources, rig.active, rig.directions, rig.active, PairRig::blockSize, rig.l.data(),
+                             rig.r.data());
+        ++rig.renderedBlocks;
+        return hrtf;
+    };
+
+    size_t allocations = 0;
+    auto counted = [&allocations] (auto&& step) {
+        AllocationCounter counter;
+        step();
+        allocations += counter.count();
+    };
+
+    for (int b = 0; b < 6; ++b)
+        counted ([&] { EXPECT_TRUE (runMovingBlock (5)); });
+
+    runMovingBlock (1); // requests the modelled set, which the timer loads (not counted)
+    ASSERT_TRUE (rig.pair.loadRequestedProfile());
+    for (int b = 0; b < 12; ++b)
+    {
+        counted ([&] { runMovingBlock (1); });
+        EXPECT_EQ (rig.pair.isSwitching(), b < BinauralRendererPair::switchBlocks - 1) << "block " << b;
+    }
+
+    counted ([&] {
+        rig.pair.resetActive();
+        runMovingBlock (1);
+    });
+    EXPECT_EQ (allocations, 0u);
+}
+
 TEST (BinauralRendererPair, ResetClearsTheActiveRenderer)
 {
     PairRig rig;
@@ -491,4 +550,75 @@ TEST (BinauralRendererPair, ResetClearsTheActiveRenderer)
 
     rig.pair.resetActive();
     EXPECT_FALSE (rig.pair.getActiveRenderer().isSourceSet (0));
+}
+
+// Hosts prepare on threads of their own while the timer loads: a host thread prepares at
+// changing rates and block sizes and renders a few blocks each time, while another thread
+// runs the loader every 0.2 ms. Neither waits on the other's good timing; afterwards the
+// published renderer holds the last requested set at the last prepared specs.
+TEST (BinauralRendererPair, PreparingWhileTheTimerLoadsIsSafe)
+{
+    struct Host
+    {
+        BinauralRendererPair& pair;
+        std::vector<float> signal = randomSignal (2048, 31);
+        const float* sources[numSources] {};
+        bool active[numSources] {};
+        SourcePosition directions[numSources] {};
+        std::vector<float> l = std::vector<float> (2048), r = std::vector<float> (2048);
+
+        explicit Host (BinauralRendererPair& p) : pair (p)
+        {
+            for (int i = 0; i < numSources; ++i)
+            {
+                sources[i] = signal.data();
+                active[i] = true;
+                directions[i] = { degrees (30.0f * (float) i), 0.0f };
+            }
+        }
+
+        void runBlock (int profile, int block)
+        {
+            if (pair.beginBlock (profile))
+                pair.render (sources, active, directions, active, block, l.data(), r.data());
+        }
+    };
+
+    BinauralRendererPair pair;
+    Host host (pair);
+    std::atomic<bool> hostDone { false };
+
+    std::thread hostThread ([&] {
+        for (int round = 0; round < 24; ++round)
+        {
+            const int block = round % 3 == 0 ? 64 : round % 3 == 1 ? 512 : 256;
+            pair.prepare ({ round % 2 == 0 ? 48000.0 : 44100.0, (juce::uint32) block, 2 });
+            for (int b = 0; b < 6; ++b)
+                host.runBlock (2 + round % 2, block);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        pair.prepare ({ 48000.0, 512, 2 });
+        hostDone = true;
+    });
+
+    // A timer far faster than the processor's 16 ms.
+    while (! hostDone)
+    {
+        pair.loadRequestedProfile();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    hostThread.join();
+
+    // Prepared for the last time: the next ticks publish the request at the last specs.
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        host.runBlock (3, 512);
+        pair.loadRequestedProfile();
+    }
+    host.runBlock (3, 512);
+    EXPECT_EQ (pair.getLoadedProfileMarker(), 3);
+    const auto& renderer = pair.getActiveRenderer();
+    EXPECT_EQ (renderer.getLoadedProfile(), 3);
+    EXPECT_EQ (renderer.getSampleRate(), 48000.0);
+    EXPECT_EQ (renderer.getBlockSize(), 512);
 }

@@ -20,7 +20,9 @@ namespace
 namespace tolerance
 {
 constexpr float parametricBinaural = 1.0e-6f;
-constexpr float hrtfBinaural = 1.0e-6f;
+// The measured set's long convolutions, followed by its +12 dB shelf, come out up to about
+// 2e-5 apart whenever their float arithmetic is reordered (other FFT plans or partitions).
+constexpr float hrtfBinaural = 3.0e-5f;
 constexpr float stereo = 1.0e-6f;
 constexpr float speakers = 1.0e-6f;
 constexpr float ambisonic = 1.0e-6f;
@@ -236,8 +238,10 @@ const std::vector<Scene> scenes = {
           if (span.contains (4000))
               r.processor.softResetRequested.store (true);
       } },
-    // Measured set: still objects but two, pitch-shifted objects.
-    { "HrtfMeasuredPitch", tolerance::pitchShifted, 0, 1, 5, Set::stereo, 12288, every (64), 10.0f,
+    // Measured set: still objects but two, pitch-shifted objects. The measured set's
+    // tolerance is the wider one and covers the vocoder's rounding too.
+    { "HrtfMeasuredPitch", std::max (tolerance::hrtfBinaural, tolerance::pitchShifted), 0, 1, 5, Set::stereo, 12288,
+      every (64), 10.0f,
       [] (SceneRig& r) {
           r.move (3, TrajectoryShapes::cross, 2.0f, 0.5f);
           r.move (9, TrajectoryShapes::heart, 1.5f, 0.0f);

@@ -5,6 +5,7 @@
 #include "SignalTestUtils.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <random>
@@ -148,14 +149,14 @@ TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyCallLengths)
 TEST (PartitionedConvolver, TruncatesResponsesBeyondItsCapacity)
 {
     PartitionedConvolver conv;
-    conv.prepare (64, 60); // fftSize 128, capacity 65
-    ASSERT_EQ (conv.getResponseCapacity(), 65);
+    conv.prepare (64, 60); // one partition of 64 taps
+    ASSERT_EQ (conv.getResponseCapacity(), 64);
 
     const auto h = randomSignal (200, 3);
     conv.setIR (h.data(), 200);
 
     const auto x = randomSignal (2000, 4);
-    const std::vector<float> truncated (h.begin(), h.begin() + 65);
+    const std::vector<float> truncated (h.begin(), h.begin() + 64);
     EXPECT_LT (maxError (runInCalls (conv, x, { 64, 5 }), directConvolution (x, truncated)), 1.0e-4f);
 }
 
@@ -294,10 +295,25 @@ TEST_F (PartitionedConvolverSwap, AllocatesNothingAfterPrepare)
     EXPECT_EQ (allocations.count(), 0u);
 }
 
-// Two convolvers fed one shared input transform, as the binaural renderer drives the two ears
-// of a source, give exactly what process() gives each of them, through response changes,
-// a pending response and calls of any length up to the block size.
-TEST (PartitionedConvolver, SharedInputTransformMatchesProcess)
+// Convolves the samples of one call through a delay line shared by several convolvers, in
+// pieces that end where its blocks end, as the binaural renderer drives the two ears of a
+// source.
+void processShared (FrequencyDelayLine& input, PartitionedConvolver* convolvers, std::vector<float>* outputs,
+                    const float* x, size_t pos, int n)
+{
+    for (int offset = 0; offset < n;)
+    {
+        const int count = std::min (input.getSpace(), n - offset);
+        input.write (x + pos + (size_t) offset, count);
+        for (int ear = 0; ear < 2; ++ear)
+            convolvers[ear].process (input, outputs[ear].data() + pos + (size_t) offset, count);
+        offset += count;
+    }
+}
+
+// Two convolvers reading one shared delay line give exactly what process() gives each of
+// them, through response changes, a pending response and calls of any length.
+TEST (PartitionedConvolver, SharedDelayLineMatchesProcess)
 {
     struct Case
     {
@@ -308,6 +324,7 @@ TEST (PartitionedConvolver, SharedInputTransformMatchesProcess)
         { 128, 96, { 128 } },
         { 128, 96, { 1, 37, 128, 90, 5 } },
         { 64, 200, { 64, 13, 64, 2 } },
+        { 64, 200, { 100, 30 } },
     };
 
     unsigned seed = 50;
@@ -320,7 +337,8 @@ TEST (PartitionedConvolver, SharedInputTransformMatchesProcess)
             shared[ear].prepare (c.blockSize, c.irLength);
             alone[ear].prepare (c.blockSize, c.irLength);
         }
-        ASSERT_EQ (shared[0].getSpectrumSize(), 2 * shared[0].getFFTSize());
+        FrequencyDelayLine input;
+        shared[0].prepareInput (input);
 
         std::vector<std::vector<float>> responses;
         for (int r = 0; r < 8; ++r)
@@ -328,7 +346,6 @@ TEST (PartitionedConvolver, SharedInputTransformMatchesProcess)
 
         const auto x = randomSignal (c.blockSize * 40, seed++);
         const auto firstReference = directConvolution (x, responses[0]);
-        std::vector<float> spectrum ((size_t) shared[0].getSpectrumSize());
         std::vector<float> outShared[2], outAlone[2];
         for (int ear = 0; ear < 2; ++ear)
             outShared[ear] = outAlone[ear] = std::vector<float> (x.size());
@@ -348,12 +365,9 @@ TEST (PartitionedConvolver, SharedInputTransformMatchesProcess)
             }
 
             const int n = (int) std::min ((size_t) c.calls[(size_t) call % c.calls.size()], x.size() - pos);
-            shared[0].transformInput (x.data() + pos, n, spectrum.data());
+            processShared (input, shared, outShared, x.data(), pos, n);
             for (int ear = 0; ear < 2; ++ear)
-            {
-                shared[ear].processSpectrum (x.data() + pos, spectrum.data(), outShared[ear].data() + pos, n);
                 alone[ear].process (x.data() + pos, outAlone[ear].data() + pos, n);
-            }
             pos += (size_t) n;
         }
         EXPECT_EQ (allocations.count(), 0u);
@@ -367,13 +381,15 @@ TEST (PartitionedConvolver, SharedInputTransformMatchesProcess)
     }
 }
 
-TEST (PartitionedConvolver, SharedInputTransformPassesThroughWithoutAResponseLength)
+TEST (PartitionedConvolver, SharedDelayLinePassesThroughWithoutAResponseLength)
 {
     PartitionedConvolver conv;
     conv.prepare (64, 0);
+    FrequencyDelayLine input;
+    conv.prepareInput (input);
     const auto x = randomSignal (64, 7);
-    std::vector<float> spectrum ((size_t) conv.getSpectrumSize()), y (x.size(), 99.0f);
-    conv.transformInput (x.data(), 64, spectrum.data());
-    conv.processSpectrum (x.data(), spectrum.data(), y.data(), 64);
+    std::vector<float> y (x.size(), 99.0f);
+    input.write (x.data(), 64);
+    conv.process (input, y.data(), 64);
     EXPECT_EQ (maxError (y, x), 0.0f);
 }

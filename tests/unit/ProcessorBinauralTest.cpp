@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace signaltest;
 
@@ -104,4 +107,70 @@ TEST (ProcessorBinaural, HrtfBlocksAllocateNothingOnceLoaded)
         allocations += counter.count();
     }
     EXPECT_EQ (allocations, 0u);
+}
+
+// Hosts call prepareToPlay and releaseResources on threads of their own, at any time, while
+// the processor's timer loads HRTF sets on the message thread; a session restore changes the
+// profile from yet another thread. After the last prepare the timer loads the last profile
+// at the last sample rate.
+TEST (ProcessorBinaural, HostThreadsPrepareWhileTheTimerLoads)
+{
+    ProcessorRig rig;
+    rig.processor.hrtfProfileIndex = 2;
+    rig.enableOnly ({ 0, 1, 2 });
+    std::atomic<bool> hostDone { false };
+
+    auto runBlocks = [&rig] (int blocks, int blockSize) {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            buffer.setSample (0, 0, 0.5f);
+            rig.processor.processBlock (buffer, midi);
+        }
+    };
+
+    std::thread host ([&] {
+        for (int round = 0; round < 12; ++round)
+        {
+            const double rate = round % 2 == 0 ? 48000.0 : 44100.0;
+            const int block = round % 3 == 0 ? 256 : 512;
+            rig.processor.setRateAndBufferSizeDetails (rate, block);
+            rig.processor.prepareToPlay (rate, block);
+            runBlocks (8, block);
+            rig.processor.releaseResources();
+        }
+        rig.processor.setRateAndBufferSizeDetails (48000.0, 512);
+        rig.processor.prepareToPlay (48000.0, 512);
+        hostDone = true;
+    });
+
+    std::thread session ([&] {
+        for (int k = 0; k < 50 && ! hostDone; ++k)
+        {
+            rig.processor.hrtfProfileIndex = k % 2 == 0 ? 3 : 2;
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+        rig.processor.hrtfProfileIndex = 3;
+    });
+
+    // The message thread's timer, far faster than its 16 ms.
+    while (! hostDone)
+    {
+        rig.processor.timerCallback();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    host.join();
+    session.join();
+
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        runBlocks (1, 512);
+        rig.processor.timerCallback();
+    }
+    runBlocks (1, 512);
+    const auto& renderer = rig.processor.getBinauralRenderers().getActiveRenderer();
+    EXPECT_EQ (renderer.getLoadedProfile(), 3);
+    EXPECT_EQ (renderer.getSampleRate(), 48000.0);
 }

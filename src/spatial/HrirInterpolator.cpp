@@ -1,0 +1,250 @@
+#include "spatial/HrirInterpolator.h"
+
+#include <mysofa.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace
+{
+// libmysofa's own measures, in its float arithmetic, so the blend comes out the same.
+float distance (const std::array<float, 3>& a, float x, float y, float z) noexcept
+{
+    return std::sqrt ((a[0] - x) * (a[0] - x) + (a[1] - y) * (a[1] - y) + (a[2] - z) * (a[2] - z));
+}
+
+bool nearlyEqual (float a, float b) noexcept
+{
+    return std::fabs (a - b) < 0.00001;
+}
+} // namespace
+
+bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
+{
+    clear();
+    const auto* hrtf = sofa.hrtf;
+    if (hrtf == nullptr || sofa.lookup == nullptr || sofa.neighborhood == nullptr || hrtf->R != 2 || hrtf->C != 3 ||
+        hrtf->M == 0 || hrtf->N == 0 || hrtf->DataIR.values == nullptr || hrtf->SourcePosition.values == nullptr ||
+        hrtf->DataIR.elements < hrtf->M * hrtf->R * hrtf->N || hrtf->SourcePosition.elements < hrtf->M * hrtf->C)
+        return false;
+
+    const int m = (int) hrtf->M;
+    filterLength = (int) hrtf->N;
+    radiusMin = sofa.lookup->radius_min;
+    radiusMax = sofa.lookup->radius_max;
+
+    // Measurements in order of height, so a search only visits those whose height alone
+    // does not already rule them out.
+    std::vector<int> order ((size_t) m);
+    std::iota (order.begin(), order.end(), 0);
+    const float* positions = hrtf->SourcePosition.values;
+    std::stable_sort (order.begin(), order.end(),
+                      [positions] (int a, int b) { return positions[a * 3 + 2] < positions[b * 3 + 2]; });
+
+    measurementOrder = order;
+    positionX.resize ((size_t) m);
+    positionY.resize ((size_t) m);
+    positionZ.resize ((size_t) m);
+    for (size_t k = 0; k < (size_t) m; ++k)
+    {
+        positionX[k] = positions[order[k] * 3];
+        positionY[k] = positions[order[k] * 3 + 1];
+        positionZ[k] = positions[order[k] * 3 + 2];
+    }
+
+    neighbours.resize ((size_t) m);
+    auto* neighborhood = const_cast<MYSOFA_NEIGHBORHOOD*> (sofa.neighborhood);
+    for (int i = 0; i < m; ++i)
+    {
+        const int* found = mysofa_neighborhood (neighborhood, i);
+        for (size_t k = 0; k < 6; ++k)
+            neighbours[(size_t) i][k] = found != nullptr ? found[k] : -1;
+    }
+
+    const auto& delays = hrtf->DataDelay;
+    if (delays.values != nullptr && delays.elements >= hrtf->M * 2)
+        storedDelays.assign (delays.values, delays.values + hrtf->M * 2);
+    else if (delays.values != nullptr && delays.elements >= 2)
+        storedDelays.assign (delays.values, delays.values + 2);
+    perMeasurementDelays = storedDelays.size() == (size_t) m * 2 && m > 1;
+
+    numMeasurements = m;
+    sourcePositions = positions;
+    responses = hrtf->DataIR.values;
+    return true;
+}
+
+void HrirInterpolator::clear() noexcept
+{
+    numMeasurements = 0;
+    filterLength = 0;
+    responses = nullptr;
+    sourcePositions = nullptr;
+    storedDelays.clear();
+    perMeasurementDelays = false;
+}
+
+int HrirInterpolator::findNearest (const std::array<float, 3>& c) const noexcept
+{
+    // Outwards in height from the query, until the height difference alone exceeds the best
+    // distance found.
+    const int m = numMeasurements;
+    const int start = (int) (std::lower_bound (positionZ.begin(), positionZ.begin() + m, c[2]) - positionZ.begin());
+    float best = std::numeric_limits<float>::infinity();
+    int bestIndex = 0;
+
+    auto consider = [&] (int k) {
+        const float dx = positionX[(size_t) k] - c[0];
+        const float dy = positionY[(size_t) k] - c[1];
+        const float dz = positionZ[(size_t) k] - c[2];
+        const float d = dx * dx + dy * dy + dz * dz;
+        if (d < best || (d == best && measurementOrder[(size_t) k] < measurementOrder[(size_t) bestIndex]))
+        {
+            best = d;
+            bestIndex = k;
+        }
+    };
+
+    for (int up = start, down = start - 1; up < m || down >= 0;)
+    {
+        const float dzUp = up < m ? positionZ[(size_t) up] - c[2] : std::numeric_limits<float>::infinity();
+        const float dzDown = down >= 0 ? c[2] - positionZ[(size_t) down] : std::numeric_limits<float>::infinity();
+        if (dzUp <= dzDown)
+        {
+            if (dzUp * dzUp > best)
+                break;
+            consider (up++);
+        }
+        else
+        {
+            if (dzDown * dzDown > best)
+                break;
+            consider (down--);
+        }
+    }
+    return measurementOrder[(size_t) bestIndex];
+}
+
+void HrirInterpolator::getResponses (float x, float y, float z, float* left, float* right, float& delayL,
+                                     float& delayR) const noexcept
+{
+    delayL = delayR = 0.0f;
+    if (! isLoaded())
+        return;
+
+    // libmysofa's lookup moves the point onto the measured radius range first.
+    std::array<float, 3> c { x, y, z };
+    const float r = std::sqrt (x * x + y * y + z * z);
+    const float toRange = r > radiusMax ? radiusMax / r : r < radiusMin ? radiusMin / r : 1.0f;
+    if (toRange != 1.0f)
+        for (auto& v : c)
+            v *= toRange;
+
+    const int nearest = findNearest (c);
+    const int n = filterLength;
+    auto position = [this] (int i) { return sourcePositions + i * 3; };
+    auto measured = [this, n] (int i, int ear) { return responses + (size_t) (i * 2 + ear) * (size_t) n; };
+    auto storedDelay = [this] (int i, int ear) {
+        return storedDelays.empty() ? 0.0f : storedDelays[(size_t) ((perMeasurementDelays ? i * 2 : 0) + ear)];
+    };
+
+    const float* p = position (nearest);
+    const float d = distance (c, p[0], p[1], p[2]);
+    if (nearlyEqual (d, 0.0f))
+    {
+        std::copy (measured (nearest, 0), measured (nearest, 0) + n, left);
+        std::copy (measured (nearest, 1), measured (nearest, 1) + n, right);
+        delayL = storedDelay (nearest, 0);
+        delayR = storedDelay (nearest, 1);
+        return;
+    }
+
+    // Of each opposite pair of neighbours (azimuth, elevation, radius) the nearer one joins
+    // the blend, neither when they are equally near.
+    const auto& near = neighbours[(size_t) nearest];
+    std::array<float, 6> distances {};
+    std::array<bool, 6> use {};
+    for (size_t a = 0; a < 6; a += 2)
+    {
+        const size_t b = a + 1;
+        for (size_t k : { a, b })
+            if (near[k] >= 0)
+            {
+                const float* q = position (near[k]);
+                distances[k] = distance (c, q[0], q[1], q[2]);
+            }
+
+        if (near[a] >= 0 && near[b] >= 0)
+        {
+            if (! nearlyEqual (distances[a], distances[b]))
+                use[distances[a] < distances[b] ? a : b] = true;
+        }
+        else
+        {
+            use[a] = near[a] >= 0;
+            use[b] = near[b] >= 0;
+        }
+    }
+
+    // Inverse-distance weights. At most one neighbour of each pair joins, so at most four
+    // measurements; each tap takes libmysofa's sequence of roundings (weighted nearest, plus
+    // each weighted neighbour in table order, times the inverse total) in one pass.
+    const float nearestWeight = 1.0f / d;
+    // Unused entries point at the nearest measurement with weight 0 and are never read.
+    const float* joined[3] { measured (nearest, 0), measured (nearest, 0), measured (nearest, 0) };
+    float joinedWeights[3] {};
+    int count = 0;
+    float total = nearestWeight;
+    delayL = storedDelay (nearest, 0) * nearestWeight;
+    delayR = storedDelay (nearest, 1) * nearestWeight;
+    for (size_t k = 0; k < 6; ++k)
+    {
+        if (! use[k])
+            continue;
+        const float w = 1.0f / distances[k];
+        joined[count] = measured (near[k], 0);
+        joinedWeights[count++] = w;
+        total += w;
+        if (perMeasurementDelays)
+        {
+            delayL += storedDelay (near[k], 0) * w;
+            delayR += storedDelay (near[k], 1) * w;
+        }
+    }
+    const float scale = 1.0f / total;
+    const float w0 = nearestWeight, w1 = joinedWeights[0], w2 = joinedWeights[1], w3 = joinedWeights[2];
+
+    for (int ear = 0; ear < 2; ++ear)
+    {
+        const size_t earOffset = (size_t) (ear * n);
+        const float* m0 = measured (nearest, ear);
+        const float* m1 = joined[0] + earOffset;
+        const float* m2 = joined[1] + earOffset;
+        const float* m3 = joined[2] + earOffset;
+        float* out = ear == 0 ? left : right;
+        switch (count)
+        {
+            case 0:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0) * scale;
+                break;
+            case 1:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1) * scale;
+                break;
+            case 2:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2) * scale;
+                break;
+            default:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2 + m3[t] * w3) * scale;
+                break;
+        }
+    }
+
+    delayL *= scale;
+    delayR *= scale;
+}

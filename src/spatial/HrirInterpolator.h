@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+struct MYSOFA_EASY;
+
+// Responses of one loaded SOFA set for any direction, blended from the nearest measurement
+// and its neighbours exactly as libmysofa's mysofa_getfilter_float blends them, without
+// calling the library: its k-d tree lookup becomes a search over the measured directions, and
+// its neighbour table and radius range are copied when the set loads.
+//
+// load() runs on a preparation thread and allocates; getResponses() runs on the audio thread
+// and neither allocates nor locks. The measured responses are read from the open handle,
+// which must stay open while this object is used.
+class HrirInterpolator
+{
+public:
+    // Takes the directions, neighbours and responses of an open set with two receivers.
+    // Returns false (and holds no set) otherwise.
+    bool load (const MYSOFA_EASY& sofa);
+    void clear() noexcept;
+
+    bool isLoaded() const noexcept { return responses != nullptr; }
+    int getFilterLength() const noexcept { return filterLength; }
+    int getNumMeasurements() const noexcept { return numMeasurements; }
+
+    // Fills filterLength taps per ear for the direction (x, y, z) in SOFA axes (x front,
+    // y left, z up; any length but zero) and the delays (samples) the set stores for it.
+    void getResponses (float x, float y, float z, float* left, float* right, float& delayL,
+                       float& delayR) const noexcept;
+
+    // The measurement nearest to the point c (SOFA Cartesian coordinates, metres).
+    int findNearest (const std::array<float, 3>& c) const noexcept;
+
+private:
+    int numMeasurements = 0;
+    int filterLength = 0;
+    float radiusMin = 0.0f, radiusMax = 0.0f;
+
+    // Measured positions sorted by height (z), and each one's index in the set.
+    std::vector<float> positionX, positionY, positionZ;
+    std::vector<int> measurementOrder;
+
+    std::vector<std::array<int, 6>> neighbours; // per measurement; -1 where it has none
+    const float* sourcePositions = nullptr;     // in the handle: x, y, z per measurement
+    const float* responses = nullptr;           // in the handle: left taps, then right taps, per measurement
+    std::vector<float> storedDelays;            // (left, right) per measurement, or one pair for all
+    bool perMeasurementDelays = false;
+};
