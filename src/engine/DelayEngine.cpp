@@ -1,5 +1,7 @@
 #include "engine/DelayEngine.h"
 
+#include "dsp/FiniteSignal.h"
+
 #include <juce_core/juce_core.h>
 
 float DelayEngine::baseDelayMs (const DelaySettings& s, std::optional<double> hostBpm) noexcept
@@ -75,6 +77,16 @@ void DelayEngine::resetPitchShifters() noexcept
 {
     for (auto& shifter : pitchShifters)
         shifter.reset();
+}
+
+void DelayEngine::clearNonFinite (int numSamples) noexcept
+{
+    lines.repairRecent (numSamples);
+    if (! FiniteSignal::isFinite (feedbackState))
+        feedbackState = 0.0f;
+    filterBank.clearNonFinite();
+    for (auto& shifter : pitchShifters)
+        shifter.clearNonFinite (numSamples);
 }
 
 void DelayEngine::snapFadesToTargets() noexcept

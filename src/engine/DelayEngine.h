@@ -79,6 +79,11 @@ public:
     // Silences the pitch shifters' memories (prepare, soft reset, transport start or jump).
     void resetPitchShifters() noexcept;
 
+    // Once per block, after the block's numSamples samples: clears every non-finite value the
+    // block left in the lines, the feedback state, the filters and the pitch shifters (an
+    // overflowing input or a filter that blew up), so the engine recovers by itself.
+    void clearNonFinite (int numSamples) noexcept;
+
     //==============================================================================
     // Per sample, in this order: write, then per object stepFade and readObjectSample, then
     // processFeedbackSample.

@@ -1,5 +1,7 @@
 #include "engine/DelayLines.h"
 
+#include "dsp/FiniteSignal.h"
+
 #include <algorithm>
 
 int DelayLines::sizeForSampleRate (double sampleRate) noexcept
@@ -28,4 +30,14 @@ void DelayLines::release()
 void DelayLines::clear() noexcept
 {
     std::fill (frames.begin(), frames.end(), 0.0f);
+}
+
+bool DelayLines::repairRecent (int numFrames) noexcept
+{
+    const int count = std::clamp (numFrames, 0, length);
+    const int start = (writeIndex - count) & mask();
+    const int firstRun = std::min (count, length - start); // up to the end of the ring
+    const bool first = FiniteSignal::repair (frames.data() + 2 * (size_t) start, 2 * (size_t) firstRun);
+    const bool wrapped = FiniteSignal::repair (frames.data(), 2 * (size_t) (count - firstRun));
+    return first || wrapped;
 }

@@ -16,6 +16,9 @@ public:
     void allocate (double sampleRate);
     void release();
     void clear() noexcept;
+    // Silences the non-finite samples among the last numFrames frames written; returns whether
+    // there were any. Run once per block over the block's frames, it keeps the lines finite.
+    bool repairRecent (int numFrames) noexcept;
 
     bool isEmpty() const noexcept { return frames.empty(); }
     int size() const noexcept { return length; }

@@ -1,5 +1,7 @@
 #include "engine/FilterBank.h"
 
+#include "dsp/FiniteSignal.h"
+
 #include <cmath>
 
 FilterBank::FilterBank()
@@ -39,6 +41,19 @@ void FilterBank::resetState() noexcept
     objectLowPass.fill ({});
     objectHighPass.fill ({});
     objectAir.fill ({});
+}
+
+void FilterBank::clearNonFinite() noexcept
+{
+    const auto clearIfPoisoned = [] (Section& s) {
+        if (! (FiniteSignal::isFinite (s.s1) && FiniteSignal::isFinite (s.s2)))
+            s = {};
+    };
+    clearIfPoisoned (feedbackLowPass);
+    clearIfPoisoned (feedbackHighPass);
+    for (auto* bank : { &objectLowPass, &objectHighPass, &objectAir })
+        for (auto& s : *bank)
+            clearIfPoisoned (s);
 }
 
 void FilterBank::requestJump (const Settings& s) noexcept

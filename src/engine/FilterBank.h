@@ -36,6 +36,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     // Clears the filter memories; coefficients stay.
     void resetState() noexcept;
+    // Clears the memories that hold a non-finite value, once per block.
+    void clearNonFinite() noexcept;
 
     // Once per block: smooth towards the parameters and redesign what moved enough.
     void updateDesign (const Settings& parameters, bool enabled);

@@ -1,5 +1,6 @@
 #include "engine/PhaseVocoderPitchShifter.h"
 
+#include "dsp/FiniteSignal.h"
 #include "engine/FastTrig.h"
 
 #include <algorithm>
@@ -131,6 +132,22 @@ void PhaseVocoderPitchShifter::reset() noexcept
     idle = true;
     dryCrossfade = 1.0f;
     settled = Settled::no;
+}
+
+void PhaseVocoderPitchShifter::clearNonFinite (int numRecent) noexcept
+{
+    const int count = std::clamp (numRecent, 0, frameSize);
+    const int start = (inputWriteIndex - count) & (frameSize - 1);
+    const int firstRun = std::min (count, frameSize - start);
+    if (FiniteSignal::allFinite (inputRing.data() + start, (size_t) firstRun) &&
+        FiniteSignal::allFinite (inputRing.data(), (size_t) (count - firstRun)))
+        return;
+
+    FiniteSignal::zeroNonFinite (inputRing.data(), inputRing.size());
+    for (auto* bins : { &analysisPhase, &previousSynthesisPhase, &previousMagnitude })
+        FiniteSignal::zeroNonFinite (bins->data(), bins->size());
+    FiniteSignal::zeroNonFinite (outputRing.data(), outputRing.size());
+    FiniteSignal::zeroNonFinite (fluxHistory.data(), fluxHistory.size());
 }
 
 void PhaseVocoderPitchShifter::advanceHop (int q) noexcept

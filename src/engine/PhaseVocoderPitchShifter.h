@@ -47,6 +47,11 @@ public:
 
     void reset() noexcept;
 
+    // Once per block, after numRecent samples went in: when one of them was not finite, it
+    // becomes silence in the input ring, and whatever frames made of it left in the phases
+    // and the overlap-add is cleared. Finite input costs one pass over those samples.
+    void clearNonFinite (int numRecent) noexcept;
+
     // One input sample in, one output sample out; semitones may change every sample.
     float processSample (float x, float semitones) noexcept
     {

@@ -1,5 +1,7 @@
 #include "plugin/OutputStage.h"
 
+#include "dsp/FiniteSignal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +11,7 @@ namespace
 {
 // tanh without libm, to within 3e-7 relative: the saturation runs on every sample of up to 64
 // channels, where libm's tanhf would be most of the block's cost. Branch-free, so the channel
-// loop vectorises.
+// loop vectorises. A non-finite x gives 0: a NaN must never come out as the ceiling, a constant.
 inline float fastTanh (float x) noexcept
 {
     // |x| limited to 9 (tanh 9 = 1 - 3e-8) on the bit pattern: for non-negative floats the
@@ -43,6 +45,8 @@ inline float fastTanh (float x) noexcept
     std::int32_t out;
     std::memcpy (&out, &r, sizeof (out));
     out |= bits & (std::int32_t) 0x80000000;
+    // All ones for NaN and infinity (magnitude at or above the infinity pattern), else 0.
+    out &= ~((0x7f7fffff - magnitude) >> 31);
     float result;
     std::memcpy (&result, &out, sizeof (result));
     return result;
@@ -169,7 +173,8 @@ void OutputStage::processChunk (float* const* channels, int numChannels, int off
             for (int n = 0; n < numSamples; ++n)
                 out[n] += dryGains[(size_t) n] * dry[n];
 
+        // A sample that is still not finite (an input beyond the float range, amplified) is silence.
         for (int n = 0; n < numSamples; ++n)
-            out[n] *= fadeGains[(size_t) n];
+            out[n] = FiniteSignal::finiteOrZero (out[n] * fadeGains[(size_t) n]);
     }
 }

@@ -39,9 +39,11 @@ public:
     // Mixes the rendered (wet) channels in place with the delayed dry signal (at most
     // maxChannels channels). dryWet and outputGain hold one smoothed value per sample. In
     // Ambisonic formats the dry signal goes to W (channel 0) only, at half the sum of both sides.
+    // A non-finite wet or output sample becomes silence.
     void process (float* const* channels, int numChannels, int numSamples, const float* dryL, const float* dryR,
                   const float* dryWet, const float* outputGain, bool ambisonic);
 
+    // The soft saturation of one wet sample; 0 for a non-finite one.
     static float saturate (float x) noexcept;
 
 private:

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "dsp/DistanceGain.h"
+#include "dsp/FiniteSignal.h"
 #include "editor/CorvaneEditor.h"
 #include "plugin/BusLayoutRules.h"
 #include "spatial/LayoutBuilder.h"
@@ -177,6 +178,7 @@ void CorvaneProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int st
     executeSoftResetWhenFadedOut();
     fillMixRamps (numSamples);
     runTapCore (numSamples);
+    engine.clearNonFinite (numSamples);
 
     std::array<float*, OutputStage::maxChannels> outputs {};
     const int numOutputs = numOutputChannels (buffer);
@@ -335,10 +337,15 @@ void CorvaneProcessor::captureInput (const juce::AudioBuffer<float>& buffer, int
         return;
     }
 
-    const float* in0 = buffer.getReadPointer (0, start);
-    const float* in1 = channels > 1 ? buffer.getReadPointer (1, start) : in0;
-    std::copy_n (in0, n, rawInputL.begin());
-    std::copy_n (in1, n, rawInputR.begin());
+    std::copy_n (buffer.getReadPointer (0, start), n, rawInputL.begin());
+    std::copy_n (buffer.getReadPointer (channels > 1 ? 1 : 0, start), n, rawInputR.begin());
+
+    // A non-finite sample from upstream becomes silence here, before it reaches any state:
+    // in the delay lines, the feedback path or the dry delay it would sound for good.
+    FiniteSignal::zeroNonFinite (rawInputL.data(), n);
+    FiniteSignal::zeroNonFinite (rawInputR.data(), n);
+    const float* in0 = rawInputL.data();
+    const float* in1 = rawInputR.data();
 
     if (channels == 1 || blockSettings.inputFormat == 1)
     {

@@ -1,5 +1,6 @@
 #include "spatial/ObjectRenderer.h"
 
+#include "dsp/FiniteSignal.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/DirectBinauralAlgorithm.h"
 #include "spatial/StereoEncoding.h"
@@ -114,7 +115,8 @@ void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& r
 void ObjectRenderer::applyDistanceGains (const ObjectFrame& frame) noexcept
 {
     // The one place the distance gain meets the signal: ramped from the previous block's
-    // value to this block's, the same for every branch.
+    // value to this block's, the same for every branch. A non-finite sample (a block in which
+    // the engine met one) is silence here, so no convolver, near-field or LFE filter keeps it.
     const int numSamples = frame.numSamples;
     const float step = numSamples > 1 ? 1.0f / (float) (numSamples - 1) : 0.0f;
 
@@ -128,7 +130,7 @@ void ObjectRenderer::applyDistanceGains (const ObjectFrame& frame) noexcept
         const float previous = frame.distanceGainPrevious[i];
         const float delta = frame.distanceGain[i] - previous;
         for (int n = 0; n < numSamples; ++n)
-            weighted[n] = signal[n] * (previous + delta * ((float) n * step));
+            weighted[n] = FiniteSignal::finiteOrZero (signal[n] * (previous + delta * ((float) n * step)));
     }
 }
 

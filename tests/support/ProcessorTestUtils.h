@@ -63,8 +63,10 @@ inline bool configure (CorvaneProcessor& p, const juce::AudioChannelSet& in, con
 }
 
 // Runs `input` (channels of the input bus) through the processor in blocks of the given
-// size and returns the output bus channels.
-inline juce::AudioBuffer<float> process (CorvaneProcessor& p, const juce::AudioBuffer<float>& input, int blockSize)
+// size and returns the output bus channels. With runTimer, the processor timer runs before
+// each block, as a host's message thread would run it between blocks (it loads HRTF sets).
+inline juce::AudioBuffer<float> process (CorvaneProcessor& p, const juce::AudioBuffer<float>& input, int blockSize,
+                                         bool runTimer = false)
 {
     const int inChannels = p.getTotalNumInputChannels();
     const int outChannels = p.getTotalNumOutputChannels();
@@ -76,6 +78,8 @@ inline juce::AudioBuffer<float> process (CorvaneProcessor& p, const juce::AudioB
     for (int start = 0; start < total; start += blockSize)
     {
         const int n = std::min (blockSize, total - start);
+        if (runTimer)
+            p.timerCallback();
         block.setSize (block.getNumChannels(), n, false, false, true);
         block.clear();
         for (int ch = 0; ch < std::min (inChannels, input.getNumChannels()); ++ch)
