@@ -83,22 +83,26 @@ int main (int argc, char** argv)
         }
     }
 
-    // Two workers: the sets are independent and the build machines have two cores.
-    const auto work = [&jobs] (size_t first) {
+    // Two workers compute the sets, which are independent, on the build machines' two cores. The
+    // files are written and checked on this thread alone: netCDF and HDF5 are not thread-safe.
+    std::vector<HrirSet> sets (jobs.size());
+    const auto compute = [&jobs, &sets] (size_t first) {
         for (size_t j = first; j < jobs.size(); j += 2)
-        {
-            const auto set = computeSet (jobs[j].profile);
-            jobs[j].error = SofaFile::write (jobs[j].path, set);
-            if (jobs[j].error.empty())
-                jobs[j].error = SofaFile::verify (jobs[j].path, set);
-            // A refused file must not survive to look up to date to the next build.
-            if (! jobs[j].error.empty())
-                std::remove (jobs[j].path.c_str());
-        }
+            sets[j] = computeSet (jobs[j].profile);
     };
-    std::thread second (work, 1);
-    work (0);
+    std::thread second (compute, 1);
+    compute (0);
     second.join();
+
+    for (size_t j = 0; j < jobs.size(); ++j)
+    {
+        jobs[j].error = SofaFile::write (jobs[j].path, sets[j]);
+        if (jobs[j].error.empty())
+            jobs[j].error = SofaFile::verify (jobs[j].path, sets[j]);
+        // A refused file must not survive to look up to date to the next build.
+        if (! jobs[j].error.empty())
+            std::remove (jobs[j].path.c_str());
+    }
 
     int failures = 0;
     for (const auto& job : jobs)
