@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
+
 float DelayEngine::baseDelayMs (const DelaySettings& s, std::optional<double> hostBpm) noexcept
 {
     if (! s.tempoSync)
@@ -12,14 +15,17 @@ float DelayEngine::baseDelayMs (const DelaySettings& s, std::optional<double> ho
     if (! hostBpm.has_value())
         return fallbackTempoSyncMs;
 
-    const double bpm = *hostBpm > 0.0 ? *hostBpm : 120.0;
+    // A host tempo that is not a positive finite number reads as 120.
+    const double bpm = (std::isfinite (*hostBpm) && *hostBpm > 0.0) ? *hostBpm : 120.0;
     const double sixteenths = std::trunc ((double) s.noteDivision);
     double ms = sixteenths * 15000.0 / bpm;
     if (s.syncMode == 1)
         ms *= 1.5;
     else if (s.syncMode == 2)
         ms *= 2.0 / 3.0;
-    return (float) ms;
+    // A tiny tempo (a denormal is enough) would give an infinite delay, and a ramp from there a NaN
+    // read position; the lines hold no more than their capacity anyway.
+    return (float) std::min (ms, DelayLines::capacitySeconds * 1000.0);
 }
 
 float DelayEngine::dopplerSemitonesFor (float velocity, float amount) noexcept

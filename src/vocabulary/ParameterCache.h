@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 // Raw value pointers of the parameters the audio thread reads, looked up once.
 struct ParameterCache
@@ -48,8 +49,11 @@ struct ParameterCache
 
     void bind (juce::AudioProcessorValueTreeState& state);
 
+    // A host can send a NaN or infinite value, which JUCE's range limiting lets through; the
+    // fallback keeps it out of the smoothers and filter designs.
     static float read (const std::atomic<float>* p, float fallback) noexcept
     {
-        return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+        const float value = p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+        return std::isfinite (value) ? value : fallback;
     }
 };

@@ -192,3 +192,27 @@ TEST_P (NonFiniteInput, NeverSticksAndTheOutputRecoversBlockByBlock)
 
 INSTANTIATE_TEST_SUITE_P (Families, NonFiniteInput, ::testing::ValuesIn (families),
                           [] (const ::testing::TestParamInfo<Family>& p) { return std::string (p.param.name); });
+
+// A host can send a NaN or infinite parameter value, which JUCE's range limiting lets through to
+// the value the audio thread reads: the plug-in plays on as if the value were its default.
+TEST (NonFiniteParameters, AreReadAsTheirDefaults)
+{
+    TemporaryHome home;
+    const auto music = makeMusic();
+    const juce::String ids[] = {
+        ParamIDs::delayTime, ParamIDs::feedback, ParamIDs::filterLP,
+        ParamIDs::inputGain, ParamIDs::dryWet,   ParamIDs::objectParam (0, ParamIDs::distance)
+    };
+    for (const auto& id : ids)
+        for (const float value : { std::numeric_limits<float>::quiet_NaN(), inf })
+        {
+            SCOPED_TRACE (id + " = " + juce::String (value));
+            CorvaneProcessor p;
+            testutils::setParameter (p, ParamIDs::filterEnabled, 1.0f);
+            ASSERT_TRUE (testutils::configure (p, Set::stereo(), Set::stereo(), sampleRate, blockSize));
+            p.getParameterTree().getRawParameterValue (id)->store (value);
+            const auto out = testutils::process (p, music, blockSize, true);
+            EXPECT_EQ (countNonFinite (out), 0);
+            EXPECT_GT (out.getMagnitude (eventAt + oneSecond, length - eventAt - oneSecond), 0.01f);
+        }
+}

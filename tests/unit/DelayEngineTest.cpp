@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -33,6 +34,10 @@ TEST (DelayEngineBaseDelay, FollowsDelayTimeOrHostTempo)
         { true, 1.5f, 0, 250.0f, 120.0, 125.0f },         // the half is dropped
         { true, 4.0f, 0, 250.0f, 0.0, 500.0f },           // a non-positive tempo reads as 120
         { true, 2.0f, 0, 250.0f, 90.0, 333.33334f },
+        { true, 4.0f, 0, 250.0f, std::numeric_limits<double>::quiet_NaN(), 500.0f }, // a broken tempo reads as 120
+        { true, 4.0f, 0, 250.0f, std::numeric_limits<double>::infinity(), 500.0f },
+        { true, 16.0f, 0, 250.0f, std::numeric_limits<double>::denorm_min(),
+          24000.0f }, // capped at the lines' capacity
     };
 
     for (const auto& c : cases)
