@@ -36,15 +36,15 @@ float DelayEngine::dopplerSemitonesFor (float velocity, float amount) noexcept
     return juce::jlimit (-maxDopplerSemitones, maxDopplerSemitones, 12.0f * std::log2 (speedOfSound / x));
 }
 
-void DelayEngine::prepare (const juce::dsp::ProcessSpec& spec)
+void DelayEngine::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    lines.allocate (spec.sampleRate);
+    lines.allocate (processSpec.sampleRate);
     maxDelay = (float) (lines.size() - 2);
     feedbackState = 0.0f;
     taps.fill (ObjectTapState {});
     previousTapCount = 1.0f;
     tapCrossfade = 1.0f;
-    filterBank.prepare (spec);
+    filterBank.prepare (processSpec);
     resetPitchShifters();
 }
 

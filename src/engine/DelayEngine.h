@@ -62,8 +62,8 @@ public:
     static float dopplerSemitonesFor (float velocity, float amount) noexcept;
 
     //==============================================================================
-    // Lines for the spec's sample rate, all state cleared.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    // Lines for the prepared sample rate, all state cleared.
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void release();
     bool isPrepared() const noexcept { return ! lines.isEmpty(); }
     int lineSize() const noexcept { return lines.size(); }

@@ -11,9 +11,9 @@ FilterBank::FilterBank()
     prepare ({ sampleRate, 1, 2 });
 }
 
-void FilterBank::prepare (const juce::dsp::ProcessSpec& spec)
+void FilterBank::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate;
+    sampleRate = processSpec.sampleRate;
     defaultCoefficients = Coefficients::makeLowPass (sampleRate, limitToNyquist (defaultCutoffHz), butterworthQ);
 
     // Until the first design the tone filters use the default low-pass; the first block

@@ -31,9 +31,9 @@ public:
 
     FilterBank();
 
-    // Resets every filter, rebuilds the 20 kHz default low-pass at the spec's sample rate and
+    // Resets every filter, rebuilds the 20 kHz default low-pass at the prepared sample rate and
     // forces a redesign.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     // Clears the filter memories; coefficients stay.
     void resetState() noexcept;
     // Clears the memories that hold a non-finite value, once per block.

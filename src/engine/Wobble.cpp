@@ -11,9 +11,9 @@ std::array<float, Wobble::numOscillators> Wobble::weightsFor (float morph) noexc
     return w;
 }
 
-void Wobble::prepare (const juce::dsp::ProcessSpec& spec)
+void Wobble::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const double sampleRate = spec.sampleRate;
+    const double sampleRate = processSpec.sampleRate;
     amount.reset ((int) std::floor (sampleRate * 0.05));
     amount.setCurrentAndTargetValue (0.0f);
     phases.fill (0.0f);

@@ -19,8 +19,8 @@ public:
     // Weights of the four oscillators for a morph of 0..100; they always sum to 1.
     static std::array<float, numOscillators> weightsFor (float morph) noexcept;
 
-    // Phases to 0, amount snapped to 0, 50 ms amount ramp at the spec's sample rate.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    // Phases to 0, amount snapped to 0, 50 ms amount ramp at the prepared sample rate.
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Once per block: amount target (wobbleAmount / 100 when enabled, else 0) and morph 0..100.
     void setBlockValues (float amountTarget, float morph) noexcept;

@@ -12,8 +12,8 @@ class DryDelay
 public:
     static constexpr int length = 2048;
 
-    // Silent line; the length does not depend on the spec.
-    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
+    // Silent line; the length does not depend on the prepared rate or block size.
+    void prepare (const juce::dsp::ProcessSpec& processSpec) noexcept;
 
     // Writes the input delayed by `length` samples to outL/outR.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;

@@ -53,10 +53,10 @@ inline float fastTanh (float x) noexcept
 }
 } // namespace
 
-void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
+void OutputStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const double sampleRate = spec.sampleRate;
-    const auto capacity = (size_t) std::max (spec.maximumBlockSize, (juce::uint32) 1);
+    const double sampleRate = processSpec.sampleRate;
+    const auto capacity = (size_t) std::max (processSpec.maximumBlockSize, (juce::uint32) 1);
     fadeGains.assign (capacity, 0.0f);
     wetGains.assign (capacity, 0.0f);
     dryGains.assign (capacity, 0.0f);

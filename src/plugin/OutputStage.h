@@ -22,8 +22,8 @@ public:
     static constexpr float saturationCeiling = 1.2589f;
     static constexpr float saturationDrive = 0.79434425f;
 
-    // Fades at the spec's sample rate; the per-sample gains are allocated for its largest block.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    // Fades at the prepared sample rate; the per-sample gains are allocated for its largest block.
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Soft reset handshake (preset loads): fade out, let the owner clear, fade in.
     void requestFadeOut();

@@ -64,13 +64,13 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     currentSampleRate = sampleRate;
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
     // Every stage prepares from this and allocates here; longer host blocks run in pieces.
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize,
-                                        (juce::uint32) getTotalNumOutputChannels() };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) preparedBlockSize,
+                                               (juce::uint32) getTotalNumOutputChannels() };
 
-    engine.prepare (spec);
-    wobble.prepare (spec);
+    engine.prepare (processSpec);
+    wobble.prepare (processSpec);
     setLatencySamples (latencySamples);
-    dryDelay.prepare (spec);
+    dryDelay.prepare (processSpec);
 
     for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
         v->assign ((size_t) preparedBlockSize, 0.0f);
@@ -97,14 +97,14 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     for (auto& t : trajectories)
         t.reset();
 
-    outputStage.prepare (spec);
+    outputStage.prepare (processSpec);
     transport.reset (sampleRate);
 
     if (auto* bus = getBus (false, 0))
         session.setHostOutputChannels (bus->getNumberOfChannels());
     activateLayout ((int) LayoutBuilder::resolveOutputFormat (session.readPublished().outputFormat,
                                                               session.getHostOutputChannels()));
-    renderer.prepare (spec);
+    renderer.prepare (processSpec);
     startTimer (16);
 }
 

@@ -31,9 +31,9 @@ AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients 
     return { (float) ((1.0 + k2) * q), (float) ((k2 - 1.0) * q), (float) ((k1 - 1.0) * q) };
 }
 
-void AmbisonicEncoder::prepare (const juce::dsp::ProcessSpec& spec)
+void AmbisonicEncoder::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
 
     // 1 kHz all-pass until the first block builds the real filters.
     const double k = std::tan (pi * 1000.0 / sampleRate);

@@ -29,9 +29,9 @@ public:
     // Near-field filter of `order` for a source at `distanceMetres`.
     static NearFieldCoefficients nearFieldCoefficients (int order, float distanceMetres, double sampleRate) noexcept;
 
-    // Forgets all distance and filter state at the spec's sample rate; the first block of each
+    // Forgets all distance and filter state at the prepared sample rate; the first block of each
     // object builds its filters.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Once per block: this block's gains of every object and the distance filters of the
     // active ones. `positions` holds radians and normalised distance (metres = 10 x distance).

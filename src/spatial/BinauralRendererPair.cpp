@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& spec)
+void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     const std::lock_guard<std::mutex> guard (preparation);
-    sampleRate = spec.sampleRate;
-    blockSize = (int) std::max (spec.maximumBlockSize, (juce::uint32) 1);
+    sampleRate = processSpec.sampleRate;
+    blockSize = (int) std::max (processSpec.maximumBlockSize, (juce::uint32) 1);
 
     const auto scratchSize = (std::size_t) std::max (blockSize, BinauralRenderer::minimumScratch);
     oldOutL.resize (scratchSize);

@@ -29,9 +29,9 @@ class BinauralRendererPair
 public:
     static constexpr int switchBlocks = 8;
 
-    // The spec's sample rate and largest block; the selected profile is reloaded at the next
+    // The prepared sample rate and largest block; the selected profile is reloaded at the next
     // load step. Any thread, while the audio thread is stopped (as hosts prepare).
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     //==============================================================================
     // Message thread (processor timer).

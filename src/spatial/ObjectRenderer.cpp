@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
-void ObjectRenderer::prepare (const juce::dsp::ProcessSpec& spec)
+void ObjectRenderer::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const int blockSize = (int) std::max (spec.maximumBlockSize, (juce::uint32) 1);
+    const int blockSize = (int) std::max (processSpec.maximumBlockSize, (juce::uint32) 1);
 
-    speakerMixer.prepare (spec);
-    ambisonicEncoder.prepare (spec);
-    binaural.prepare (spec);
+    speakerMixer.prepare (processSpec);
+    ambisonicEncoder.prepare (processSpec);
+    binaural.prepare (processSpec);
 
     for (size_t i = 0; i < weightedSignals.size(); ++i)
     {

@@ -27,7 +27,7 @@ public:
     // Rate, largest block and output channels; every buffer is allocated here. Forgets the
     // previous gains; the binaural renderers reload their profile at the next load step.
     // Not concurrent with render().
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Audio thread: adds the frame's objects to the first numOutputChannels outputs, which the
     // caller has cleared. algorithmIndex picks the panner or the stereo encoding, hrtfProfile

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-void SpeakerMixer::prepare (const juce::dsp::ProcessSpec& spec)
+void SpeakerMixer::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const double sampleRate = spec.sampleRate;
+    const double sampleRate = processSpec.sampleRate;
     lfeFilter.coefficients = juce::dsp::IIR::Coefficients<double>::makeLowPass (sampleRate > 0.0 ? sampleRate : 44100.0,
                                                                                 lfeCutoffHz, 1.0 / std::sqrt (2.0));
     lfeFilter.reset();

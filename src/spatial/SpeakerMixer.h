@@ -18,9 +18,9 @@ public:
 
     using Gains = std::array<float, SpeakerLayout::maxSpeakers>;
 
-    // Designs the LFE low-pass for the spec's sample rate and clears its state. Not real-time
+    // Designs the LFE low-pass for the prepared sample rate and clears its state. Not real-time
     // safe.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Adds the block to the outputs. Gains are indexed by speaker (not channel) and ramped per
     // sample from previousGains to currentGains (one entry per object).

@@ -15,7 +15,7 @@ fail() {
     exit 1
 }
 
-# Only this bundle and the LV2 specifications are visible.
+# Only this bundle and the LV2 vocabulary bundles are visible.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$bundle" "$work/"
