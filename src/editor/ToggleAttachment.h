@@ -12,8 +12,7 @@
 class ToggleAttachment
 {
 public:
-    ToggleAttachment (juce::Button& button, juce::RangedAudioParameter& parameter,
-                      std::function<void()> onEdited);
+    ToggleAttachment (juce::Button& button, juce::RangedAudioParameter& parameter, std::function<void()> onEdited);
     ~ToggleAttachment();
 
     // Called after the button has taken a new state (on the message thread).

@@ -13,7 +13,8 @@ constexpr int graphHeight = 104;
 } // namespace
 
 ToneSectionComponent::ToneSectionComponent (const EditorContext& contextToUse) :
-    context (contextToUse), filterToggle ("FLT", Colours_CRV::accentViolet, lookAndFeel->getMonoMedium())
+    context (contextToUse),
+    filterToggle ("FLT", Colours_CRV::accentViolet, lookAndFeel->getMonoMedium())
 {
     static_assert (std::size (filterParameterIds) == numValues);
 
@@ -40,8 +41,8 @@ ToneSectionComponent::ToneSectionComponent (const EditorContext& contextToUse) :
     // A handle drag is a gesture on its cutoff and Q; moving it sets both cutoffs as the
     // graph reports them.
     const auto withDragged = [this] (bool isHighPass, auto action) {
-        for (const auto value : isHighPass ? std::array<int, 2> { highPass, highPassQ }
-                                           : std::array<int, 2> { lowPass, lowPassQ })
+        for (const auto value :
+             isHighPass ? std::array<int, 2> { highPass, highPassQ } : std::array<int, 2> { lowPass, lowPassQ })
             if (auto& attachment = attachments[(size_t) value])
                 action (*attachment);
     };

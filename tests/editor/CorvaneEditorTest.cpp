@@ -341,7 +341,7 @@ TEST_F (CorvaneEditorTest, StepButtonsWalkTheMenuOrder)
     EXPECT_EQ (processor.getSession().getCurrentPresetIndex(), order.back());
 }
 
-TEST_F (CorvaneEditorTest, LoadingAPresetRecordsOneStepAndZeroesTheGlobalTaps)
+TEST_F (CorvaneEditorTest, LoadingAPresetRecordsOneStepAndZeroesTheGlobalOffsets)
 {
     for (int offset = 0; offset < 6; ++offset)
         testutils::setParameter (processor, ParamIDs::globalOffsetIds[offset], 0.5f);
@@ -505,7 +505,7 @@ TEST_F (CorvaneEditorTest, DrawerDeltaMovesEnabledObjectsAndRecordsOneStep)
     EXPECT_EQ (lastTransactionName (processor), "Adjust Global Tap");
 }
 
-TEST_F (CorvaneEditorTest, HostAutomationOfAGlobalTapMovesTheKnobAndTheObjectsOnce)
+TEST_F (CorvaneEditorTest, HostAutomationOfAGlobalOffsetMovesTheKnobAndTheObjectsOnce)
 {
     testutils::setParameter (processor, "object1_enabled", 1.0f);
     const auto pitch = valueOf (processor, "object1_pitchShift");
@@ -680,7 +680,7 @@ TEST_F (CorvaneEditorTest, MapClockRunsOnlyWhileTheEditorIsVisible)
     EXPECT_NEAR (editor->getSpatialMap().getTime(), 2.0f / 30.0f, 1.0e-6f);
 }
 
-TEST_F (CorvaneEditorTest, AnOscGlobalTapMovesTheEnabledObjectsOnce)
+TEST_F (CorvaneEditorTest, AnOscGlobalOffsetMovesTheEnabledObjectsOnce)
 {
     testutils::setParameter (processor, "object1_enabled", 1.0f);
     testutils::setParameter (processor, "object1_azimuth", 10.0f);

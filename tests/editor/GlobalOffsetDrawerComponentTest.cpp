@@ -48,7 +48,7 @@ const std::vector<int> openingWidths { 30, 42, 51, 58, 63, 67, 70, 72, 74, 75, 7
 const std::vector<int> closingWidths { 62, 50, 41, 34, 29, 25, 22, 20, 18, 17, 16, 15, 14 };
 } // namespace
 
-TEST (GlobalTapDrawer, OpensAndClosesInEasedSteps)
+TEST (GlobalOffsetDrawer, OpensAndClosesInEasedSteps)
 {
     DrawerFixture f;
     EXPECT_FALSE (f.drawer.isOpen());
@@ -71,7 +71,7 @@ TEST (GlobalTapDrawer, OpensAndClosesInEasedSteps)
     EXPECT_FALSE (f.drawer.isTimerRunning());
 }
 
-TEST (GlobalTapDrawer, ClickDuringAnimationRetargetsFromTheCurrentWidth)
+TEST (GlobalOffsetDrawer, ClickDuringAnimationRetargetsFromTheCurrentWidth)
 {
     DrawerFixture f;
     f.clickHandle();
@@ -88,7 +88,7 @@ TEST (GlobalTapDrawer, ClickDuringAnimationRetargetsFromTheCurrentWidth)
     EXPECT_EQ (f.widths, (std::vector<int> { 41, 34, 29, 25, 22, 20, 18, 17, 16, 15, 14 }));
 }
 
-TEST (GlobalTapDrawer, OnlyTheHandleStripReactsToTheMouse)
+TEST (GlobalOffsetDrawer, OnlyTheHandleStripReactsToTheMouse)
 {
     DrawerFixture f;
     f.drawer.setOpenImmediately (true);
@@ -108,7 +108,7 @@ TEST (GlobalTapDrawer, OnlyTheHandleStripReactsToTheMouse)
     EXPECT_FALSE (f.drawer.isTimerRunning());
 }
 
-TEST (GlobalTapDrawer, KnobPanelSlidesWithTheRightEdge)
+TEST (GlobalOffsetDrawer, KnobPanelSlidesWithTheRightEdge)
 {
     DrawerFixture f;
     const struct
@@ -132,7 +132,7 @@ TEST (GlobalTapDrawer, KnobPanelSlidesWithTheRightEdge)
     EXPECT_EQ (panel.getKnob (5).getBounds(), juce::Rectangle<int> (0, 458, 62, 50));
 }
 
-TEST (GlobalTapDrawer, KnobsFollowTheTapTable)
+TEST (GlobalOffsetDrawer, KnobsFollowTheOffsetTable)
 {
     GlobalOffsetDrawerComponent drawer;
     const struct
@@ -179,7 +179,7 @@ TEST (GlobalTapDrawer, KnobsFollowTheTapTable)
     EXPECT_EQ (drawer.getKnob (1).getSliderStyle(), juce::Slider::RotaryVerticalDrag);
 }
 
-TEST (GlobalTapDrawer, ReportsKnobMovesAsDeltas)
+TEST (GlobalOffsetDrawer, ReportsKnobMovesAsDeltas)
 {
     const struct
     {
@@ -206,7 +206,7 @@ TEST (GlobalTapDrawer, ReportsKnobMovesAsDeltas)
     }
 }
 
-TEST (GlobalTapDrawer, IgnoresTinyChangesAndProgrammaticMoves)
+TEST (GlobalOffsetDrawer, IgnoresTinyChangesAndProgrammaticMoves)
 {
     DrawerFixture f;
     auto& distance = f.drawer.getKnob (2);
@@ -226,7 +226,7 @@ TEST (GlobalTapDrawer, IgnoresTinyChangesAndProgrammaticMoves)
     EXPECT_TRUE (f.deltas.empty());
 }
 
-TEST (GlobalTapDrawer, SetKnobValueBecomesTheBaseOfTheNextDelta)
+TEST (GlobalOffsetDrawer, SetKnobValueBecomesTheBaseOfTheNextDelta)
 {
     DrawerFixture f;
     f.drawer.setKnobValue (3, 5.0);
@@ -238,7 +238,7 @@ TEST (GlobalTapDrawer, SetKnobValueBecomesTheBaseOfTheNextDelta)
     EXPECT_FLOAT_EQ (f.deltas[0].second, 1.0f);
 }
 
-TEST (GlobalTapDrawer, DoubleClickAndAltClickReturnToZero)
+TEST (GlobalOffsetDrawer, DoubleClickAndAltClickReturnToZero)
 {
     for (const bool altClick : { false, true })
     {
@@ -269,7 +269,7 @@ TEST (GlobalTapDrawer, DoubleClickAndAltClickReturnToZero)
     }
 }
 
-TEST (GlobalTapDrawer, HandleArrowsPointTheWayTheDrawerWillMove)
+TEST (GlobalOffsetDrawer, HandleArrowsPointTheWayTheDrawerWillMove)
 {
     // Open: the arrows point left (towards closing); closed: right.
     for (const bool open : { true, false })
@@ -288,7 +288,7 @@ TEST (GlobalTapDrawer, HandleArrowsPointTheWayTheDrawerWillMove)
     }
 }
 
-TEST (GlobalTapDrawer, WritesSnapshot)
+TEST (GlobalOffsetDrawer, WritesSnapshot)
 {
     // The drawer is translucent; it is pictured over the map's background.
     struct MapBackdrop : juce::Component

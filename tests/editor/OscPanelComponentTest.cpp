@@ -80,7 +80,8 @@ TEST_F (OscPanelTest, SendAddressMustBeDottedDecimal)
     EXPECT_EQ (osc.getSendIP(), "192.168.1.20");
     EXPECT_EQ (label.getText(), "192.168.1.20");
 
-    for (const auto* text : { "192.168.01.20", "1.2.3.04", "1234.1.1.1", "1.2.3.", "1.2.3", "256.1.1.1", "10..1.1", "1.2.3.4.5", "a.b.c.d", "" })
+    for (const auto* text : { "192.168.01.20", "1.2.3.04", "1234.1.1.1", "1.2.3.", "1.2.3", "256.1.1.1", "10..1.1",
+                              "1.2.3.4.5", "a.b.c.d", "" })
     {
         label.setText (text, juce::sendNotificationSync);
         EXPECT_EQ (osc.getSendIP(), "192.168.1.20") << text;

@@ -169,7 +169,7 @@ TEST (ProcessorState, CompletedRestoreSetsTheFlags)
     EXPECT_FLOAT_EQ (realValue (p, ParamIDs::dryWet), 0.25f);
 }
 
-TEST (ProcessorState, MirrorsTakeTheRestoredGlobalTapValues)
+TEST (ProcessorState, MirrorsTakeTheRestoredGlobalOffsetValues)
 {
     CorvaneProcessor p;
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="23">
