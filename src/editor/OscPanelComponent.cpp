@@ -9,6 +9,9 @@ OscPanelComponent::OscPanelComponent (OscController& oscToUse) :
     receiveToggle ("RECEIVE", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
     sendToggle ("SEND", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium())
 {
+    // The header's rule ends exactly on the right edge; a clip there would shade its last
+    // pixel differently from the other sections' rules.
+    setPaintingIsUnclipped (true);
     for (auto* toggle : { &receiveToggle, &sendToggle })
     {
         toggle->setLookAndFeel (&lookAndFeel.get());
