@@ -18,21 +18,29 @@ void FilterBank::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     // Until the first design the tone filters use the default low-pass; the first block
     // always designs, because the last designed settings are unset.
-    lowPass = defaultCoefficients;
-    highPass = defaultCoefficients;
+    lowPass = reservedCopyOfDefault();
+    highPass = reservedCopyOfDefault();
     lowPassValues = lowPass->getRawCoefficients();
     highPassValues = highPass->getRawCoefficients();
 
     for (size_t i = 0; i < (size_t) numObjects; ++i)
     {
-        air[i] = new Coefficients (*defaultCoefficients);
-        air[i]->coefficients.ensureStorageAllocated (8); // in-place redesigns never allocate
+        air[i] = reservedCopyOfDefault();
         airCoefficientValues[i] = air[i]->getRawCoefficients();
     }
 
     airCutoff.fill (defaultCutoffHz);
     lastDesigned = neverDesigned;
     resetState();
+}
+
+FilterBank::Coefficients::Ptr FilterBank::reservedCopyOfDefault() const
+{
+    Coefficients::Ptr copy = new Coefficients (*defaultCoefficients);
+    // Assigning a design reserves 8 values; reserved here, a redesign on the audio thread
+    // writes into this storage and never allocates.
+    copy->coefficients.ensureStorageAllocated (8);
+    return copy;
 }
 
 void FilterBank::resetState() noexcept
@@ -118,16 +126,16 @@ float FilterBank::limitToNyquist (float hz) const noexcept
 
 void FilterBank::designLowPass()
 {
-    lowPass = Coefficients::makeLowPass (sampleRate, limitToNyquist (smoothed.lowPassHz), smoothed.lowPassQ);
-    lowPassValues = lowPass->getRawCoefficients();
+    *lowPass = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (smoothed.lowPassHz),
+                                                                      smoothed.lowPassQ);
     lastDesigned.lowPassHz = smoothed.lowPassHz;
     lastDesigned.lowPassQ = smoothed.lowPassQ;
 }
 
 void FilterBank::designHighPass()
 {
-    highPass = Coefficients::makeHighPass (sampleRate, limitToNyquist (smoothed.highPassHz), smoothed.highPassQ);
-    highPassValues = highPass->getRawCoefficients();
+    *highPass = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        sampleRate, limitToNyquist (smoothed.highPassHz), smoothed.highPassQ);
     lastDesigned.highPassHz = smoothed.highPassHz;
     lastDesigned.highPassQ = smoothed.highPassQ;
 }

@@ -8,9 +8,11 @@
 // The shared high-pass/low-pass filters of the taps and the feedback path, and the per-object
 // air-absorption low-passes. The tone filters follow their parameters through a 30 % per-block
 // smoother and are redesigned only when the smoothed settings moved; all object and feedback
-// low-passes share one coefficient object, and so do the high-passes. The second-order
-// sections run the transposed direct form II of juce::dsp::IIR::Filter inline, because the
-// 38 filters per sample are the engine's hottest loop.
+// low-passes share one coefficient object, and so do the high-passes. Every design is written
+// in place into coefficient storage reserved at preparation, so a gliding cutoff never
+// allocates. The second-order sections run the transposed direct form II of
+// juce::dsp::IIR::Filter inline, because the 38 filters per sample are the engine's hottest
+// loop; a tap's whole block runs through its sections in one call.
 class FilterBank
 {
 public:
@@ -62,6 +64,19 @@ public:
         return x;
     }
 
+    // processObject over a block of the object's samples, in place.
+    void processObjectBlock (int object, float* samples, int numSamples) noexcept
+    {
+        const auto i = (size_t) object;
+        if (airEnabled)
+            objectAir[i].processBlock (airCoefficientValues[i], samples, numSamples);
+        if (! bypassed)
+        {
+            objectLowPass[i].processBlock (lowPassValues, samples, numSamples);
+            objectHighPass[i].processBlock (highPassValues, samples, numSamples);
+        }
+    }
+
     float processFeedback (float x) noexcept
     {
         return bypassed ? x : feedbackHighPass.process (highPassValues, feedbackLowPass.process (lowPassValues, x));
@@ -99,7 +114,27 @@ private:
             s2 = c[2] * x - c[4] * y;
             return y;
         }
+
+        // The recursion with its memory and coefficients in registers for the whole block.
+        void processBlock (const float* c, float* samples, int numSamples) noexcept
+        {
+            const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+            float z1 = s1, z2 = s2;
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const float x = samples[n];
+                const float y = b0 * x + z1;
+                z1 = b1 * x - a1 * y + z2;
+                z2 = b2 * x - a2 * y;
+                samples[n] = y;
+            }
+            s1 = z1;
+            s2 = z2;
+        }
     };
+
+    // A fresh copy of the default design with room for any redesign in place.
+    Coefficients::Ptr reservedCopyOfDefault() const;
 
     Section feedbackLowPass, feedbackHighPass;
     std::array<Section, numObjects> objectLowPass, objectHighPass, objectAir;
@@ -109,7 +144,7 @@ private:
     std::array<Coefficients::Ptr, numObjects> air;
     const float* lowPassValues = nullptr;
     const float* highPassValues = nullptr;
-    std::array<float*, numObjects> airCoefficientValues {};
+    std::array<const float*, numObjects> airCoefficientValues {};
     std::array<float, numObjects> airCutoff;
     Settings smoothed;
     Settings lastDesigned = neverDesigned;
