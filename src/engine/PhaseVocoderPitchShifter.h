@@ -88,6 +88,19 @@ public:
         return processChangingSample (q, dry, semitones);
     }
 
+    // processSample over a block at one transposition, in place. A settled idle shifter moves
+    // the whole block through its input ring as the plain delay it is.
+    void processBlock (float* samples, int numSamples, float semitones) noexcept
+    {
+        if (settled == Settled::dry && ! (std::abs (semitones) > startThreshold))
+        {
+            passDryBlock (samples, numSamples);
+            return;
+        }
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] = processSample (samples[n], semitones);
+    }
+
     bool isIdle() const noexcept { return idle; }
     // Share of the delayed dry input in the output, 0..1.
     float getDryCrossfade() const noexcept { return dryCrossfade; }
@@ -130,6 +143,8 @@ private:
     }
 
     float processChangingSample (int q, float dry, float semitones) noexcept;
+    // The settled dry path of processSample for a whole block, clocks included.
+    void passDryBlock (float* samples, int numSamples) noexcept;
     void advanceHop (int q) noexcept;
     void runFrame (float semitones) noexcept;
     void runFrameAvx2 (float semitones) noexcept;
