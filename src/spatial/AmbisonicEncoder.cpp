@@ -183,6 +183,14 @@ void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int le
 
 void AmbisonicEncoder::addRamped (float* out, const float* in, float from, float to, int len) const noexcept
 {
+    // A still gain (a still object) needs no ramp.
+    if (from == to)
+    {
+        for (int j = 0; j < len; ++j)
+            out[j] += from * in[j];
+        return;
+    }
+
     const float delta = to - from;
     for (int j = 0; j < len; ++j)
         out[j] += (from + delta * ramp[(size_t) j]) * in[j];
