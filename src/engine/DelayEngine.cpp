@@ -47,7 +47,10 @@ void DelayEngine::prepare (const juce::dsp::ProcessSpec& processSpec)
     previousTapCount = 1.0f;
     tapCrossfade = 1.0f;
     filterBank.prepare (processSpec);
-    resetPitchShifters();
+    if (pitchShifters.empty())
+        pitchShifters = std::vector<PhaseVocoderPitchShifter> ((size_t) numObjects);
+    for (auto& shifter : pitchShifters)
+        shifter.prepare (processSpec);
 }
 
 void DelayEngine::release()
@@ -88,8 +91,11 @@ void DelayEngine::processBlock (const BlockControls& block, const ObjectControls
 
     writeBlock (block);
     for (int i = 0; i < numObjects; ++i)
-        active[i] = readObjectBlock (i, delayScratch.data() + (size_t) i * (size_t) maxBlockSize, numSamples,
-                                     objects[i], outputs[i]);
+        readObjectBlock (i, delayScratch.data() + (size_t) i * (size_t) maxBlockSize, numSamples, objects[i],
+                         outputs[i]);
+    filterBank.processObjectsBlock (outputs, numSamples);
+    for (int i = 0; i < numObjects; ++i)
+        active[i] = meterAndFade (i, outputs[i], numSamples);
 }
 
 void DelayEngine::computeTapDelays (int object, const float* baseDelay, int numSamples, float* delays) noexcept
@@ -124,7 +130,43 @@ void DelayEngine::writeBlock (const BlockControls& block) noexcept
 template <int channel>
 void DelayEngine::readTaps (const float* delays, int start, int count, int firstWriteIndex, float* out) noexcept
 {
+    constexpr float scale = channel == leftAndRight ? 0.5f : 1.0f;
     const int m = lines.mask();
+
+    // A steady delay (a still object at a settled time) reads consecutive frames at one
+    // fraction: one run of count + 3 frames holds every neighbour.
+    const float first = delays[start];
+    if (std::all_of (delays + start, delays + start + count, [first] (float d) { return d == first; }))
+    {
+        const auto [k, u] = positionFor (first, firstWriteIndex + start);
+        const int from = (k - 1) & m;
+        const int length = count + 3;
+        const float* frames = lines.data();
+        if (from + length <= lines.size())
+        {
+            const float* f = frames + 2 * (size_t) from;
+            for (int t = 0; t < length; ++t)
+                tapRun[(size_t) t] = channel == leftOnly ? f[2 * t]
+                    : channel == rightOnly               ? f[2 * t + 1]
+                                                         : f[2 * t] + f[2 * t + 1];
+        }
+        else
+        {
+            for (int t = 0; t < length; ++t)
+            {
+                const int i = (from + t) & m;
+                tapRun[(size_t) t] = channel == leftOnly ? lines.left (i)
+                    : channel == rightOnly               ? lines.right (i)
+                                                         : lines.sum (i);
+            }
+        }
+
+        const float* r = tapRun.data();
+        for (int j = 0; j < count; ++j)
+            out[j] = scale * catmullRom (r[j], r[j + 1], r[j + 2], r[j + 3], u);
+        return;
+    }
+
     // Positions and the four neighbours of each read, gathered from the lines.
     for (int j = 0; j < count; ++j)
     {
@@ -156,13 +198,12 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
     }
 
     // The interpolation, in a loop the compiler vectorises.
-    constexpr float scale = channel == leftAndRight ? 0.5f : 1.0f;
     for (int j = 0; j < count; ++j)
         out[j] = scale *
             catmullRom (tapM1[(size_t) j], tap0[(size_t) j], tap1[(size_t) j], tap2[(size_t) j], tapU[(size_t) j]);
 }
 
-bool DelayEngine::readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,
+void DelayEngine::readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,
                                    float* out) noexcept
 {
     // The write index as it stood after the block's first write.
@@ -179,8 +220,10 @@ bool DelayEngine::readObjectBlock (int object, const float* delays, int numSampl
     }
 
     pitchShifters[(size_t) object].processBlock (out, numSamples, controls.pitchSemitones);
-    filterBank.processObjectBlock (object, out, numSamples);
+}
 
+bool DelayEngine::meterAndFade (int object, float* out, int numSamples) noexcept
+{
     auto& s = taps[(size_t) object];
     float peak = s.peak;
     for (int n = 0; n < numSamples; ++n)

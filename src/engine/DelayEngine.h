@@ -243,9 +243,11 @@ private:
     void computeTapDelays (int object, const float* baseDelay, int numSamples, float* delays) noexcept;
     // The block's writes with the feedback path, sample by sample.
     void writeBlock (const BlockControls& block) noexcept;
-    // Object i's tap for a block whose writes are done: reads, shifter, filters, meter, fade.
-    bool readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,
+    // Object i's tap for a block whose writes are done: reads and pitch shifter.
+    void readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,
                           float* out) noexcept;
+    // Object i's filtered block: the meter, then the enable fade; returns whether it was audible.
+    bool meterAndFade (int object, float* out, int numSamples) noexcept;
     // The interpolated tap reads of samples [start, start + count) of the block.
     template <int channel>
     void readTaps (const float* delays, int start, int count, int firstWriteIndex, float* out) noexcept;
@@ -293,8 +295,10 @@ private:
     std::vector<float> delayScratch;
     int maxBlockSize = 0;
     std::array<float, readChunk> tapM1 {}, tap0 {}, tap1 {}, tap2 {}, tapU {};
-    // On the heap: twelve shifters hold about 1.3 MB of frames and rings.
-    std::vector<PhaseVocoderPitchShifter> pitchShifters = std::vector<PhaseVocoderPitchShifter> ((size_t) numObjects);
+    std::array<float, readChunk + 3> tapRun {};
+    // On the heap, made at the first preparation: twelve shifters hold about 1.3 MB of frames
+    // and rings.
+    std::vector<PhaseVocoderPitchShifter> pitchShifters;
     std::array<ObjectTapState, numObjects> taps {};
     float feedbackState = 0.0f;
     float maxDelay = 1.0f; // line size - 2

@@ -12,7 +12,7 @@
 // in place into coefficient storage reserved at preparation, so a gliding cutoff never
 // allocates. The second-order sections run the transposed direct form II of
 // juce::dsp::IIR::Filter inline, because the 38 filters per sample are the engine's hottest
-// loop; a tap's whole block runs through its sections in one call.
+// loop; a block of all twelve taps runs through their sections in one pass.
 class FilterBank
 {
 public:
@@ -64,18 +64,8 @@ public:
         return x;
     }
 
-    // processObject over a block of the object's samples, in place.
-    void processObjectBlock (int object, float* samples, int numSamples) noexcept
-    {
-        const auto i = (size_t) object;
-        if (airEnabled)
-            objectAir[i].processBlock (airCoefficientValues[i], samples, numSamples);
-        if (! bypassed)
-        {
-            objectLowPass[i].processBlock (lowPassValues, samples, numSamples);
-            objectHighPass[i].processBlock (highPassValues, samples, numSamples);
-        }
-    }
+    // processObject over a block of every object's samples, in place (numObjects signals).
+    void processObjectsBlock (float* const* signals, int numSamples) noexcept;
 
     float processFeedback (float x) noexcept
     {
@@ -114,24 +104,12 @@ private:
             s2 = c[2] * x - c[4] * y;
             return y;
         }
-
-        // The recursion with its memory and coefficients in registers for the whole block.
-        void processBlock (const float* c, float* samples, int numSamples) noexcept
-        {
-            const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-            float z1 = s1, z2 = s2;
-            for (int n = 0; n < numSamples; ++n)
-            {
-                const float x = samples[n];
-                const float y = b0 * x + z1;
-                z1 = b1 * x - a1 * y + z2;
-                z2 = b2 * x - a2 * y;
-                samples[n] = y;
-            }
-            s1 = z1;
-            s2 = z2;
-        }
     };
+
+    // processObjectsBlock with the air and tone stages chosen at compile time: the objects
+    // run side by side, so their twelve recursions per section fill whole vectors.
+    template <bool air, bool tone>
+    void runObjectsBlock (float* const* signals, int numSamples) noexcept;
 
     // A fresh copy of the default design with room for any redesign in place.
     Coefficients::Ptr reservedCopyOfDefault() const;

@@ -86,11 +86,14 @@ int roundNonNegative (float x) noexcept
 }
 } // namespace
 
-PhaseVocoderPitchShifter::PhaseVocoderPitchShifter()
+void PhaseVocoderPitchShifter::prepare (const juce::dsp::ProcessSpec&)
 {
+    if (fft == nullptr)
+        fft = std::make_unique<RealFFT> (fftOrder);
     // Both computed here, never first on the audio thread.
     hannWindows();
     usesAvx2();
+    reset();
 }
 
 bool PhaseVocoderPitchShifter::usesAvx2() noexcept
@@ -286,7 +289,7 @@ void PhaseVocoderPitchShifter::runFrameStages (float semitones) noexcept
     const float ratio = std::exp2 (semitones / 12.0f);
 
     windowInput();
-    fft.forward (frame.data(), spectrum.data());
+    fft->forward (frame.data(), spectrum.data());
     analyse();
 
     const bool transient = detectTransient();
@@ -296,7 +299,7 @@ void PhaseVocoderPitchShifter::runFrameStages (float semitones) noexcept
     shiftPeakRegions (ratio, transient);
     synthesise();
 
-    fft.inverse (spectrum.data(), frame.data());
+    fft->inverse (spectrum.data(), frame.data());
     overlapAdd();
 }
 

@@ -2,10 +2,13 @@
 
 #include "engine/RealFFT.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Transposes one signal, sample by sample, with a phase vocoder: 2048-point Hann frames every
 // 512 samples (75 % overlap) are analysed, and each spectral peak's region (the bins nearer to
@@ -29,7 +32,8 @@
 // shifter (idle and faded to the dry copy, or running with no dry share left) takes an inline
 // path: a delay read that keeps the vocoder's clocks running.
 //
-// Everything is allocated by the constructor; reset() and processSample() never allocate.
+// prepare() plans the transforms and clears the state; reset(), processSample() and
+// processBlock() never allocate.
 class PhaseVocoderPitchShifter
 {
 public:
@@ -43,7 +47,9 @@ public:
     static constexpr float startThreshold = 0.02f;    // semitones
     static constexpr float stopThreshold = 0.005f;    // semitones
 
-    PhaseVocoderPitchShifter();
+    // Plans the transforms (the frame size does not depend on the rate) and resets.
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
+    bool isPrepared() const noexcept { return fft != nullptr; }
 
     void reset() noexcept;
 
@@ -158,7 +164,7 @@ private:
     void synthesise() noexcept;
     void overlapAdd() noexcept;
 
-    RealFFT fft { fftOrder };
+    std::unique_ptr<RealFFT> fft;
 
     std::array<float, (size_t) frameSize> inputRing {};
     int inputWriteIndex = 0;
