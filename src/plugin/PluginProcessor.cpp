@@ -91,6 +91,7 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     resetSmoother (outputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
     resetSmoother (delaySmoother, 0.1, computeBaseDelayMs (queryHostBpm()));
     resetSmoother (tapCountSmoother, 0.05, 1.0f);
+    listener.prepare (processSpec, listenerTarget());
     activeTapCount = 1;
     airWasOn = false;
 
@@ -243,6 +244,13 @@ void CorvaneProcessor::readBlockParameters()
     feedbackSmoother.setTargetValue (ParameterCache::read (params.feedback, 0.3f));
     inputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
     outputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
+    listener.setTarget (listenerTarget());
+}
+
+ListenerRotation::Angles CorvaneProcessor::listenerTarget() const noexcept
+{
+    return { ParameterCache::read (params.listenerYaw, 0.0f), ParameterCache::read (params.listenerPitch, 0.0f),
+             ParameterCache::read (params.listenerRoll, 0.0f) };
 }
 
 void CorvaneProcessor::updateFilterDesign()
@@ -259,6 +267,8 @@ void CorvaneProcessor::updateObjects (int numSamples)
 {
     const double blockSeconds = numSamples / currentSampleRate;
     highestActiveObject = -1;
+    // The render stage turns every position by the head orientation reached at the block's end.
+    frame.listener = listener.advance (numSamples);
 
     for (size_t i = 0; i < trajectories.size(); ++i)
     {

@@ -11,6 +11,7 @@
 #include "plugin/DryDelay.h"
 #include "plugin/OutputStage.h"
 #include "plugin/TransportTracker.h"
+#include "spatial/ListenerSmoother.h"
 #include "spatial/ObjectFrame.h"
 #include "spatial/ObjectRenderer.h"
 #include "state/GlobalOffsets.h"
@@ -144,6 +145,7 @@ private:
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void acceptSoftResetRequest();
     void readBlockParameters();
+    ListenerRotation::Angles listenerTarget() const noexcept; // degrees
     void updateFilterDesign();
     void updateObjects (int numSamples);
     void updateDopplerAndAir (int numSamples);
@@ -196,6 +198,7 @@ private:
     Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
     Smoother delaySmoother;    // base delay, ms
     Smoother tapCountSmoother; // active tap count driving the feedback tap
+    ListenerSmoother listener; // head orientation turning the scene
     std::optional<double> blockHostBpm;
     float samplesPerMs = 44.1f;
     bool airWasOn = false;

@@ -39,4 +39,7 @@ void ParameterCache::bind (juce::AudioProcessorValueTreeState& state)
     outputGain = raw (P::outputGain);
     for (size_t t = 0; t < globalTaps.size(); ++t)
         globalTaps[t] = raw (P::globalTapIds[t]);
+    listenerYaw = raw (P::listenerYaw);
+    listenerPitch = raw (P::listenerPitch);
+    listenerRoll = raw (P::listenerRoll);
 }

@@ -2,6 +2,7 @@
 #include "HostNoticeCounter.h"
 #include "ParameterTreeProcessor.h"
 #include "state/StateKeys.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST_F (SessionModelTest, StartsWithTheDefaultsAsAChildOfTheParameterState)
     EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), 1);
     EXPECT_EQ ((int) child().getProperty (StateKeys::inputFormat), 1);
     // The parameters are still all there, and only they are parameters.
-    EXPECT_EQ (processor.tree.state.getNumChildren(), 144);
+    EXPECT_EQ (processor.tree.state.getNumChildren(), ParamIDs::numParameters + 1);
 }
 
 TEST_F (SessionModelTest, SettersClampOnceAndEveryCopyHoldsTheClampedValue)
@@ -151,12 +152,12 @@ TEST_F (SessionModelTest, HostStateCarriesTheSessionAsRootAttributesInTheirOrder
     auto state = processor.tree.copyState();
     session.writeHostState (state, { true, 9000, false, 9100, "10.0.0.2" });
     EXPECT_FALSE (state.getChildWithName (SessionModel::treeType).isValid());
-    EXPECT_EQ (state.getNumChildren(), 143);
+    EXPECT_EQ (state.getNumChildren(), ParamIDs::numParameters);
 
     const char* names[] = { "pluginStateVersion", "configAlgorithm",   "configHrtfProfile", "configOutputFormat",
                             "configInputFormat",  "oscReceiveEnabled", "oscReceivePort",    "globalDrawerOpen",
                             "currentPresetIndex", "oscSendEnabled",    "oscSendPort",       "oscSendIP" };
-    const juce::var values[] = { 23, 9, 2, 1, 0, true, 9000, true, 33, false, 9100, "10.0.0.2" };
+    const juce::var values[] = { 24, 9, 2, 1, 0, true, 9000, true, 33, false, 9100, "10.0.0.2" };
     ASSERT_EQ (state.getNumProperties(), 12);
     for (int i = 0; i < 12; ++i)
     {
