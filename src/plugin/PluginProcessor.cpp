@@ -4,7 +4,9 @@
 #include "dsp/FiniteSignal.h"
 #include "editor/CorvaneEditor.h"
 #include "plugin/BusLayoutRules.h"
+#include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
+#include "state/CustomHrtfFile.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
 #include "vocabulary/ParameterLayout.h"
@@ -131,6 +133,59 @@ void CorvaneProcessor::applySessionRules()
     globalOffsets.applyParameterChanges();
     // prepareToPlay may have fallen back to another format for a narrower bus.
     session.matchAlgorithmToFormat (session.getActiveOutputFormat());
+    // A custom profile without its set (a preset, OSC or a state that names it) takes the first.
+    if (session.getSettings().hrtfProfile == customHrtfProfile && ! renderer.binauralRenderers().hasCustomSet())
+    {
+        session.setHrtfProfile (1);
+        session.setHrtfNotice ("No custom SOFA set is loaded: using profile 1 (" +
+                               juce::String (binauralProfiles[0].name) + ")");
+    }
+}
+
+juce::String CorvaneProcessor::loadCustomHrtf (const juce::File& file)
+{
+    auto loaded = CustomHrtfFile::read (file, currentSampleRate);
+    if (loaded.problem.isNotEmpty())
+    {
+        session.setHrtfNotice (loaded.problem);
+        return loaded.problem;
+    }
+
+    renderer.binauralRenderers().setCustomSet (std::move (loaded.data));
+    session.setCustomHrtf (loaded.path, loaded.hash);
+    session.setHrtfProfile (customHrtfProfile);
+    session.setHrtfNotice ({});
+    return {};
+}
+
+void CorvaneProcessor::restoreCustomHrtf()
+{
+    const auto path = session.getCustomHrtfPath();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    {
+        renderer.binauralRenderers().setCustomSet (nullptr);
+        session.setCustomHrtf ({}, {});
+        return;
+    }
+
+    auto loaded = CustomHrtfFile::read (juce::File (path), currentSampleRate);
+    juce::String problem = loaded.problem;
+    if (problem.isEmpty() && loaded.hash != session.getCustomHrtfHash())
+        problem = path + " holds another file than the one this session was saved with";
+
+    if (problem.isEmpty())
+    {
+        renderer.binauralRenderers().setCustomSet (std::move (loaded.data));
+        session.setHrtfNotice ({});
+        return;
+    }
+
+    renderer.binauralRenderers().setCustomSet (nullptr);
+    session.setCustomHrtf ({}, {});
+    if (session.getSettings().hrtfProfile == customHrtfProfile)
+        session.setHrtfProfile (1);
+    session.setHrtfNotice ("The session's custom SOFA set is not used (" + problem + "): using profile 1 (" +
+                           juce::String (binauralProfiles[0].name) + ")");
 }
 
 void CorvaneProcessor::releaseResources()
@@ -466,7 +521,9 @@ void CorvaneProcessor::runTapCore (int numSamples)
 //==============================================================================
 EditorContext CorvaneProcessor::getEditorContext() noexcept
 {
-    return { *this, parameters, session, controller, globalOffsets, osc, trajectories, peakLevels };
+    return { *this,        parameters,    session,
+             controller,   globalOffsets, osc,
+             trajectories, peakLevels,    [this] (const juce::File& file) { return loadCustomHrtf (file); } };
 }
 
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
@@ -508,6 +565,7 @@ void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     StateMigration::restoreEarlierDefaults (state);
     parameters.replaceState (state);
     globalOffsets.takeParameterValues();
+    restoreCustomHrtf();
 
     refreshHostProgram();
     hostStateRestore.store (false);

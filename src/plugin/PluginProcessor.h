@@ -93,6 +93,11 @@ public:
     // objects, and the algorithm follows the rendered format's family.
     void applySessionRules();
 
+    // Message thread: reads and checks a user's SOFA file and selects it as the "Custom SOFA"
+    // profile, switched to with the same crossfade as any profile. Returns why the file was
+    // refused (the previous profile stays), or nothing.
+    juce::String loadCustomHrtf (const juce::File& file);
+
     // Per-object trajectory state, advanced by the audio thread, and the largest |tap output|
     // of each object in the last block: read without locking for display.
     const std::array<ObjectTrajectory, ParamIDs::numObjects>& getTrajectories() const noexcept { return trajectories; }
@@ -138,6 +143,11 @@ private:
     void loadPendingProgram (juce::uint32 settleMs);
     void waitForProgramLoad() const;
     void refreshHostProgram();
+
+    // After a restore: the session's custom SOFA file is loaded again if it still holds the
+    // bytes the session was saved with; otherwise the session falls back to profile 1 and says
+    // why. A different file under the same name is never loaded.
+    void restoreCustomHrtf();
 
     // Block-loop stages, in the order processBlock runs them; a host block longer than the
     // prepared size runs as several sub-blocks.

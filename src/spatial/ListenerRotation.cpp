@@ -32,7 +32,8 @@ bool ListenerRotation::anglesFromQuaternion (float w, float x, float y, float z,
     z /= norm;
 
     // The rotated front (x), left (y) and up (z) axes of the quaternion's frame.
-    const float frontX = 1.0f - 2.0f * (y * y + z * z), frontY = 2.0f * (x * y + w * z), frontZ = 2.0f * (x * z - w * y);
+    const float frontX = 1.0f - 2.0f * (y * y + z * z), frontY = 2.0f * (x * y + w * z),
+                frontZ = 2.0f * (x * z - w * y);
     const float leftZ = 2.0f * (y * z + w * x);
     const float upZ = 1.0f - 2.0f * (x * x + y * y);
 

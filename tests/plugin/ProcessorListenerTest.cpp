@@ -22,8 +22,7 @@ struct ListenerRig
     CorvaneProcessor p;
     bool configured = false;
 
-    ListenerRig (const juce::AudioChannelSet& output, OutputFormat format, int hrtfProfile, float azimuth,
-                 float yaw)
+    ListenerRig (const juce::AudioChannelSet& output, OutputFormat format, int hrtfProfile, float azimuth, float yaw)
     {
         p.getSession().setOutputFormat ((int) format);
         p.getSession().setAlgorithm (format == OutputFormat::binaural ? 1 : 5);
@@ -172,8 +171,8 @@ TEST (ProcessorListener, ATurnAt180DegreesPerSecondDoesNotClick)
             testutils::setParameter (rig.p, ParamIDs::listenerYaw,
                                      (float) std::remainder (-180.0 + degreesPerSecond * seconds, 360.0));
             for (int n = 0; n < block; ++n)
-                tone[(size_t) n] = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 200.0
-                                                            * (double) (b * block + n) / rate);
+                tone[(size_t) n] = 0.1f *
+                    (float) std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * (double) (b * block + n) / rate);
             const auto y = rig.run (tone);
             for (size_t ch = 0; ch < out.size(); ++ch)
                 out[ch].insert (out[ch].end(), y.getReadPointer ((int) ch), y.getReadPointer ((int) ch) + block);
@@ -182,7 +181,8 @@ TEST (ProcessorListener, ATurnAt180DegreesPerSecondDoesNotClick)
         double loudest = -200.0, worst = -200.0;
         for (const auto& ch : out)
         {
-            loudest = std::max (loudest, juce::Decibels::gainToDecibels ((double) *std::max_element (ch.begin(), ch.end()), -200.0));
+            loudest = std::max (
+                loudest, juce::Decibels::gainToDecibels ((double) *std::max_element (ch.begin(), ch.end()), -200.0));
             worst = std::max (worst, clickLevelDb (ch, settled));
         }
         EXPECT_GT (loudest, -30.0); // the tone is heard

@@ -47,8 +47,8 @@ TEST (ListenerRotation, HeadDirectionsMatchTheirClosedForms)
 {
     struct Case
     {
-        float yaw, pitch, roll;       // head, degrees
-        float azimuth, elevation;     // object in the room
+        float yaw, pitch, roll;           // head, degrees
+        float azimuth, elevation;         // object in the room
         float headAzimuth, headElevation; // where the listener hears it
     };
     const Case cases[] = {
@@ -90,7 +90,8 @@ TEST (ListenerRotation, EveryOrientationKeepsTheAnglesBetweenObjects)
     const auto objects = randomDirections (40, -90.0f, 90.0f, 4);
     for (size_t h = 0; h < heads.size(); ++h)
     {
-        const auto r = ListenerRotation::fromAngles ({ heads[h].azimuth, heads[h].elevation, 6.0f * heads[h].distance });
+        const auto r =
+            ListenerRotation::fromAngles ({ heads[h].azimuth, heads[h].elevation, 6.0f * heads[h].distance });
         for (size_t i = 1; i < objects.size(); ++i)
             ASSERT_NEAR (angleBetween (r.toHead (objects[i]), r.toHead (objects[i - 1])),
                          angleBetween (objects[i], objects[i - 1]), 2.0e-3f)

@@ -1,6 +1,7 @@
 #include "state/SessionModel.h"
 #include "HostNoticeCounter.h"
 #include "ParameterTreeProcessor.h"
+#include "spatial/BinauralProfiles.h"
 #include "state/StateKeys.h"
 #include "vocabulary/ParameterIds.h"
 
@@ -50,7 +51,9 @@ TEST_F (SessionModelTest, SettersClampOnceAndEveryCopyHoldsTheClampedValue)
         { &SessionModel::setAlgorithm, 12, &SessionSettings::algorithm, StateKeys::algorithm, 11 },
         { &SessionModel::setAlgorithm, -3, &SessionSettings::algorithm, StateKeys::algorithm, 0 },
         { &SessionModel::setHrtfProfile, 5, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, 5 },
-        { &SessionModel::setHrtfProfile, 99, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, 5 },
+        { &SessionModel::setHrtfProfile, customHrtfProfile, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile,
+          customHrtfProfile },
+        { &SessionModel::setHrtfProfile, 99, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, customHrtfProfile },
         { &SessionModel::setOutputFormat, 22, &SessionSettings::outputFormat, StateKeys::outputFormat, 22 },
         { &SessionModel::setOutputFormat, 1000, &SessionSettings::outputFormat, StateKeys::outputFormat, 22 },
         { &SessionModel::setOutputFormat, -1, &SessionSettings::outputFormat, StateKeys::outputFormat, 0 },
@@ -93,8 +96,8 @@ TEST_F (SessionModelTest, EveryChangeIsPublishedRequestsOneHostNoticeAndTellsOwn
 
     // A write to the child itself (not through a setter) is held to the same rules.
     child().setProperty (StateKeys::hrtfProfile, 40, nullptr);
-    EXPECT_EQ (session.getSettings().hrtfProfile, 5);
-    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), 5);
+    EXPECT_EQ (session.getSettings().hrtfProfile, customHrtfProfile);
+    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), customHrtfProfile);
     EXPECT_TRUE (session.takeHostNotificationRequest());
     session.removeListener (&listener);
 }
