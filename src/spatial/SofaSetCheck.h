@@ -11,7 +11,7 @@
 class SofaSetCheck
 {
 public:
-    static constexpr unsigned maximumResponseLength = 8192;  // samples, as stored
+    static constexpr unsigned maximumResponseLength = 8192; // samples, as stored
     static constexpr unsigned maximumMeasurements = 100000;
 
     // Empty for an acceptable set; otherwise why it is refused, in one line for the user.

@@ -27,8 +27,8 @@ void compress (std::array<std::uint32_t, 8>& h, const unsigned char* chunk) noex
 {
     std::array<std::uint32_t, 64> w {};
     for (int i = 0; i < 16; ++i)
-        w[(size_t) i] = (std::uint32_t) chunk[4 * i] << 24 | (std::uint32_t) chunk[4 * i + 1] << 16
-                      | (std::uint32_t) chunk[4 * i + 2] << 8 | (std::uint32_t) chunk[4 * i + 3];
+        w[(size_t) i] = (std::uint32_t) chunk[4 * i] << 24 | (std::uint32_t) chunk[4 * i + 1] << 16 |
+            (std::uint32_t) chunk[4 * i + 2] << 8 | (std::uint32_t) chunk[4 * i + 3];
     for (size_t i = 16; i < 64; ++i)
     {
         const auto s0 = rotr (w[i - 15], 7) ^ rotr (w[i - 15], 18) ^ (w[i - 15] >> 3);

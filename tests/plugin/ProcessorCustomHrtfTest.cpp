@@ -55,7 +55,8 @@ struct CustomHrtfRig : ProcessorRig
 
 TEST (ProcessorCustomHrtf, AUsersSetIsSelectedAndPlacesTheObject)
 {
-    for (const auto& shape : { testsofa::Shape { 44100.0, 128, 15, { 0 } }, testsofa::Shape { 48000.0, 256, 30, { -20, 0, 20 } } })
+    for (const auto& shape :
+         { testsofa::Shape { 44100.0, 128, 15, { 0 } }, testsofa::Shape { 48000.0, 256, 30, { -20, 0, 20 } } })
     {
         SCOPED_TRACE (shape.sampleRate);
         CustomHrtfRig rig (90.0f);
@@ -106,7 +107,8 @@ TEST (ProcessorCustomHrtf, TheCustomProfileWithoutItsSetFallsBackToTheFirst)
     rig.settle();
     EXPECT_EQ (rig.processor.getSession().getSettings().hrtfProfile, 1);
     EXPECT_EQ (rig.active().getLoadedProfile(), 1);
-    EXPECT_TRUE (rig.processor.getSession().getHrtfNotice().contains ("profile 1")) << rig.processor.getSession().getHrtfNotice();
+    EXPECT_TRUE (rig.processor.getSession().getHrtfNotice().contains ("profile 1"))
+        << rig.processor.getSession().getHrtfNotice();
 }
 
 TEST (ProcessorCustomHrtf, ASessionKeepsItsFileAndNeverLoadsAnotherByTheSameName)

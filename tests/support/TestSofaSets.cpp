@@ -32,7 +32,8 @@ HrirSet makeSet (const Shape& shape)
                 const int onset = 8 + (int) std::lround (maxInterauralDelay * (1.0 - side));
                 const double gain = 0.6 + 0.4 * side;
                 for (int k = 0; k < shape.taps; ++k)
-                    set.samples.push_back (k < onset ? 0.0 : gain * std::exp (-0.3 * (k - onset)) * (k % 2 == 0 ? 1.0 : -0.5));
+                    set.samples.push_back (
+                        k < onset ? 0.0 : gain * std::exp (-0.3 * (k - onset)) * (k % 2 == 0 ? 1.0 : -0.5));
             }
         }
     return set;
@@ -50,7 +51,8 @@ bool rewriteAttribute (const juce::File& file, const char* name, const char* val
     int id = -1;
     if (nc_open (file.getFullPathName().toRawUTF8(), NC_WRITE, &id) != NC_NOERR)
         return false;
-    const bool ok = nc_redef (id) == NC_NOERR && nc_put_att_text (id, NC_GLOBAL, name, std::strlen (value), value) == NC_NOERR;
+    const bool ok =
+        nc_redef (id) == NC_NOERR && nc_put_att_text (id, NC_GLOBAL, name, std::strlen (value), value) == NC_NOERR;
     return nc_close (id) == NC_NOERR && ok;
 }
 
@@ -60,8 +62,9 @@ bool writePlainNetCdf (const juce::File& file)
     if (nc_create (file.getFullPathName().toRawUTF8(), NC_NETCDF4 | NC_CLOBBER, &id) != NC_NOERR)
         return false;
     const double values[] = { 1.0, 2.0, 3.0 };
-    const bool ok = nc_def_dim (id, "x", 3, &dim) == NC_NOERR && nc_def_var (id, "v", NC_DOUBLE, 1, &dim, &var) == NC_NOERR
-                 && nc_enddef (id) == NC_NOERR && nc_put_var_double (id, var, values) == NC_NOERR;
+    const bool ok = nc_def_dim (id, "x", 3, &dim) == NC_NOERR &&
+        nc_def_var (id, "v", NC_DOUBLE, 1, &dim, &var) == NC_NOERR && nc_enddef (id) == NC_NOERR &&
+        nc_put_var_double (id, var, values) == NC_NOERR;
     return nc_close (id) == NC_NOERR && ok;
 }
 } // namespace testsofa

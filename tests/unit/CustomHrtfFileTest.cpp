@@ -61,7 +61,8 @@ TEST_F (CustomHrtfFileTest, SetsOfEveryShapeLoadAtTheRenderingRate)
         renderer.setProcessingSpecs (renderRate, 512);
         ASSERT_TRUE (renderer.loadProfileFromData (BinauralRenderer::customProfile, loaded.data->getData(),
                                                    loaded.data->getSize()));
-        EXPECT_EQ (renderer.getNumMeasurements(), (int) (c.shape.elevations.size() * (size_t) (360 / c.shape.azimuthStep)));
+        EXPECT_EQ (renderer.getNumMeasurements(),
+                   (int) (c.shape.elevations.size() * (size_t) (360 / c.shape.azimuthStep)));
         EXPECT_NEAR (renderer.getFilterLength(), c.shape.taps * renderRate / c.shape.sampleRate, 2.0);
         EXPECT_FALSE (renderer.hasLowShelf());
     }
@@ -96,7 +97,12 @@ TEST_F (CustomHrtfFileTest, AnythingElseIsRefusedWithAReason)
               return fifo;
           },
           "a FIFO" },
-        { "empty", [] (CustomHrtfFileTest& t) { t.dir.getChildFile ("empty.sofa").create(); return t.dir.getChildFile ("empty.sofa"); }, "not a whole SOFA file" },
+        { "empty",
+          [] (CustomHrtfFileTest& t) {
+              t.dir.getChildFile ("empty.sofa").create();
+              return t.dir.getChildFile ("empty.sofa");
+          },
+          "not a whole SOFA file" },
         { "text",
           [] (CustomHrtfFileTest& t) {
               t.dir.getChildFile ("text.sofa").replaceWithText ("not a SOFA file at all");
