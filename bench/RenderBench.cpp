@@ -1,6 +1,9 @@
 #include "BenchUtils.h"
 
 #include "engine/TrajectoryShapes.h"
+#include "spatial/ListenerSmoother.h"
+
+#include <array>
 
 namespace
 {
@@ -83,3 +86,40 @@ static void BM_ProcessBlockTwelvePitchShifted (benchmark::State& state)
     benchutils::runBlocks (state, p);
 }
 BENCHMARK (BM_ProcessBlockTwelvePitchShifted)->Unit (benchmark::kMicrosecond);
+
+// The same twelve orbiting objects on 9.1.6 heard by a turned head: against
+// BM_Render916VbapMoving, the whole cost of head tracking in a block.
+static void BM_Render916VbapMovingTurnedHead (benchmark::State& state)
+{
+    CorvaneProcessor p;
+    benchutils::setParameter (p, ParamIDs::listenerYaw, 30.0f);
+    benchutils::setParameter (p, ParamIDs::listenerPitch, 10.0f);
+    benchutils::setParameter (p, ParamIDs::listenerRoll, -5.0f);
+    p.getSession().setOutputFormat (15);
+    p.getSession().setAlgorithm (5);
+    enableTwelve (p, TrajectoryShapes::orbit);
+    benchutils::prepare (p, juce::AudioChannelSet::create9point1point6());
+    benchutils::runBlocks (state, p);
+}
+BENCHMARK (BM_Render916VbapMovingTurnedHead)->Unit (benchmark::kMicrosecond);
+
+// The head rotation alone for one block: the orientation's glide and twelve turned directions.
+static void BM_ListenerRotationTwelveObjects (benchmark::State& state)
+{
+    ListenerSmoother smoother;
+    smoother.prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 2 }, {});
+    std::array<SourcePosition, ParamIDs::numObjects> positions {};
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = { 0.5f * (float) i, 0.1f * (float) i - 0.5f, 0.5f };
+    float yaw = 0.0f;
+    for (auto _ : state)
+    {
+        yaw = yaw > 179.0f ? -180.0f : yaw + 1.92f; // 180 degrees per second
+        smoother.setTarget ({ yaw, 10.0f, -5.0f });
+        const auto rotation = smoother.advance (benchutils::blockSize);
+        for (auto& p : positions)
+            benchmark::DoNotOptimize (p = rotation.toHead (p));
+    }
+    benchutils::reportRealtime (state);
+}
+BENCHMARK (BM_ListenerRotationTwelveObjects);

@@ -378,9 +378,20 @@ void CorvaneEditor::setupTopBar()
             context.session.setAlgorithm (algorithmBox.getSelectedId() - 1);
     };
 
-    profileBox.addItemList ({ "Simple", "Immersive", "Natural", "Precise", "Spatial", "Studio Ref" }, 1);
-    profileBox.setSelectedItemIndex (context.session.getSettings().hrtfProfile, juce::dontSendNotification);
-    profileBox.onChange = [this] { context.session.setHrtfProfile (profileBox.getSelectedItemIndex()); };
+    profileBox.addItemList ({ "Simple", "Immersive", "Natural", "Precise", "Spatial", "Studio Ref", "Custom SOFA" }, 1);
+    profileBox.addSeparator();
+    profileBox.addItem (juce::String::fromUTF8 ("Load SOFA file\xe2\x80\xa6"), loadSofaItemId);
+    profileBox.setSelectedId (context.session.getSettings().hrtfProfile + 1, juce::dontSendNotification);
+    profileBox.onChange = [this] {
+        if (profileBox.getSelectedId() == loadSofaItemId)
+        {
+            // The menu shows the profile in use until a file is chosen and loads.
+            profileBox.setSelectedId (context.session.getSettings().hrtfProfile + 1, juce::dontSendNotification);
+            chooseSofaFile();
+        }
+        else if (profileBox.getSelectedId() > 0)
+            context.session.setHrtfProfile (profileBox.getSelectedId() - 1);
+    };
 
     for (const auto& info : outputFormatRegistry)
         outputFormatBox.addItem (info.displayName, info.id + 1);
@@ -985,6 +996,52 @@ void CorvaneEditor::refreshOutputFormatItems()
         outputFormatBox.setItemEnabled (item + 1, n >= outputFormatRegistry[item].numChannels);
 }
 
+void CorvaneEditor::chooseSofaFile()
+{
+    sofaChooser =
+        std::make_unique<juce::FileChooser> ("Load a SOFA file (SimpleFreeFieldHRIR)", juce::File(), "*.sofa");
+    sofaChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe = juce::Component::SafePointer<CorvaneEditor> (this)] (const juce::FileChooser& c) {
+                                  if (safe != nullptr && c.getResult() != juce::File())
+                                      safe->loadSofaFile (c.getResult());
+                              });
+}
+
+void CorvaneEditor::loadSofaFile (const juce::File& file)
+{
+    if (context.loadCustomHrtf)
+        context.loadCustomHrtf (file);
+    refreshHrtfProfile();
+}
+
+void CorvaneEditor::refreshHrtfProfile()
+{
+    const int id = context.session.getSettings().hrtfProfile + 1;
+    if (profileBox.getSelectedId() != id)
+        profileBox.setSelectedId (id, juce::dontSendNotification);
+
+    const auto& notice = context.session.getHrtfNotice();
+    if (notice == shownHrtfNotice)
+        return;
+    shownHrtfNotice = notice;
+    profileBox.setTooltip (notice);
+    if (notice.isEmpty())
+    {
+        hrtfNoticeBubble.reset();
+        return;
+    }
+
+    juce::AttributedString text;
+    text.setWordWrap (juce::AttributedString::byWord);
+    text.append (notice, makeFont (lookAndFeel->getSansRegular(), 11.5f), Colours_CRV::textPrimary);
+    hrtfNoticeBubble = std::make_unique<juce::BubbleMessageComponent> (250);
+    hrtfNoticeBubble->setColour (juce::BubbleComponent::backgroundColourId, Colours_CRV::bgPanel);
+    hrtfNoticeBubble->setColour (juce::BubbleComponent::outlineColourId, Colours_CRV::borderSubtle);
+    hrtfNoticeBubble->setAllowedPlacement (juce::BubbleComponent::below);
+    addChildComponent (*hrtfNoticeBubble);
+    hrtfNoticeBubble->showAt (profileBox.getBounds(), text, 8000, true, false);
+}
+
 void CorvaneEditor::refreshAlgorithmSelectors()
 {
     const auto& info = outputFormatInfo (context.session.getActiveOutputFormat());
@@ -1060,6 +1117,7 @@ void CorvaneEditor::refreshMapAnimation()
         }
         spatialMap.setRipplePhase (i, ripple);
     }
+    spatialMap.setListenerYaw (parameterValue (ParamIDs::listenerYaw));
     spatialMap.repaint();
 }
 
@@ -1107,6 +1165,7 @@ void CorvaneEditor::timerCallback()
     objectStrip.updateEnabledState();
     refreshOutputFormatItems();
     refreshAlgorithmSelectors();
+    refreshHrtfProfile();
 
     oscPanel.refresh();
 

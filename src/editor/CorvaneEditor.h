@@ -121,6 +121,12 @@ public:
     ToneSectionComponent& getToneSection() noexcept { return toneSection; }
     PresetSaveOverlay& getPresetSaveOverlay() noexcept { return presetSaveOverlay; }
     juce::Component* getAboutBubble() const noexcept { return aboutBubble.get(); }
+    // The profile menu's last item, which opens a file chooser; the message about the HRTF
+    // profile (a refused or missing custom SOFA file) shows in a bubble under the menu.
+    static constexpr int loadSofaItemId = 100;
+    juce::Component* getHrtfNoticeBubble() const noexcept { return hrtfNoticeBubble.get(); }
+    // What the chooser does with the chosen file.
+    void loadSofaFile (const juce::File& file);
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -161,6 +167,8 @@ private:
     void refreshModulationState();
     void refreshOutputFormatItems();
     void refreshAlgorithmSelectors();
+    void chooseSofaFile();
+    void refreshHrtfProfile();
     void refreshTempoSync();
 
     EditorContext context;
@@ -202,7 +210,9 @@ private:
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::unique_ptr<ComboBoxAttachment> syncModeAttachment;
 
-    std::unique_ptr<juce::BubbleMessageComponent> aboutBubble;
+    std::unique_ptr<juce::BubbleMessageComponent> aboutBubble, hrtfNoticeBubble;
+    std::unique_ptr<juce::FileChooser> sofaChooser;
+    juce::String shownHrtfNotice;
 
     int selectedObject = 0;
     double dragStartTime = 0.0;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 // What the plug-in root hands its window: the objects the processor owns, each used through its
 // own interface. The window reads the session and the published views and writes through the
@@ -27,4 +28,8 @@ struct EditorContext
     // Published by the audio thread, read without locking.
     const std::array<ObjectTrajectory, ParamIDs::numObjects>& trajectories;
     const std::array<std::atomic<float>, ParamIDs::numObjects>& peakLevels;
+
+    // Reads a user's SOFA file as the "Custom SOFA" profile; returns why it was refused, or
+    // nothing (message thread).
+    std::function<juce::String (const juce::File&)> loadCustomHrtf;
 };

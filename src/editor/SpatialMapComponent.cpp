@@ -378,6 +378,16 @@ void SpatialMapComponent::rebuildStaticLayers()
              juce::Justification::centred);
 }
 
+juce::Point<float> SpatialMapComponent::facingTip (float yawDegrees, float width, float height)
+{
+    // Just past the marker's ticks, whatever the map's size.
+    const auto centre = positionToScreen (0.0f, 0.0f, width, height);
+    const auto ahead = positionToScreen (yawDegrees, 1.0f, width, height);
+    const auto direction = ahead - centre;
+    const float length = direction.getDistanceFromOrigin();
+    return length > 0.0f ? centre + direction * (16.0f / length) : centre;
+}
+
 void SpatialMapComponent::paint (juce::Graphics& g)
 {
     if (! background.isValid())
@@ -399,6 +409,10 @@ void SpatialMapComponent::paint (juce::Graphics& g)
     g.fillPath (markerOutlinePath);
     g.fillPath (markerDotPath);
     g.fillPath (markerTicksPath);
+    // The listener's facing: a nose from the marker towards the turned front.
+    const auto centre = positionToScreen (0.0f, 0.0f, (float) getWidth(), (float) getHeight());
+    g.setColour (Colours_CRV::accentStellar);
+    g.drawLine ({ centre, facingTip (listenerYaw, (float) getWidth(), (float) getHeight()) }, 1.5f);
     g.setColour (etched);
     letterGlyphs.draw (g);
 

@@ -76,6 +76,11 @@ public:
     // Display state, pushed by the editor on every tick. Indices outside 0..11 are ignored.
     void setObject (int index, const ObjectState& state);
     void setTime (float seconds) noexcept { time = seconds; }
+    // Where the listener faces, degrees of yaw (positive to the left); drawn as the marker's nose.
+    void setListenerYaw (float degrees) noexcept { listenerYaw = degrees; }
+    float getListenerYaw() const noexcept { return listenerYaw; }
+    // The tip of the facing nose in a map of the given size.
+    static juce::Point<float> facingTip (float yawDegrees, float width, float height);
     void setLevel (int index, float level);
     void setRipplePhase (int index, float phase);
     void setOscActive (int index, bool active);
@@ -139,6 +144,7 @@ private:
     const std::array<ObjectTrajectory, ParamIDs::numObjects>* trajectorySource = nullptr;
     const std::array<Star, numStars> stars;
     float time = 0.0f;
+    float listenerYaw = 0.0f;
     int selectedObject = 0;
     int dragIndex = -1;
 

@@ -57,6 +57,12 @@ const GlobalKey globalKeys[] = {
     { "tapdoppler", ParamIDs::globalTapDoppler, firstAlwaysSent },
     { "tapspeed", ParamIDs::globalTapSpeed, firstAlwaysSent },
 };
+// The listener's head, one axis per address under /crv/listener/.
+const GlobalKey listenerKeys[] = {
+    { "yaw", ParamIDs::listenerYaw, firstAlwaysSent },
+    { "pitch", ParamIDs::listenerPitch, firstAlwaysSent },
+    { "roll", ParamIDs::listenerRoll, firstAlwaysSent },
+};
 } // namespace
 
 OscBroadcaster::OscBroadcaster (juce::AudioProcessorValueTreeState& tree, const OscProcessorHooks& hooksToUse) :
@@ -85,6 +91,9 @@ OscBroadcaster::OscBroadcaster (juce::AudioProcessorValueTreeState& tree, const 
                                     key.parameterId != nullptr ? tree.getRawParameterValue (key.parameterId) : nullptr,
                                     key.start });
     }
+    for (const auto& key : listenerKeys)
+        globalChannels.push_back ({ juce::OSCAddressPattern (juce::String ("/crv/listener/") + key.key),
+                                    tree.getRawParameterValue (key.parameterId), key.start });
 }
 
 void OscBroadcaster::setEnabled (bool shouldBeEnabled)

@@ -16,7 +16,8 @@ struct OscCommand
         aed,           // values = azimuth, elevation, distance
         xyz,           // values = ADM-OSC x (right), y (front), z (up)
         cartesianAxis, // values[0] for the one axis `axis` (0 x, 1 y, 2 z)
-        parameter      // parameterId set to values[0] in the parameter's own units
+        parameter,     // parameterId set to values[0] in the parameter's own units
+        listener       // values = the listener's yaw, pitch and roll in degrees
     };
 
     Kind kind = Kind::ignore;

@@ -140,6 +140,12 @@ void OscController::oscMessageReceived (const juce::OSCMessage& message)
         handleOSCParam (command.parameterId, command.values[0]);
         return;
     }
+    if (command.kind == Kind::listener)
+    {
+        for (size_t k = 0; k < command.values.size(); ++k)
+            handleOSCParam (ParamIDs::listenerIds[k], command.values[k]);
+        return;
+    }
 
     const int i = command.objectIndex;
     auto& object = objects[(size_t) i];
@@ -159,7 +165,8 @@ void OscController::oscMessageReceived (const juce::OSCMessage& message)
                 OscMessageParser::cartesianToSpherical (object.cartesian[0], object.cartesian[1], object.cartesian[2]);
             break;
         case Kind::ignore:
-        case Kind::parameter: return;
+        case Kind::parameter:
+        case Kind::listener: return;
     }
     handleOSCPosition (i, position.azimuth, position.elevation, position.distance);
 }

@@ -1,8 +1,10 @@
 #include "osc/OscMessageParser.h"
 
+#include "spatial/ListenerRotation.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <cmath>
+#include <utility>
 
 namespace OscMessageParser
 {
@@ -66,7 +68,8 @@ const GlobalKey globalKeys[] = {
 };
 
 // The first `count` arguments, all float32 and finite.
-bool readFloats (const juce::OSCMessage& message, int count, std::array<float, 3>& out)
+template <size_t size>
+bool readFloats (const juce::OSCMessage& message, int count, std::array<float, size>& out)
 {
     if (message.size() < count)
         return false;
@@ -166,6 +169,37 @@ OscCommand parseObject (const juce::OSCMessage& message, const juce::String& add
     return command;
 }
 
+// The listener's head: one axis at a time in degrees, all three (/ypr), or a rotation
+// quaternion w, x, y, z on the axes x front, y left, z up (/quat).
+OscCommand parseListener (const juce::OSCMessage& message, const juce::String& key)
+{
+    OscCommand command;
+    static const std::pair<const char*, const char*> axes[] = { { "/yaw", ParamIDs::listenerYaw },
+                                                                { "/pitch", ParamIDs::listenerPitch },
+                                                                { "/roll", ParamIDs::listenerRoll } };
+    for (const auto& [axisKey, parameterId] : axes)
+        if (key == axisKey && readNumber (message, command.values[0]))
+        {
+            command.kind = OscCommand::Kind::parameter;
+            command.parameterId = parameterId;
+            return command;
+        }
+
+    if (key == "/ypr" && readFloats (message, 3, command.values))
+        command.kind = OscCommand::Kind::listener;
+
+    std::array<float, 4> q {};
+    ListenerRotation::Angles angles;
+    if (key == "/quat" && readFloats (message, 4, q) &&
+        ListenerRotation::anglesFromQuaternion (q[0], q[1], q[2], q[3], angles))
+    {
+        command.kind = OscCommand::Kind::listener;
+        command.values = { angles.yaw * degreesPerRadian, angles.pitch * degreesPerRadian,
+                           angles.roll * degreesPerRadian };
+    }
+    return command;
+}
+
 OscCommand parseGlobal (const juce::OSCMessage& message, const juce::String& key)
 {
     OscCommand command;
@@ -187,7 +221,8 @@ OscCommand parse (const juce::OSCMessage& message)
 {
     const auto address = message.getAddressPattern().toString();
 
-    static const juce::String admObject ("/adm/obj/"), crvObject ("/crv/obj/"), crvGlobal ("/crv/global/");
+    static const juce::String admObject ("/adm/obj/"), crvObject ("/crv/obj/"), crvGlobal ("/crv/global/"),
+        crvListener ("/crv/listener/");
 
     if (address.startsWith (admObject))
         return parseObject (message, address, admObject.length());
@@ -195,6 +230,8 @@ OscCommand parse (const juce::OSCMessage& message)
         return parseObject (message, address, crvObject.length());
     if (address.startsWith (crvGlobal))
         return parseGlobal (message, address.substring (crvGlobal.length() - 1));
+    if (address.startsWith (crvListener))
+        return parseListener (message, address.substring (crvListener.length() - 1));
     return {};
 }
 

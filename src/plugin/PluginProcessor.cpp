@@ -4,7 +4,9 @@
 #include "dsp/FiniteSignal.h"
 #include "editor/CorvaneEditor.h"
 #include "plugin/BusLayoutRules.h"
+#include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
+#include "state/CustomHrtfFile.h"
 #include "state/StateBlock.h"
 #include "state/StateMigration.h"
 #include "vocabulary/ParameterLayout.h"
@@ -92,6 +94,7 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     resetSmoother (outputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
     resetSmoother (delaySmoother, 0.1, computeBaseDelayMs (queryHostBpm()));
     resetSmoother (tapCountSmoother, 0.05, 1.0f);
+    listener.prepare (processSpec, listenerTarget());
     activeTapCount = 1;
     airWasOn = false;
 
@@ -131,6 +134,59 @@ void CorvaneProcessor::applySessionRules()
     globalOffsets.applyParameterChanges();
     // prepareToPlay may have fallen back to another format for a narrower bus.
     session.matchAlgorithmToFormat (session.getActiveOutputFormat());
+    // A custom profile without its set (a preset, OSC or a state that names it) takes the first.
+    if (session.getSettings().hrtfProfile == customHrtfProfile && ! renderer.binauralRenderers().hasCustomSet())
+    {
+        session.setHrtfProfile (1);
+        session.setHrtfNotice ("No custom SOFA set is loaded: using profile 1 (" +
+                               juce::String (binauralProfiles[0].name) + ")");
+    }
+}
+
+juce::String CorvaneProcessor::loadCustomHrtf (const juce::File& file)
+{
+    auto loaded = CustomHrtfFile::read (file, currentSampleRate);
+    if (loaded.problem.isNotEmpty())
+    {
+        session.setHrtfNotice (loaded.problem);
+        return loaded.problem;
+    }
+
+    renderer.binauralRenderers().setCustomSet (std::move (loaded.data));
+    session.setCustomHrtf (loaded.path, loaded.hash);
+    session.setHrtfProfile (customHrtfProfile);
+    session.setHrtfNotice ({});
+    return {};
+}
+
+void CorvaneProcessor::restoreCustomHrtf()
+{
+    const auto path = session.getCustomHrtfPath();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    {
+        renderer.binauralRenderers().setCustomSet (nullptr);
+        session.setCustomHrtf ({}, {});
+        return;
+    }
+
+    auto loaded = CustomHrtfFile::read (juce::File (path), currentSampleRate);
+    juce::String problem = loaded.problem;
+    if (problem.isEmpty() && loaded.hash != session.getCustomHrtfHash())
+        problem = path + " holds another file than the one this session was saved with";
+
+    if (problem.isEmpty())
+    {
+        renderer.binauralRenderers().setCustomSet (std::move (loaded.data));
+        session.setHrtfNotice ({});
+        return;
+    }
+
+    renderer.binauralRenderers().setCustomSet (nullptr);
+    session.setCustomHrtf ({}, {});
+    if (session.getSettings().hrtfProfile == customHrtfProfile)
+        session.setHrtfProfile (1);
+    session.setHrtfNotice ("The session's custom SOFA set is not used (" + problem + "): using profile 1 (" +
+                           juce::String (binauralProfiles[0].name) + ")");
 }
 
 void CorvaneProcessor::releaseResources()
@@ -244,6 +300,13 @@ void CorvaneProcessor::readBlockParameters()
     feedbackSmoother.setTargetValue (ParameterCache::read (params.feedback, 0.3f));
     inputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
     outputGainSmoother.setTargetValue (decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
+    listener.setTarget (listenerTarget());
+}
+
+ListenerRotation::Angles CorvaneProcessor::listenerTarget() const noexcept
+{
+    return { ParameterCache::read (params.listenerYaw, 0.0f), ParameterCache::read (params.listenerPitch, 0.0f),
+             ParameterCache::read (params.listenerRoll, 0.0f) };
 }
 
 void CorvaneProcessor::updateFilterDesign()
@@ -260,6 +323,8 @@ void CorvaneProcessor::updateObjects (int numSamples)
 {
     const double blockSeconds = numSamples / currentSampleRate;
     highestActiveObject = -1;
+    // The render stage turns every position by the head orientation reached at the block's end.
+    frame.listener = listener.advance (numSamples);
 
     for (size_t i = 0; i < trajectories.size(); ++i)
     {
@@ -450,7 +515,9 @@ void CorvaneProcessor::runTapCore (int numSamples)
 //==============================================================================
 EditorContext CorvaneProcessor::getEditorContext() noexcept
 {
-    return { *this, parameters, session, controller, globalOffsets, osc, trajectories, peakLevels };
+    return { *this,        parameters,    session,
+             controller,   globalOffsets, osc,
+             trajectories, peakLevels,    [this] (const juce::File& file) { return loadCustomHrtf (file); } };
 }
 
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
@@ -492,6 +559,7 @@ void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     StateMigration::restoreEarlierDefaults (state);
     parameters.replaceState (state);
     globalOffsets.takeParameterValues();
+    restoreCustomHrtf();
 
     refreshHostProgram();
     hostStateRestore.store (false);

@@ -11,6 +11,7 @@
 #include "plugin/DryDelay.h"
 #include "plugin/OutputStage.h"
 #include "plugin/TransportTracker.h"
+#include "spatial/ListenerSmoother.h"
 #include "spatial/ObjectFrame.h"
 #include "spatial/ObjectRenderer.h"
 #include "state/GlobalOffsets.h"
@@ -92,6 +93,11 @@ public:
     // objects, and the algorithm follows the rendered format's family.
     void applySessionRules();
 
+    // Message thread: reads and checks a user's SOFA file and selects it as the "Custom SOFA"
+    // profile, switched to with the same crossfade as any profile. Returns why the file was
+    // refused (the previous profile stays), or nothing.
+    juce::String loadCustomHrtf (const juce::File& file);
+
     // Per-object trajectory state, advanced by the audio thread, and the largest |tap output|
     // of each object in the last block: read without locking for display.
     const std::array<ObjectTrajectory, ParamIDs::numObjects>& getTrajectories() const noexcept { return trajectories; }
@@ -138,12 +144,18 @@ private:
     void waitForProgramLoad() const;
     void refreshHostProgram();
 
+    // After a restore: the session's custom SOFA file is loaded again if it still holds the
+    // bytes the session was saved with; otherwise the session falls back to profile 1 and says
+    // why. A different file under the same name is never loaded.
+    void restoreCustomHrtf();
+
     // Block-loop stages, in the order processBlock runs them; a host block longer than the
     // prepared size runs as several sub-blocks.
     void handleTransport (int numSamples);
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void acceptSoftResetRequest();
     void readBlockParameters();
+    ListenerRotation::Angles listenerTarget() const noexcept; // degrees
     void updateFilterDesign();
     void updateObjects (int numSamples);
     void updateDopplerAndAir (int numSamples);
@@ -196,6 +208,7 @@ private:
     Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
     Smoother delaySmoother;    // base delay, ms
     Smoother tapCountSmoother; // active tap count driving the feedback tap
+    ListenerSmoother listener; // head orientation turning the scene
     std::optional<double> blockHostBpm;
     float samplesPerMs = 44.1f;
     bool airWasOn = false;

@@ -14,6 +14,8 @@ struct BinauralProfile
 };
 
 inline constexpr int numBinauralProfiles = 5;
+// The "Custom SOFA" profile, after the table's: a set the user loads from a file.
+inline constexpr int customHrtfProfile = numBinauralProfiles + 1;
 
 inline constexpr BinauralProfile binauralProfiles[numBinauralProfiles] = {
     { 1, "Immersive", "Immersive", "sadie_d2_ku100_sofa", 36591729, 1.3f },

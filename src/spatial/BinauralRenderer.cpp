@@ -18,6 +18,7 @@ constexpr const char* profileResources[BinauralRenderer::numProfiles] = {
     "hutubs_pp2_sofa",            // 3 "Precise"
     "vestrel_ku100_sofa",         // 4 "Spatial"
     "mit_kemar_large_pinna_sofa", // 5 "Studio Ref"
+    nullptr,                      // 6 "Custom SOFA": handed over from the user's file
 };
 
 constexpr int shelfProfile = 5;
@@ -106,6 +107,13 @@ bool BinauralRenderer::loadProfile (int profile)
     int size = 0;
     const char* data = profileData (profile, size);
     return loadProfileFromData (profile, data, (std::size_t) std::max (0, size));
+}
+
+bool BinauralRenderer::loadsAt (const void* data, std::size_t sizeInBytes, double trialSampleRate)
+{
+    BinauralRenderer trial;
+    trial.setProcessingSpecs (trialSampleRate, minimumScratch);
+    return trial.loadProfileFromData (customProfile, data, sizeInBytes);
 }
 
 bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes)

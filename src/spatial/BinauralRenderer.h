@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AlignedBuffer.h"
+#include "spatial/BinauralProfiles.h"
 #include "spatial/FrequencyDelayLine.h"
 #include "spatial/HrirInterpolator.h"
 #include "spatial/OnsetAlignment.h"
@@ -29,7 +30,9 @@ class BinauralRenderer
 {
 public:
     static constexpr int numSources = 12;
-    static constexpr int numProfiles = 6;              // 0 "Simple" (no data set), 1..5 measured or modelled sets
+    // 0 "Simple" (no data set), 1..5 the measured or modelled sets, then the user's set.
+    static constexpr int customProfile = customHrtfProfile;
+    static constexpr int numProfiles = customProfile + 1;
     static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses
     static constexpr int minimumScratch = 512;
     // Longest convolution block: longer calls are convolved in pieces of this size.
@@ -57,6 +60,9 @@ public:
 
     // Same, from the given SOFA bytes.
     bool loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes);
+
+    // Whether the SOFA bytes load as a set at this sample rate, tried on a renderer of its own.
+    static bool loadsAt (const void* data, std::size_t sizeInBytes, double sampleRate);
 
     //==============================================================================
     // Audio thread.

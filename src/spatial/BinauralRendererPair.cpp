@@ -27,6 +27,9 @@ bool BinauralRendererPair::loadRequestedProfile()
     const int requested = requestedProfile.load (std::memory_order_relaxed);
     if (requested == loadedProfileMarker.load (std::memory_order_relaxed))
         return false;
+    // The custom profile without its set keeps the renderer playing until the session moves on.
+    if (requested == BinauralRenderer::customProfile && customSet == nullptr)
+        return false;
 
     // The audio thread sets rendererFadeBusy before it acknowledges a publication, so once
     // the acknowledgement is seen the busy flag is current.
@@ -37,12 +40,30 @@ bool BinauralRendererPair::loadRequestedProfile()
 
     auto& renderer = renderers[(std::size_t) writeRendererIndex];
     renderer.setProcessingSpecs (sampleRate, blockSize);
-    renderer.loadProfile (requested);
+    if (requested == BinauralRenderer::customProfile)
+        renderer.loadProfileFromData (requested, customSet->getData(), customSet->getSize());
+    else
+        renderer.loadProfile (requested);
 
     activeRendererIndex.store (writeRendererIndex, std::memory_order_release);
     writeRendererIndex = 1 - writeRendererIndex;
     loadedProfileMarker.store (requested, std::memory_order_relaxed);
     return true;
+}
+
+void BinauralRendererPair::setCustomSet (std::shared_ptr<const juce::MemoryBlock> set)
+{
+    const std::lock_guard<std::mutex> guard (preparation);
+    customSet = std::move (set);
+    // A custom profile already loaded is loaded again from the new set.
+    if (loadedProfileMarker.load (std::memory_order_relaxed) == BinauralRenderer::customProfile)
+        loadedProfileMarker.store (-1, std::memory_order_relaxed);
+}
+
+bool BinauralRendererPair::hasCustomSet()
+{
+    const std::lock_guard<std::mutex> guard (preparation);
+    return customSet != nullptr;
 }
 
 bool BinauralRendererPair::beginBlock (int hrtfProfile) noexcept

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     // taken up the last publication, or prepare() is running. Returns true when a renderer
     // was published.
     bool loadRequestedProfile();
+
+    // The set of the custom profile, already checked (SofaSetCheck, BinauralRenderer::loadsAt);
+    // null forgets it. While the custom profile is selected, the next load step switches to it.
+    void setCustomSet (std::shared_ptr<const juce::MemoryBlock> set);
+    bool hasCustomSet();
 
     //==============================================================================
     // Audio thread.
@@ -83,6 +89,7 @@ private:
     int writeRendererIndex = 1;
     std::atomic<int> loadedProfileMarker { -1 };
     std::atomic<int> requestedProfile { 0 };
+    std::shared_ptr<const juce::MemoryBlock> customSet; // guarded by preparation
 
     // The published renderer the audio thread last started a block with.
     std::atomic<int> acknowledgedRendererIndex { 0 };

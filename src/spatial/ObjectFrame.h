@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spatial/ListenerRotation.h"
 #include "spatial/ObjectBlock.h"
 #include "spatial/SourcePosition.h"
 
@@ -14,7 +15,9 @@ struct ObjectFrame
     static constexpr int numObjects = ObjectBlock::numObjects;
 
     std::array<const float*, numObjects> signals {};     // numSamples samples each
-    std::array<SourcePosition, numObjects> positions {}; // radians, distance 0..1
+    std::array<SourcePosition, numObjects> positions {}; // radians, distance 0..1, in the room
+    // The listener's head orientation: every output hears the positions turned by it.
+    ListenerRotation listener;
     std::array<float, numObjects> distanceGainPrevious {};
     std::array<float, numObjects> distanceGain {};
     // Enabled or still fading at the block start: the position and distance gains are this

@@ -38,6 +38,7 @@ RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, int algori
     // The requested profile is only recorded, and a set only loaded, while Binaural is active.
     const bool hrtf = route.branch == RenderRoute::Branch::binaural && binaural.beginBlock (hrtfProfile);
 
+    turnToHead (frame);
     updateGains (frame, route, slot, hrtfProfile);
     applyDistanceGains (frame);
     const ObjectBlock block { weightedPointers.data(), frame.active.data(), frame.numSamples };
@@ -47,7 +48,7 @@ RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, int algori
         case RenderRoute::Branch::binaural:
             if (hrtf)
             {
-                binaural.render (block.signals, block.active, frame.positions.data(), frame.audible.data(),
+                binaural.render (block.signals, block.active, headPositions.data(), frame.audible.data(),
                                  block.numSamples, twoChannelL.data(), twoChannelR.data());
                 writeTwoChannels (block.numSamples, outputs, numOutputChannels);
             }
@@ -66,6 +67,16 @@ RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, int algori
     return route.branch;
 }
 
+void ObjectRenderer::turnToHead (const ObjectFrame& frame) noexcept
+{
+    // Turning the directions before any branch pans keeps one rule for every output; for
+    // Ambisonics it rotates the encoded directions while each object keeps its own near-field
+    // filter, as the distance does not change.
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+        if (frame.audible[i])
+            headPositions[i] = frame.listener.toHead (frame.positions[i]);
+}
+
 void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& route, const LayoutSlot& slot,
                                   int hrtfProfile)
 {
@@ -80,7 +91,7 @@ void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& r
         if (! frame.audible[i])
             continue;
 
-        const SourcePosition& position = frame.positions[i];
+        const SourcePosition& position = headPositions[i];
         switch (route.branch)
         {
             case RenderRoute::Branch::binaural:
@@ -109,7 +120,7 @@ void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& r
     }
 
     if (route.branch == RenderRoute::Branch::ambisonic)
-        ambisonicEncoder.update (route.ambisonicOrder, frame.positions.data(), frame.audible.data());
+        ambisonicEncoder.update (route.ambisonicOrder, headPositions.data(), frame.audible.data());
 }
 
 void ObjectRenderer::applyDistanceGains (const ObjectFrame& frame) noexcept

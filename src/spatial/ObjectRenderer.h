@@ -49,6 +49,7 @@ public:
     const AmbisonicEncoder& ambisonics() const noexcept { return ambisonicEncoder; }
 
 private:
+    void turnToHead (const ObjectFrame& frame) noexcept;
     void updateGains (const ObjectFrame& frame, const RenderRoute& route, const LayoutSlot& slot, int hrtfProfile);
     void applyDistanceGains (const ObjectFrame& frame) noexcept;
     void mixTwoChannels (const ObjectBlock& block, float* const* outputs, int numOutputChannels) noexcept;
@@ -64,6 +65,8 @@ private:
     std::array<StereoGains, numObjects> previousStereoGains {}, currentStereoGains {};
     std::array<SpeakerMixer::Gains, numObjects> previousSpeakerGains {}, currentSpeakerGains {};
 
+    // Per object: the direction the listener hears it from, what every branch pans to.
+    std::array<SourcePosition, numObjects> headPositions {};
     // Per object: the frame's signal times its distance gain, what every branch mixes.
     std::array<std::vector<float>, numObjects> weightedSignals;
     std::array<const float*, numObjects> weightedPointers {};

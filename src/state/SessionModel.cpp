@@ -66,8 +66,22 @@ SessionSettings SessionModel::clamped (SessionSettings s) noexcept
     s.inputFormat = juce::jlimit (0, numInputFormats - 1, s.inputFormat);
     s.outputFormat = juce::jlimit (0, numOutputFormats - 1, s.outputFormat);
     s.algorithm = juce::jlimit (0, StereoEncoding::lastIndex, s.algorithm);
-    s.hrtfProfile = juce::jlimit (0, numBinauralProfiles, s.hrtfProfile);
+    s.hrtfProfile = juce::jlimit (0, customHrtfProfile, s.hrtfProfile);
     return s;
+}
+
+void SessionModel::setCustomHrtf (const juce::String& path, const juce::String& hash)
+{
+    child.setProperty (StateKeys::customHrtfPath, path, nullptr);
+    child.setProperty (StateKeys::customHrtfHash, hash, nullptr);
+}
+
+void SessionModel::setHrtfNotice (const juce::String& notice)
+{
+    if (notice == hrtfNotice)
+        return;
+    hrtfNotice = notice;
+    listeners.call ([] (Listener& l) { l.sessionChanged(); });
 }
 
 int SessionModel::algorithmForFormat (int algorithm, int format) noexcept
@@ -222,6 +236,8 @@ void SessionModel::readChild()
     stored.inputFormat = child.getProperty (StateKeys::inputFormat, settings.inputFormat);
     settings = clamped (stored);
     currentPresetIndex = child.getProperty (StateKeys::presetIndex, currentPresetIndex);
+    customHrtfPath = child.getProperty (StateKeys::customHrtfPath).toString();
+    customHrtfHash = child.getProperty (StateKeys::customHrtfHash).toString();
 
     // Out-of-range values in the child give way to the clamped ones.
     writeSessionProperties (child, settings, currentPresetIndex);
@@ -286,6 +302,11 @@ void SessionModel::writeHostState (juce::ValueTree& state, const OscSessionSetti
     state.setProperty (StateKeys::oscSendEnabled, osc.sendEnabled, nullptr);
     state.setProperty (StateKeys::oscSendPort, osc.sendPort, nullptr);
     state.setProperty (StateKeys::oscSendAddress, osc.sendAddress, nullptr);
+    if (customHrtfPath.isNotEmpty())
+    {
+        state.setProperty (StateKeys::customHrtfPath, customHrtfPath, nullptr);
+        state.setProperty (StateKeys::customHrtfHash, customHrtfHash, nullptr);
+    }
 }
 
 OscSessionSettings SessionModel::readHostState (juce::ValueTree& state)
@@ -296,6 +317,8 @@ OscSessionSettings SessionModel::readHostState (juce::ValueTree& state)
     juce::ValueTree restored (treeType);
     writeSessionProperties (restored, clamped (config),
                             StoredNumber::readInt (state.getProperty (StateKeys::presetIndex), 0));
+    for (const auto* key : { &StateKeys::customHrtfPath, &StateKeys::customHrtfHash })
+        restored.setProperty (*key, state.getProperty (*key).toString(), nullptr);
     state.removeChild (state.getChildWithName (treeType), nullptr);
     state.appendChild (restored, nullptr);
 

@@ -65,6 +65,17 @@ public:
     int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
     void setCurrentPresetIndex (int index);
 
+    // The user's SOFA file the "Custom SOFA" profile holds (full path and ContentHash::sha256 of
+    // its bytes), stored with the session; empty when none.
+    const juce::String& getCustomHrtfPath() const noexcept { return customHrtfPath; }
+    const juce::String& getCustomHrtfHash() const noexcept { return customHrtfHash; }
+    void setCustomHrtf (const juce::String& path, const juce::String& hash);
+
+    // The last word about the HRTF profile for the user (a custom set that could not be used
+    // and the profile taken instead); empty when there is nothing to say. Told to the listeners.
+    const juce::String& getHrtfNotice() const noexcept { return hrtfNotice; }
+    void setHrtfNotice (const juce::String& notice);
+
     bool isDrawerOpen() const noexcept { return drawerOpen; }
     void setDrawerOpen (bool shouldBeOpen) noexcept { drawerOpen = shouldBeOpen; }
 
@@ -164,6 +175,8 @@ private:
     SessionSettings settings;
     int currentPresetIndex = 0;
     bool drawerOpen = false;
+    juce::String hrtfNotice;
+    juce::String customHrtfPath, customHrtfHash;
     int stateApplications = 0;
     bool readingChild = false;
 

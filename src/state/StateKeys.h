@@ -19,4 +19,7 @@ inline const juce::Identifier presetIndex ("currentPresetIndex");
 inline const juce::Identifier oscSendEnabled ("oscSendEnabled");
 inline const juce::Identifier oscSendPort ("oscSendPort");
 inline const juce::Identifier oscSendAddress ("oscSendIP");
+// Stored only while the "Custom SOFA" profile holds a user's file.
+inline const juce::Identifier customHrtfPath ("customHrtfPath");
+inline const juce::Identifier customHrtfHash ("customHrtfHash");
 } // namespace StateKeys

@@ -68,6 +68,26 @@ void writeValue (juce::ValueTree& child, float value)
     child.setProperty (valueKey, value, nullptr);
 }
 
+// The PARAM child with the id, added without a value when the state has none: before the
+// first PARAM child with a later id, where the parameter tree itself keeps it, so a migrated
+// state saves as a new one does.
+juce::ValueTree findOrAddParam (juce::ValueTree& state, const juce::String& id)
+{
+    auto child = state.getChildWithProperty (idKey, id);
+    if (child.isValid())
+        return child;
+
+    int index = 0;
+    while (index < state.getNumChildren() &&
+           ! (state.getChild (index).hasType (paramType) &&
+              state.getChild (index).getProperty (idKey).toString().compare (id) > 0))
+        ++index;
+    child = juce::ValueTree (paramType);
+    child.setProperty (idKey, id, nullptr);
+    state.addChild (child, index, nullptr);
+    return child;
+}
+
 template <typename Function>
 void forEachParam (juce::ValueTree& state, const char* id, Function&& apply)
 {
@@ -337,6 +357,17 @@ void StateMigration::migrate (juce::ValueTree& state, SessionSettings& config)
             config.algorithm = incrementedSaturating (config.algorithm);
         state.setProperty (configAlgorithmKey, config.algorithm, nullptr);
     }
+
+    if (v <= 23)
+    {
+        // Sessions from before head tracking face straight ahead, whatever the listener
+        // parameters held before the restore.
+        for (const char* id : ParamIDs::listenerIds)
+        {
+            auto child = findOrAddParam (state, id);
+            writeValue (child, 0.0f);
+        }
+    }
 }
 
 void StateMigration::normaliseParameterValues (juce::ValueTree& state)
@@ -359,14 +390,7 @@ void StateMigration::restoreEarlierDefaults (juce::ValueTree& state)
     // Every earlier build started an object's azimuth at 0 when the state held no value for it.
     for (int object = 0; object < ParamIDs::numObjects; ++object)
     {
-        const auto id = ParamIDs::objectParam (object, ParamIDs::azimuth);
-        auto child = state.getChildWithProperty (idKey, id);
-        if (! child.isValid())
-        {
-            child = juce::ValueTree (paramType);
-            child.setProperty (idKey, id, nullptr);
-            state.appendChild (child, nullptr);
-        }
+        auto child = findOrAddParam (state, ParamIDs::objectParam (object, ParamIDs::azimuth));
         if (! child.hasProperty (valueKey))
             writeValue (child, 0.0f);
     }

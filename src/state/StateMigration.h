@@ -4,14 +4,14 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// Brings a restored state tree from any earlier layout (versions 0 to 22) to the current
+// Brings a restored state tree from any earlier layout (versions 0 to 23) to the current
 // one. Older versions kept the configuration as parameters, had one global trajectory and
 // used shorter or differently ordered choice lists; each step remaps the stored values so
 // that a saved project sounds the same after an update.
 class StateMigration
 {
 public:
-    static constexpr int currentVersion = 23;
+    static constexpr int currentVersion = 24;
 
     // Every step is chosen by the version stored in the tree, not by the version an earlier
     // step wrote. config holds the processor's current values on entry; it receives the

@@ -39,4 +39,7 @@ void ParameterCache::bind (juce::AudioProcessorValueTreeState& state)
     outputGain = raw (P::outputGain);
     for (size_t t = 0; t < globalOffsets.size(); ++t)
         globalOffsets[t] = raw (P::globalOffsetIds[t]);
+    listenerYaw = raw (P::listenerYaw);
+    listenerPitch = raw (P::listenerPitch);
+    listenerRoll = raw (P::listenerRoll);
 }

@@ -46,6 +46,9 @@ struct ParameterCache
     std::atomic<float>* inputGain = nullptr;
     std::atomic<float>* outputGain = nullptr;
     std::array<std::atomic<float>*, std::size (ParamIDs::globalOffsetIds)> globalOffsets {};
+    std::atomic<float>* listenerYaw = nullptr;
+    std::atomic<float>* listenerPitch = nullptr;
+    std::atomic<float>* listenerRoll = nullptr;
 
     void bind (juce::AudioProcessorValueTreeState& state);
 

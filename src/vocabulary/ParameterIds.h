@@ -29,6 +29,11 @@ inline constexpr const char* globalTapPitch = "globalTapPitch";
 inline constexpr const char* globalTapDoppler = "globalTapDoppler";
 inline constexpr const char* globalTapSpeed = "globalTapSpeed";
 
+// The listener's head orientation, degrees; appended after the objects' parameters.
+inline constexpr const char* listenerYaw = "listenerYaw";
+inline constexpr const char* listenerPitch = "listenerPitch";
+inline constexpr const char* listenerRoll = "listenerRoll";
+
 // Per-object parameter names, in layout order (offset k = 0..9).
 inline constexpr const char* enabled = "enabled";
 inline constexpr const char* azimuth = "azimuth";
@@ -44,7 +49,8 @@ inline constexpr const char* inputChannel = "inputChannel";
 inline constexpr int numObjects = 12;
 inline constexpr int numGlobalParameters = 23;
 inline constexpr int numPerObjectParameters = 10;
-inline constexpr int numParameters = numGlobalParameters + numObjects * numPerObjectParameters;
+inline constexpr int numListenerParameters = 3;
+inline constexpr int numParameters = numGlobalParameters + numObjects * numPerObjectParameters + numListenerParameters;
 
 inline constexpr const char* perObjectNames[numPerObjectParameters] = {
     enabled,         azimuth,         elevation,           distance,    dopplerAmount, pitchShift,
@@ -54,6 +60,9 @@ inline constexpr const char* perObjectNames[numPerObjectParameters] = {
 // The six global offsets, in this order (azimuth, elevation, distance, pitch, Doppler, speed).
 inline constexpr const char* globalOffsetIds[6] = { globalTapAzimuth, globalTapElevation, globalTapDistance,
                                                     globalTapPitch,   globalTapDoppler,   globalTapSpeed };
+
+// The listener's parameters, in layout order (yaw, pitch, roll).
+inline constexpr const char* listenerIds[numListenerParameters] = { listenerYaw, listenerPitch, listenerRoll };
 
 // "object" + (objectIndex + 1) + "_" + name, for objectIndex 0..11.
 inline juce::String objectParam (int objectIndex, const char* name)

@@ -189,6 +189,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout build (bool isAbletonLive, U
         b.addChoice (id (P::inputChannel), ver (9), name ("Input Channel"), inputChannelNames(), true);
     }
 
+    // Head tracking turns the whole scene; appended so that stored sessions and host indices of
+    // every earlier parameter stay valid.
+    b.addFloat (P::listenerYaw, 25, "Listener Yaw", Range (-180.0f, 180.0f, 0.1f, 1.0f), 0.0f, {},
+                rule (U::degrees, T::degrees));
+    b.addFloat (P::listenerPitch, 26, "Listener Pitch", Range (-90.0f, 90.0f, 0.1f, 1.0f), 0.0f, {},
+                rule (U::degrees, T::degrees));
+    b.addFloat (P::listenerRoll, 27, "Listener Roll", Range (-180.0f, 180.0f, 0.1f, 1.0f), 0.0f, {},
+                rule (U::degrees, T::degrees));
+
     return std::move (b.layout);
 }
 } // namespace

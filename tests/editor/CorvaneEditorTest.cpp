@@ -6,6 +6,7 @@
 #include "editor/CorvaneEditor.h"
 #include "editor/ObjectColours.h"
 #include "plugin/PluginProcessor.h"
+#include "spatial/BinauralRenderer.h"
 
 #include <memory>
 
@@ -727,4 +728,40 @@ TEST_F (CorvaneEditorTest, OutputFormatFallsBackToWhatTheHostBusCarries)
         EXPECT_EQ (processor.getSession().getActiveOutputFormat(), (int) c.expected)
             << c.hostChannels << " " << c.itemId;
     }
+}
+
+TEST_F (CorvaneEditorTest, TheProfileMenuLoadsASofaFileAndShowsWhyOneIsRefused)
+{
+    auto& box = editor->getProfileBox();
+    ASSERT_EQ (box.getNumItems(), 8);
+    EXPECT_EQ (box.getItemText (6), "Custom SOFA");
+    EXPECT_EQ (box.getItemText (7), juce::String::fromUTF8 ("Load SOFA file\xe2\x80\xa6"));
+    EXPECT_EQ (box.getItemId (7), CorvaneEditor::loadSofaItemId);
+
+    // The menu follows the session. (Choosing the last item opens the system's file chooser,
+    // which a test cannot drive; the chooser hands its file to loadSofaFile.)
+    processor.getSession().setHrtfProfile (2);
+    editor->timerCallback();
+    EXPECT_EQ (box.getSelectedId(), 3);
+
+    const auto folder = juce::File::createTempFile ("sofa-editor");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto notSofa = folder.getChildFile ("notes.sofa");
+    ASSERT_TRUE (notSofa.replaceWithText ("not a SOFA file"));
+    editor->loadSofaFile (notSofa);
+    EXPECT_EQ (processor.getSession().getSettings().hrtfProfile, 2);
+    ASSERT_NE (editor->getHrtfNoticeBubble(), nullptr);
+    EXPECT_TRUE (editor->getHrtfNoticeBubble()->isVisible());
+    EXPECT_TRUE (box.getTooltip().contains ("not a whole SOFA file")) << box.getTooltip();
+
+    // A set the built-in profile 3 holds, as a user's file, loads and is selected.
+    int size = 0;
+    const char* data = BinauralRenderer::profileData (3, size);
+    const auto precise = folder.getChildFile ("precise.sofa");
+    ASSERT_TRUE (precise.replaceWithData (data, (size_t) size));
+    editor->loadSofaFile (precise);
+    EXPECT_EQ (box.getSelectedId(), 7);
+    EXPECT_EQ (box.getTooltip(), "");
+    EXPECT_EQ (editor->getHrtfNoticeBubble(), nullptr);
+    folder.deleteRecursively();
 }

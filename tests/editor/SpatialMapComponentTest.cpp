@@ -431,3 +431,20 @@ TEST (SpatialMapSnapshots, RendersShapesWithActivityToPngs)
         EXPECT_GT (file.getSize(), 10000) << file.getFullPathName();
     }
 }
+
+TEST (SpatialMapGeometry, TheListenersNosePointsWhereTheHeadFaces)
+{
+    // Front is up and left is left on the map.
+    struct Case
+    {
+        float yaw;
+        float dx, dy; // unit direction on the screen
+    };
+    for (const Case c : { Case { 0.0f, 0.0f, -1.0f }, Case { 90.0f, -1.0f, 0.0f }, Case { -90.0f, 1.0f, 0.0f },
+                          Case { 180.0f, 0.0f, 1.0f } })
+    {
+        const auto tip = Map::facingTip (c.yaw, (float) mapWidth, (float) mapHeight) - mapCentre;
+        EXPECT_NEAR (tip.x, 16.0f * c.dx, 1.0e-3f) << c.yaw;
+        EXPECT_NEAR (tip.y, 16.0f * c.dy, 1.0e-3f) << c.yaw;
+    }
+}

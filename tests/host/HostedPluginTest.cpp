@@ -139,14 +139,21 @@ TEST_P (HostedPlugin, ExposesAllParametersWithTheirNames)
     for (auto* param : params)
         if (param->getName (100) != "Program" && param->getName (100) != "Bypass")
             ++own;
-    EXPECT_EQ (own, 143);
-    EXPECT_LE (params.size(), 145);
-    for (const auto* name : { "Delay Time", "Delay Sync", "Feedback", "Dry/Wet", "Global Tap Speed", "Tap 01 On",
-                              "Tap 01 Azimuth", "Tap 09 Pitch Shift", "Tap 12 Input Channel" })
+    EXPECT_EQ (own, 146);
+    EXPECT_LE (params.size(), 148);
+    for (const auto* name :
+         { "Delay Time", "Delay Sync", "Feedback", "Dry/Wet", "Global Tap Speed", "Tap 01 On", "Tap 01 Azimuth",
+           "Tap 09 Pitch Shift", "Tap 12 Input Channel", "Listener Yaw", "Listener Pitch", "Listener Roll" })
         EXPECT_NE (findParameter (*plugin, name), nullptr) << name;
-    // VST3 keeps the plug-in's parameter order; the LV2 host lists ports its own way.
+    // VST3 keeps the plug-in's parameter order, the listener's after every earlier one; the LV2
+    // host lists ports its own way.
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (params[0]->getName (100), "Delay Time");
+        EXPECT_EQ (params[142]->getName (100), "Tap 12 Input Channel");
+        EXPECT_EQ (params[143]->getName (100), "Listener Yaw");
+        EXPECT_EQ (params[145]->getName (100), "Listener Roll");
+    }
 }
 
 namespace
@@ -456,7 +463,7 @@ TEST (HostedPluginConfiguration, SurvivesAVst3SaveAndRestore)
     source->getStateInformation (saved);
     Vst3ComponentState state (saved);
     ASSERT_NE (state.pluginXml, nullptr);
-    EXPECT_EQ (state.pluginXml->getIntAttribute ("pluginStateVersion"), 23);
+    EXPECT_EQ (state.pluginXml->getIntAttribute ("pluginStateVersion"), 24);
 
     auto edited = *state.pluginXml;
     edited.setAttribute ("configAlgorithm", 4);

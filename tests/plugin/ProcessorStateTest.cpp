@@ -85,7 +85,7 @@ TEST (ProcessorState, RoundTripsEveryParameterAndField)
     setEveryParameterAwayFromItsDefault (source, rng);
     setEveryFieldAwayFromItsDefault (source);
     const auto expected = testutils::realValues (source);
-    ASSERT_EQ (expected.size(), 143u);
+    ASSERT_EQ (expected.size(), (size_t) ParamIDs::numParameters);
 
     CorvaneProcessor target;
     restore (target, save (source));
@@ -122,16 +122,25 @@ TEST (ProcessorState, WritesTheRootAttributesInOrderAndAgainAfterARestore)
                                             "configOutputFormat", "configInputFormat", "oscReceiveEnabled",
                                             "oscReceivePort",     "globalDrawerOpen",  "currentPresetIndex",
                                             "oscSendEnabled",     "oscSendPort",       "oscSendIP" };
-    const juce::StringArray expectedValues {
-        "23", "9", "4", "17", "0", "1", "9001", "1", "42", "1", "9002", "127.0.0.7"
-    };
+    const juce::StringArray expectedValues { juce::String (StateMigration::currentVersion),
+                                             "9",
+                                             "4",
+                                             "17",
+                                             "0",
+                                             "1",
+                                             "9001",
+                                             "1",
+                                             "42",
+                                             "1",
+                                             "9002",
+                                             "127.0.0.7" };
     ASSERT_EQ (first->getNumAttributes(), expectedNames.size());
     for (int i = 0; i < expectedNames.size(); ++i)
     {
         EXPECT_EQ (first->getAttributeName (i), expectedNames[i]);
         EXPECT_EQ (first->getAttributeValue (i), expectedValues[i]) << expectedNames[i];
     }
-    EXPECT_EQ (first->getNumChildElements(), 143);
+    EXPECT_EQ (first->getNumChildElements(), ParamIDs::numParameters);
 
     CorvaneProcessor target;
     restore (target, save (source));
@@ -186,8 +195,9 @@ TEST (ProcessorState, MirrorsTakeTheRestoredGlobalOffsetValues)
 }
 
 // A state saved by corvane-render before the configuration moved into the session model,
-// made with the settings below. It restores to the same session, writes back byte for byte,
-// and sounds as the same settings made directly.
+// made with the settings below. It restores to the same session, writes back as stored but
+// for this build's version and the listener facing ahead, and sounds as the same settings
+// made directly.
 TEST (ProcessorState, AStateFromAnEarlierBuildRestoresTheSameSessionAndSound)
 {
     const TemporaryHome home;
@@ -228,8 +238,29 @@ TEST (ProcessorState, AStateFromAnEarlierBuildRestoresTheSameSessionAndSound)
     restore (restored, stored);
     EXPECT_EQ (restored.getSession().getSettings(), session.getSettings());
     EXPECT_EQ (testutils::realValues (restored), testutils::realValues (direct));
-    EXPECT_EQ (save (restored), stored);
-    EXPECT_EQ (save (direct), stored);
+    auto expected = StateBlock::read (stored.getData(), (int) stored.getSize(), "Parameters");
+    ASSERT_NE (expected, nullptr);
+    expected->setAttribute ("pluginStateVersion", StateMigration::currentVersion);
+    for (const char* id : ParamIDs::listenerIds)
+    {
+        // In the parameter tree's order of ids.
+        auto* listener = new juce::XmlElement ("PARAM");
+        listener->setAttribute ("id", id);
+        listener->setAttribute ("value", 0.0);
+        int index = 0;
+        while (index < expected->getNumChildElements() &&
+               expected->getChildElement (index)->getStringAttribute ("id").compare (id) < 0)
+            ++index;
+        expected->insertChildElement (listener, index);
+    }
+    for (auto* p : { &restored, &direct })
+    {
+        const auto block = save (*p);
+        const auto written = StateBlock::read (block.getData(), (int) block.getSize(), "Parameters");
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (written->toString(), expected->toString());
+    }
+    EXPECT_EQ (save (restored), save (direct));
 
     juce::AudioBuffer<float> input (2, 24000);
     juce::Random rng (7);

@@ -1,4 +1,5 @@
 #include "TestFolder.h"
+#include "TestSofaSets.h"
 #include "state/StateBlock.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +344,34 @@ const std::vector<FailureCase> failureCases {
       { "--state", "@folder", "@in.wav", "@out.wav" },
       1,
       "a folder" },
+    { "HrtfFileCutShort",
+      [] (RenderFailures& t) {
+          testsofa::write (t.dir.getChildFile ("whole.sofa"), testsofa::makeSet ({}));
+          juce::MemoryBlock whole;
+          t.dir.getChildFile ("whole.sofa").loadFileAsData (whole);
+          t.write ("cut.sofa", juce::MemoryBlock (whole.getData(), whole.getSize() / 2));
+      },
+      { "--hrtf-file", "@cut.sofa", "@in.wav", "@out.wav" },
+      1,
+      "not a whole SOFA file" },
+    { "HrtfFileOfAnotherConvention",
+      [] (RenderFailures& t) {
+          testsofa::write (t.dir.getChildFile ("general.sofa"), testsofa::makeSet ({}));
+          testsofa::rewriteAttribute (t.dir.getChildFile ("general.sofa"), "SOFAConventions", "GeneralFIR");
+      },
+      { "--hrtf-file", "@general.sofa", "@in.wav", "@out.wav" },
+      1,
+      "not a SimpleFreeFieldHRIR set" },
+    { "HrtfFileFromAFifo",
+      [] (RenderFailures& t) { ASSERT_EQ (mkfifo (t.path ("fifo.sofa").toRawUTF8(), 0644), 0); },
+      { "--hrtf-file", "@fifo.sofa", "@in.wav", "@out.wav" },
+      1,
+      "a FIFO" },
+    { "HrtfFileFromADevice",
+      [] (RenderFailures&) {},
+      { "--hrtf-file", "/dev/zero", "@in.wav", "@out.wav" },
+      1,
+      "a device" },
     { "StateTooLarge",
       [] (RenderFailures& t) {
           t.write ("big.state", juce::MemoryBlock ((size_t) StateBlock::maxTextBytes + 10, true));

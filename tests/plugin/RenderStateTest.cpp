@@ -1,9 +1,14 @@
 #include "TestFolder.h"
 #include "plugin/PluginProcessor.h"
+#include "spatial/BinauralRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -56,6 +61,18 @@ protected:
         for (const auto& r : ranges)
             peaks.push_back (std::max (std::abs (r.getStart()), std::abs (r.getEnd())));
         return peaks;
+    }
+
+    juce::AudioBuffer<float> samplesOf (const char* name) const
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (dir.getChildFile (name).createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        return samples;
     }
 
     juce::File dir;
@@ -123,3 +140,31 @@ TEST_F (RenderState, UnreadableStateFileIsAnIoError)
     EXPECT_FALSE (dir.getChildFile ("out.wav").exists());
 }
 } // namespace
+
+TEST_F (RenderState, AnHrtfFileRendersAsTheSameSetBuiltIn)
+{
+    // Profile 3's embedded set, as a user's file: the custom profile takes the same path.
+    int size = 0;
+    const char* data = BinauralRenderer::profileData (3, size);
+    ASSERT_NE (data, nullptr);
+    ASSERT_TRUE (dir.getChildFile ("precise.sofa").replaceWithData (data, (size_t) size));
+
+    ASSERT_EQ (render ({ "--output-format", "0", "--hrtf-profile", "3", path ("in.wav"), path ("builtin.wav") }), 0);
+    ASSERT_EQ (render ({ "--output-format", "0", "--hrtf-file", path ("precise.sofa"), path ("in.wav"),
+                         path ("custom.wav"), "--save-state", path ("custom.state") }),
+               0);
+
+    const auto builtin = samplesOf ("builtin.wav"), custom = samplesOf ("custom.wav");
+    ASSERT_EQ (builtin.getNumChannels(), 2);
+    ASSERT_EQ (custom.getNumSamples(), builtin.getNumSamples());
+    float largest = 0.0f, loudest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < builtin.getNumSamples(); ++n)
+        {
+            largest = std::max (largest, std::abs (custom.getSample (ch, n) - builtin.getSample (ch, n)));
+            loudest = std::max (loudest, std::abs (builtin.getSample (ch, n)));
+        }
+    EXPECT_LT (largest, 1.0e-5f);
+    EXPECT_GT (loudest, 0.01f);
+    std::cout << "[ custom vs built-in ] largest difference " << largest << std::endl;
+}

@@ -154,8 +154,10 @@ TEST (BinauralRendererLoad, SimpleAndOutOfRangeProfiles)
     EXPECT_FALSE (renderer.loadProfile (-7));
     EXPECT_EQ (renderer.getLoadedProfile(), 0);
 
-    // Values above the table clamp to its last profile.
-    EXPECT_TRUE (renderer.loadProfile (1000));
+    // Values above the table clamp to the custom profile, which has no embedded set.
+    EXPECT_FALSE (renderer.loadProfile (1000));
+    EXPECT_EQ (renderer.getLoadedProfile(), 0);
+    EXPECT_TRUE (renderer.loadProfile (5));
     EXPECT_EQ (renderer.getLoadedProfile(), 5);
 }
 
@@ -469,7 +471,7 @@ TEST (BinauralRendererPair, ProfileRequestsAreClampedAndPrepareReloads)
 {
     PairRig rig;
     rig.runBlock (42);
-    EXPECT_EQ (rig.pair.getRequestedProfile(), 5);
+    EXPECT_EQ (rig.pair.getRequestedProfile(), BinauralRenderer::customProfile);
     rig.runBlock (-3);
     EXPECT_EQ (rig.pair.getRequestedProfile(), 0);
 

@@ -266,3 +266,57 @@ TEST (ObjectRenderer, OnlyActiveObjectsSoundAndOnlyExistingChannelsAreWritten)
         EXPECT_NEAR (rig.out (0, block - 1), distanceGain (0.5f), 1.0e-5f);
     }
 }
+
+TEST (ObjectRenderer, TheListenersHeadTurnsEveryOutputFamily)
+{
+    // An object in the room heard by a turned head renders exactly as the same object placed
+    // where the head hears it (closed forms) with the head facing ahead.
+    struct Turn
+    {
+        float yaw, pitch, roll;           // degrees
+        float azimuth, elevation;         // the object in the room
+        float headAzimuth, headElevation; // where the head hears it
+    };
+    const Turn turns[] = {
+        { 90, 0, 0, 0, 0, -90, 0 },   { -60, 0, 0, 30, 15, 90, 15 }, { 0, 30, 0, 0, 10, 0, -20 },
+        { 0, 0, 30, 90, 0, 90, -30 }, { 90, 30, 0, 90, 0, 0, -30 },  { -45, 0, 20, -135, 0, -90, 20 },
+    };
+    const StageSetup setups[] = {
+        { "parametric binaural", OutputFormat::binaural, 2, 1, 0, Branch::binaural },
+        { "HRTF binaural", OutputFormat::binaural, 2, 1, 5, Branch::binaural },
+        { "equal power", OutputFormat::stereo, 2, 7, 0, Branch::stereo },
+        { "quad VBAP", OutputFormat::quadraphonic, 4, 5, 0, Branch::speakers },
+        { "7.1.4 VBAP", OutputFormat::atmos714, 12, 5, 0, Branch::speakers },
+        { "third order", OutputFormat::ambisonic3, 16, 5, 0, Branch::ambisonic },
+    };
+    const auto signal = signaltest::randomSignal (4 * block, 5);
+
+    for (const auto& setup : setups)
+        for (const auto& t : turns)
+        {
+            SCOPED_TRACE (testing::Message() << setup.name << ", head " << t.yaw << "/" << t.pitch << "/" << t.roll);
+            StageRig turned (setup.format, setup.channels), ahead (setup.format, setup.channels);
+            turned.place (2, t.azimuth, t.elevation, 0.4f);
+            turned.frame.listener = ListenerRotation::fromAngles ({ deg (t.yaw), deg (t.pitch), deg (t.roll) });
+            ahead.place (2, t.headAzimuth, t.headElevation, 0.4f);
+            loadProfile (turned, setup);
+            loadProfile (ahead, setup);
+
+            float peak = 0.0f;
+            for (int b = 0; b < 4; ++b)
+            {
+                turned.setSignal (2, signal.data() + b * block);
+                ahead.setSignal (2, signal.data() + b * block);
+                EXPECT_EQ (turned.render (setup.algorithm, setup.hrtfProfile), setup.branch);
+                ahead.render (setup.algorithm, setup.hrtfProfile);
+                for (int ch = 0; ch < setup.channels; ++ch)
+                    for (int n = 0; n < block; ++n)
+                    {
+                        ASSERT_NEAR (turned.out (ch, n), ahead.out (ch, n), 2.0e-5f)
+                            << "block " << b << ", channel " << ch << ", sample " << n;
+                        peak = std::max (peak, std::abs (ahead.out (ch, n)));
+                    }
+            }
+            EXPECT_GT (peak, 0.01f);
+        }
+}

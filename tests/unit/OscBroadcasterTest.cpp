@@ -75,6 +75,9 @@ TEST_F (OscBroadcasterTest, FirstBroadcastSendsEverythingThatDiffersFromTheStart
                                      0,   0, 0, 0,    0,    0,  0,     0,     0, 0,    0, 0 };
     for (size_t k = 0; k < std::size (globalOrder); ++k)
         expected.add (juce::String ("/crv/global/") + globalOrder[k] + " " + juce::String (globalDefaults[k]));
+    // The listener faces ahead, which differs from the start value too.
+    for (const char* axis : { "yaw", "pitch", "roll" })
+        expected.add (juce::String ("/crv/listener/") + axis + " 0");
 
     EXPECT_EQ (sent.joinIntoString ("\n"), expected.joinIntoString ("\n"));
     EXPECT_TRUE (take().isEmpty());
@@ -155,6 +158,15 @@ TEST_F (OscBroadcasterTest, ObjectParametersAndGlobalsFollowTheirOrder)
                "/crv/global/delaytime 120, /crv/global/syncmode 1, /crv/global/tapspeed 1.5");
 }
 
+TEST_F (OscBroadcasterTest, TheListenersHeadIsSentPerAxis)
+{
+    take();
+    processor.set (ParamIDs::listenerRoll, -12.5f);
+    processor.set (ParamIDs::listenerYaw, 90.0f);
+    EXPECT_EQ (take().joinIntoString (", "), "/crv/listener/yaw 90, /crv/listener/roll -12.5");
+    EXPECT_TRUE (take().isEmpty());
+}
+
 TEST_F (OscBroadcasterTest, RequestedOutputFormatIsSentOnceAsAFloat)
 {
     take();
@@ -193,7 +205,7 @@ TEST_F (OscBroadcasterTest, LibloSeesABroadcastEverySecondTick)
     broadcaster.setEnabled (true);
     ASSERT_TRUE (broadcaster.isConnected());
 
-    constexpr int firstBroadcastSize = 4 + 16 + 24;
+    constexpr int firstBroadcastSize = 4 + 16 + 24 + 3;
     broadcaster.tick();
     juce::Thread::sleep (150);
     EXPECT_TRUE (dump.lines().isEmpty());
@@ -204,7 +216,8 @@ TEST_F (OscBroadcasterTest, LibloSeesABroadcastEverySecondTick)
     EXPECT_EQ (lines[0], "/adm/obj/1/aed fff -45.000000 0.000000 0.500000");
     EXPECT_EQ (lines[4], "/crv/obj/1/enabled f 1.000000");
     EXPECT_TRUE (lines.contains ("/crv/global/outputformat f 0.000000"));
-    EXPECT_EQ (lines[firstBroadcastSize - 1], "/crv/global/tapspeed f 0.000000");
+    EXPECT_EQ (lines[firstBroadcastSize - 4], "/crv/global/tapspeed f 0.000000");
+    EXPECT_EQ (lines[firstBroadcastSize - 1], "/crv/listener/roll f 0.000000");
 
     processor.set (ParamIDs::feedback, 0.5f);
     requestedFormat = 3;

@@ -124,6 +124,16 @@ TEST_F (OscControllerTest, MessagesFromLibloChangeExactlyTheirParameters)
         { "infinite x", { "/adm/obj/1/x", "f", "-inf" }, {} },
         { "NaN global", { "/crv/global/drywet", "f", "nan" }, {} },
         { "infinite Number", { "/crv/obj/3/enabled", "f", "inf" }, {} },
+        { "listener yaw", { "/crv/listener/yaw", "f", "90" }, { { "listenerYaw", 90 } } },
+        { "listener pitch as int", { "/crv/listener/pitch", "i", "-30" }, { { "listenerPitch", -30 } } },
+        { "listener ypr",
+          { "/crv/listener/ypr", "fff", "45", "10", "-5" },
+          { { "listenerYaw", 45 }, { "listenerPitch", 10 }, { "listenerRoll", -5 } } },
+        { "listener ypr with a NaN is ignored", { "/crv/listener/ypr", "fff", "45", "nan", "-5" }, {} },
+        { "listener quaternion",
+          { "/crv/listener/quat", "ffff", "0.70710677", "0", "0", "0.70710677" },
+          { { "listenerYaw", 90 }, { "listenerPitch", 0 }, { "listenerRoll", 0 } } },
+        { "listener quaternion of no length is ignored", { "/crv/listener/quat", "ffff", "0", "0", "0", "0" }, {} },
     };
 
     const int port = startReceiving();

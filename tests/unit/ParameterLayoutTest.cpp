@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 juce::RangedAudioParameter& param (const juce::AudioProcessor& p, int index)
@@ -47,6 +50,15 @@ const GlobalRow globals[] = {
     { "globalTapSpeed", 24, "Global Tap Speed", -5, 5, 0.01f, 1, 0, "Hz", true },
 };
 
+// After the objects' parameters, so that every earlier index stays where hosts stored it.
+const GlobalRow listeners[] = {
+    { "listenerYaw", 25, "Listener Yaw", -180, 180, 0.1f, 1, 0, "", false },
+    { "listenerPitch", 26, "Listener Pitch", -90, 90, 0.1f, 1, 0, "", false },
+    { "listenerRoll", 27, "Listener Roll", -180, 180, 0.1f, 1, 0, "", false },
+};
+constexpr int firstListenerIndex =
+    ParamIDs::numGlobalParameters + ParamIDs::numObjects * ParamIDs::numPerObjectParameters;
+
 struct ObjectRow
 {
     const char* name;
@@ -72,16 +84,22 @@ const ObjectRow objectRows[] = {
 };
 } // namespace
 
-TEST (ParameterLayout, GlobalParametersInOrder)
+TEST (ParameterLayout, GlobalAndListenerParametersInOrder)
 {
     ParameterTreeProcessor tree;
     const auto& p = tree;
     ASSERT_EQ (p.getParameters().size(), ParamIDs::numParameters);
 
+    std::vector<std::pair<int, GlobalRow>> rows;
     for (int i = 0; i < (int) std::size (globals); ++i)
+        rows.emplace_back (i, globals[i]);
+    for (int k = 0; k < (int) std::size (listeners); ++k)
+        rows.emplace_back (firstListenerIndex + k, listeners[k]);
+    ASSERT_EQ (firstListenerIndex + (int) std::size (listeners), ParamIDs::numParameters);
+
+    for (const auto& [index, row] : rows)
     {
-        const auto& row = globals[i];
-        auto& param = ::param (p, i);
+        auto& param = ::param (p, index);
         SCOPED_TRACE (row.id);
         EXPECT_EQ (param.getParameterID(), row.id);
         EXPECT_EQ (param.getVersionHint(), row.version);
@@ -154,8 +172,9 @@ TEST (ParameterLayout, AutomationFlagOnlyInLive)
         for (int i = 0; i < ParamIDs::numParameters; ++i)
         {
             auto& param = ::param (tree, i);
-            const bool expectRestricted = i < ParamIDs::numGlobalParameters
-                ? globals[i].liveRestricted
+            const bool expectRestricted = i < ParamIDs::numGlobalParameters ? globals[i].liveRestricted
+                : i >= firstListenerIndex
+                ? listeners[i - firstListenerIndex].liveRestricted
                 : objectRows[(i - ParamIDs::numGlobalParameters) % ParamIDs::numPerObjectParameters].liveRestricted;
             EXPECT_EQ (param.isAutomatable(), ! (ableton && expectRestricted)) << param.getParameterID();
             if (! param.isAutomatable())

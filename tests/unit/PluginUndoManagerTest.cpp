@@ -2,6 +2,7 @@
 
 #include "ParameterTreeProcessor.h"
 #include "state/PluginUndoManager.h"
+#include "vocabulary/ParameterIds.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ TEST_F (PluginUndoManagerTest, SnapshotsAreWholeCopiesOfTheStateWithTheirName)
 
     const auto snapshot = history.getSnapshot (0);
     EXPECT_EQ (snapshot.getType().toString(), "Parameters");
-    EXPECT_EQ (snapshot.getNumChildren(), 144);
+    EXPECT_EQ (snapshot.getNumChildren(), ParamIDs::numParameters + 1);
     EXPECT_NEAR ((float) snapshot.getChildWithProperty ("id", "feedback").getProperty ("value"), 0.6f, 1.0e-6f);
     EXPECT_EQ ((int) snapshot.getChildWithName ("Session").getProperty ("configAlgorithm"), 3);
     ASSERT_EQ (snapshot.getNumProperties(), 1);

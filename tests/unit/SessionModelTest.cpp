@@ -2,6 +2,7 @@
 #include "HostNoticeCounter.h"
 #include "MessageQueue.h"
 #include "ParameterTreeProcessor.h"
+#include "spatial/BinauralProfiles.h"
 #include "state/StateKeys.h"
 #include "vocabulary/ParameterIds.h"
 
@@ -35,7 +36,7 @@ TEST_F (SessionModelTest, StartsWithTheDefaultsAsAChildOfTheParameterState)
     EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), 1);
     EXPECT_EQ ((int) child().getProperty (StateKeys::inputFormat), 1);
     // The parameters are still all there, and only they are parameters.
-    EXPECT_EQ (processor.tree.state.getNumChildren(), 144);
+    EXPECT_EQ (processor.tree.state.getNumChildren(), ParamIDs::numParameters + 1);
 }
 
 TEST_F (SessionModelTest, SettersClampOnceAndEveryCopyHoldsTheClampedValue)
@@ -53,7 +54,9 @@ TEST_F (SessionModelTest, SettersClampOnceAndEveryCopyHoldsTheClampedValue)
         { &SessionModel::setAlgorithm, 12, &SessionSettings::algorithm, StateKeys::algorithm, 11 },
         { &SessionModel::setAlgorithm, -3, &SessionSettings::algorithm, StateKeys::algorithm, 0 },
         { &SessionModel::setHrtfProfile, 5, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, 5 },
-        { &SessionModel::setHrtfProfile, 99, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, 5 },
+        { &SessionModel::setHrtfProfile, customHrtfProfile, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile,
+          customHrtfProfile },
+        { &SessionModel::setHrtfProfile, 99, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, customHrtfProfile },
         { &SessionModel::setOutputFormat, 22, &SessionSettings::outputFormat, StateKeys::outputFormat, 22 },
         { &SessionModel::setOutputFormat, 1000, &SessionSettings::outputFormat, StateKeys::outputFormat, 22 },
         { &SessionModel::setOutputFormat, -1, &SessionSettings::outputFormat, StateKeys::outputFormat, 0 },
@@ -96,8 +99,8 @@ TEST_F (SessionModelTest, EveryChangeIsPublishedRequestsOneHostNoticeAndTellsOwn
 
     // A write to the child itself (not through a setter) is held to the same rules.
     child().setProperty (StateKeys::hrtfProfile, 40, nullptr);
-    EXPECT_EQ (session.getSettings().hrtfProfile, 5);
-    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), 5);
+    EXPECT_EQ (session.getSettings().hrtfProfile, customHrtfProfile);
+    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), customHrtfProfile);
     EXPECT_TRUE (session.takeHostNotificationRequest());
     session.removeListener (&listener);
 }
@@ -236,12 +239,12 @@ TEST_F (SessionModelTest, HostStateCarriesTheSessionAsRootAttributesInTheirOrder
     auto state = processor.tree.copyState();
     session.writeHostState (state, { true, 9000, false, 9100, "10.0.0.2" });
     EXPECT_FALSE (state.getChildWithName (SessionModel::treeType).isValid());
-    EXPECT_EQ (state.getNumChildren(), 143);
+    EXPECT_EQ (state.getNumChildren(), ParamIDs::numParameters);
 
     const char* names[] = { "pluginStateVersion", "configAlgorithm",   "configHrtfProfile", "configOutputFormat",
                             "configInputFormat",  "oscReceiveEnabled", "oscReceivePort",    "globalDrawerOpen",
                             "currentPresetIndex", "oscSendEnabled",    "oscSendPort",       "oscSendIP" };
-    const juce::var values[] = { 23, 9, 2, 1, 0, true, 9000, true, 33, false, 9100, "10.0.0.2" };
+    const juce::var values[] = { 24, 9, 2, 1, 0, true, 9000, true, 33, false, 9100, "10.0.0.2" };
     ASSERT_EQ (state.getNumProperties(), 12);
     for (int i = 0; i < 12; ++i)
     {

@@ -1,4 +1,5 @@
 #include "spatial/SofaFileCheck.h"
+#include "spatial/BinauralProfiles.h"
 #include "spatial/BinauralRenderer.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 
 TEST (SofaFileCheck, AcceptsEveryEmbeddedSetAndRefusesTruncatedCopies)
 {
-    for (int profile = 1; profile < BinauralRenderer::numProfiles; ++profile)
+    for (int profile = 1; profile <= numBinauralProfiles; ++profile)
     {
         SCOPED_TRACE (profile);
         int size = 0;

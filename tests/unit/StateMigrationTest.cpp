@@ -235,9 +235,16 @@ const std::vector<MigrationCase> migrationCases {
       { 4, 0, 8, 1 },
       {},
       {} },
-    { "CurrentVersionRunsNoStep",
+    { "Version23FacesTheListenerAhead",
       23,
-      { { "outputFormat", 0.5f }, { "trajectoryShape", 0.4f } },
+      { { "listenerYaw", 30.0f }, { "listenerRoll", -12.0f } },
+      { { "configAlgorithm", 6 } },
+      { 6, 0, 0, 1 },
+      { { "listenerYaw", 0.0f }, { "listenerPitch", 0.0f }, { "listenerRoll", 0.0f } },
+      {} },
+    { "CurrentVersionRunsNoStep",
+      24,
+      { { "outputFormat", 0.5f }, { "trajectoryShape", 0.4f }, { "listenerYaw", 30.0f } },
       { { "configAlgorithm", 6 },
         { "configHrtfProfile", 2 },
         { "configOutputFormat", 12 },
@@ -245,10 +252,10 @@ const std::vector<MigrationCase> migrationCases {
         { "_configAlgorithm", 9 },
         { "_configOutputFormat", 3 } },
       { 6, 2, 12, 0 },
-      { { "outputFormat", 0.5f }, { "trajectoryShape", 0.4f } },
-      {} },
+      { { "outputFormat", 0.5f }, { "trajectoryShape", 0.4f }, { "listenerYaw", 30.0f } },
+      { "listenerPitch", "listenerRoll" } },
     { "CurrentVersionTakesConfigurationAsStored",
-      23,
+      24,
       {},
       { { "configAlgorithm", 99 }, { "configOutputFormat", -4 } },
       { 99, 0, -4, 1 },
@@ -294,6 +301,10 @@ TEST_P (StateMigrationTest, MigratesToTheCurrentLayout)
     {
         EXPECT_EQ ((int) state.getProperty ("configAlgorithm"), config.algorithm);
     }
+    // Every session from before head tracking restores facing straight ahead.
+    if (stored <= 23)
+        for (const char* id : { "listenerYaw", "listenerPitch", "listenerRoll" })
+            EXPECT_EQ ((float) state.getChildWithProperty ("id", id).getProperty ("value"), 0.0f) << id;
     if (stored <= 19)
     {
         EXPECT_EQ ((int) state.getProperty ("configHrtfProfile"), config.hrtfProfile);

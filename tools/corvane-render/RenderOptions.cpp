@@ -60,6 +60,7 @@ juce::String renderUsage()
            "  --channels N            host output bus width\n"
            "  --algorithm N           spatialisation algorithm (0..11)\n"
            "  --hrtf-profile N        HRTF profile (0..5)\n"
+           "  --hrtf-file FILE        HRTF set from a SOFA file (SimpleFreeFieldHRIR); selects it\n"
            "  --input-format mono|stereo\n"
            "                          mono sums a stereo input; stereo keeps left and right\n"
            "  --list-parameters       list the parameters (ID, name, range, default, value)\n"
@@ -119,6 +120,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             o.algorithm = parseInteger (arg, value(), 0, 11);
         else if (arg == "--hrtf-profile")
             o.hrtfProfile = parseInteger (arg, value(), 0, 5);
+        else if (arg == "--hrtf-file")
+            o.hrtfFilePath = value();
         else if (arg == "--input-format")
         {
             const auto v = value();

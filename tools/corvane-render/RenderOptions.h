@@ -23,6 +23,7 @@ struct RenderOptions
     std::optional<int> channels;
     std::optional<int> algorithm;
     std::optional<int> hrtfProfile;
+    juce::String hrtfFilePath; // a SOFA file for the "Custom SOFA" profile
     std::optional<int> inputFormat;
     bool listParameters = false;
     juce::String demoInputPath;

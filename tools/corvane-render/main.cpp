@@ -231,6 +231,10 @@ int run (const juce::StringArray& args)
     if (options.presetName.isNotEmpty())
         host.loadPreset (options.presetName);
     host.configure();
+    if (options.hrtfFilePath.isNotEmpty())
+        if (const auto problem = host.getProcessor().loadCustomHrtf (resolve (options.hrtfFilePath));
+            problem.isNotEmpty())
+            throw IoError { problem };
 
     if (options.listParameters)
         listParameters (host.getProcessor());
