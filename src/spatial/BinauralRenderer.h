@@ -5,6 +5,7 @@
 #include "spatial/HrirInterpolator.h"
 #include "spatial/OnsetAlignment.h"
 #include "spatial/PartitionedConvolver.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <array>
 #include <cstddef>
@@ -28,7 +29,7 @@ struct MYSOFA_EASY;
 class BinauralRenderer
 {
 public:
-    static constexpr int numSources = 12;
+    static constexpr int numSources = ParamIDs::numObjects;
     static constexpr int numProfiles = 6;              // 0 "Simple" (no data set), 1..5 measured or modelled sets
     static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses
     static constexpr int minimumScratch = 512;

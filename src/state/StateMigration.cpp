@@ -141,7 +141,7 @@ void splitGlobalTrajectory (juce::ValueTree& state)
         state.appendChild (child, nullptr);
     };
 
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= ParamIDs::numObjects; ++n)
     {
         const auto prefix = "object" + juce::String (n) + "_";
         if (shapeIndex >= 0)
