@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AlignedBuffer.h"
+#include "spatial/BinauralProfiles.h"
 #include "spatial/FrequencyDelayLine.h"
 #include "spatial/HrirInterpolator.h"
 #include "spatial/OnsetAlignment.h"
@@ -30,7 +31,8 @@ class BinauralRenderer
 {
 public:
     static constexpr int numSources = ParamIDs::numObjects;
-    static constexpr int numProfiles = 6;              // 0 "Simple" (no data set), 1..5 measured or modelled sets
+    // 0 "Simple" (no data set), then the profiles of the embedded sets.
+    static constexpr int numProfiles = numBinauralProfiles + 1;
     static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses
     static constexpr int minimumScratch = 512;
     // Longest convolution block: longer calls are convolved in pieces of this size.
