@@ -14,7 +14,7 @@ public:
     void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                        int count) const override;
     bool supportsSHDomain() const override { return true; }
-    juce::String getName() const override { return "Ambisonics (HOA)"; }
+    juce::String getName() const override { return AlgorithmNames::panners[AlgorithmNames::ambisonics]; }
 
 private:
     std::array<float, 4> weights {};
