@@ -29,14 +29,7 @@ enum FilterSwitch
     withFilter
 };
 
-const char* const classic = "Classic Delays";
-const char* const movement = "Spatial Movement";
-const char* const ambient = "Ambient + Texture";
-const char* const height = "Height + 3D";
-const char* const surround = "Surround Production";
-const char* const modulated = "Wobble + Modulated";
-const char* const experimental = "Creative + Experimental";
-const char* const rhythmic = "Rhythmic";
+using namespace FactoryCategories;
 
 struct Sync
 {
