@@ -15,10 +15,11 @@ struct SpeakerEntry
     double elevationDeg;
 };
 
-SpeakerLayout makeLayout (int numChannels, int lfeChannel, std::initializer_list<SpeakerEntry> entries)
+// The format's layout; its width is the registry's.
+SpeakerLayout makeLayout (OutputFormat format, int lfeChannel, std::initializer_list<SpeakerEntry> entries)
 {
     SpeakerLayout layout;
-    layout.numChannels = numChannels;
+    layout.numChannels = outputFormatInfo ((int) format).numChannels;
     layout.lfeChannel = lfeChannel;
     constexpr double degToRad = 3.14159265358979323846 / 180.0;
     for (const auto& e : entries)
@@ -44,13 +45,13 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
     switch (format)
     {
         case OutputFormat::quadraphonic:
-            return makeLayout (4, -1, { { 0, 45, 0 }, { 1, -45, 0 }, { 2, 135, 0 }, { 3, -135, 0 } });
+            return makeLayout (format, -1, { { 0, 45, 0 }, { 1, -45, 0 }, { 2, 135, 0 }, { 3, -135, 0 } });
         case OutputFormat::surround50:
-            return makeLayout (5, -1, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 3, 110, 0 }, { 4, -110, 0 } });
+            return makeLayout (format, -1, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 3, 110, 0 }, { 4, -110, 0 } });
         case OutputFormat::surround51:
-            return makeLayout (6, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 110, 0 }, { 5, -110, 0 } });
+            return makeLayout (format, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 110, 0 }, { 5, -110, 0 } });
         case OutputFormat::surround70:
-            return makeLayout (7, -1,
+            return makeLayout (format, -1,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -59,7 +60,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 5, 135, 0 },
                                  { 6, -135, 0 } });
         case OutputFormat::surround71:
-            return makeLayout (8, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -68,7 +69,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 6, 135, 0 },
                                  { 7, -135, 0 } });
         case OutputFormat::surround91:
-            return makeLayout (10, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -79,7 +80,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 8, 60, 0 },
                                  { 9, -60, 0 } });
         case OutputFormat::octaphonic:
-            return makeLayout (8, -1,
+            return makeLayout (format, -1,
                                { { 0, 0, 0 },
                                  { 1, -45, 0 },
                                  { 2, -90, 0 },
@@ -89,7 +90,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 6, 90, 0 },
                                  { 7, 45, 0 } });
         case OutputFormat::atmos512:
-            return makeLayout (8, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -98,7 +99,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 6, 90, 45 },
                                  { 7, -90, 45 } });
         case OutputFormat::atmos514:
-            return makeLayout (10, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -109,7 +110,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 8, 135, 45 },
                                  { 9, -135, 45 } });
         case OutputFormat::atmos712:
-            return makeLayout (10, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -120,7 +121,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 8, 90, 45 },
                                  { 9, -90, 45 } });
         case OutputFormat::atmos714:
-            return makeLayout (12, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -133,7 +134,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 10, 135, 45 },
                                  { 11, -135, 45 } });
         case OutputFormat::atmos716:
-            return makeLayout (14, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -148,7 +149,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 12, 90, 45 },
                                  { 13, -90, 45 } });
         case OutputFormat::atmos914:
-            return makeLayout (14, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -163,7 +164,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 12, 135, 45 },
                                  { 13, -135, 45 } });
         case OutputFormat::atmos916:
-            return makeLayout (16, 3,
+            return makeLayout (format, 3,
                                { { 0, 30, 0 },
                                  { 1, -30, 0 },
                                  { 2, 0, 0 },
@@ -180,7 +181,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 14, 135, 45 },
                                  { 15, -135, 45 } });
         case OutputFormat::hollowfield131:
-            return makeLayout (14, 13,
+            return makeLayout (format, 13,
                                { { 0, 0, 0 },
                                  { 1, -45, 0 },
                                  { 2, -90, 0 },
@@ -195,7 +196,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
                                  { 11, 45, 45 },
                                  { 12, 0, 90 } });
         case OutputFormat::binaural:
-        case OutputFormat::stereo: return makeLayout (2, -1, {});
+        case OutputFormat::stereo: return makeLayout (format, -1, {});
         case OutputFormat::ambisonic1:
         case OutputFormat::ambisonic2:
         case OutputFormat::ambisonic3:
@@ -203,7 +204,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
         case OutputFormat::ambisonic5:
         case OutputFormat::ambisonic6: break;
     }
-    return makeLayout (outputFormatInfo ((int) format).numChannels, -1, {});
+    return makeLayout (format, -1, {});
 }
 
 void LayoutBuilder::buildDecodeMatrix (const SpeakerLayout& layout, LayoutSlot& slot)
