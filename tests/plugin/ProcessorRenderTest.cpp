@@ -143,7 +143,7 @@ TEST (ProcessorRender, RoutingPerFormat)
         { 1, 1, Branch::stereo, nullptr, 7, 0 },
         { 1, 9, Branch::stereo, nullptr, 9, 0 },
         { 1, 40, Branch::stereo, nullptr, 11, 0 },
-        { 2, -3, Branch::speakers, "Ambisonics", 0, 0 },
+        { 2, -3, Branch::speakers, "Ambisonics (HOA)", 0, 0 },
         { 3, 1, Branch::speakers, "Constant Power", 0, 0 },
         { 12, 2, Branch::speakers, "DBAP", 0, 0 },
         { 12, 3, Branch::speakers, "KNN", 0, 0 },

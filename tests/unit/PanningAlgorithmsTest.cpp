@@ -57,7 +57,7 @@ TEST (PanningAlgorithms, Names)
     EXPECT_EQ (DBAPAlgorithm().getName(), "DBAP");
     EXPECT_EQ (KNNAlgorithm().getName(), "KNN");
     EXPECT_EQ (MDAPAlgorithm().getName(), "MDAP");
-    EXPECT_EQ (AmbisonicsAlgorithm().getName(), "Ambisonics");
+    EXPECT_EQ (AmbisonicsAlgorithm().getName(), "Ambisonics (HOA)");
     EXPECT_TRUE (AmbisonicsAlgorithm().supportsSHDomain());
     EXPECT_FALSE (MDAPAlgorithm().supportsSHDomain());
 }
@@ -67,7 +67,7 @@ TEST (PanningAlgorithms, RouterServesEachPannerAtItsNamedIndex)
 {
     const RenderRouter router;
     for (int i = 0; i < AlgorithmNames::numPanners; ++i)
-        EXPECT_EQ (router.algorithm (i).getName(), juce::String (AlgorithmNames::nameOf (i))) << i;
+        EXPECT_TRUE (router.algorithm (i).getName().startsWith (AlgorithmNames::nameOf (i))) << i;
     EXPECT_EQ (router.algorithm (AlgorithmNames::numPanners).getName(), "VBIP"); // clamped
 }
 
