@@ -11,13 +11,13 @@ namespace
 void BM_SpatialMapPaint (benchmark::State& state)
 {
     const int shape = (int) state.range (0);
-    std::array<ObjectTrajectory, SpatialMapComponent::numObjects> trajectories;
+    std::array<ObjectTrajectory, ParamIDs::numObjects> trajectories;
     juce::Random random (3);
 
     SpatialMapComponent map;
     map.setSize (556, 408);
     map.setTrajectorySource (&trajectories);
-    for (int i = 0; i < SpatialMapComponent::numObjects; ++i)
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         map.setObject (
             i, { (float) i * 30.0f - 165.0f, (float) ((i * 37) % 120 - 60), 0.35f + 0.05f * (float) (i % 6), true });
@@ -43,7 +43,7 @@ void BM_SpatialMapPaint (benchmark::State& state)
         time += 1.0f / 30.0f;
         ++frame;
         map.setTime (time);
-        for (int i = 0; i < SpatialMapComponent::numObjects; ++i)
+        for (int i = 0; i < ParamIDs::numObjects; ++i)
             map.setRipplePhase (i, (float) ((frame + 7 * i) % 30) / 30.0f);
 
         juce::Graphics g (image);

@@ -83,16 +83,6 @@ juce::Path linkLogoIcon()
     return icon;
 }
 
-int textWidth (const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
-}
-
-// Channels the host must offer before an OUTPUT item can be chosen, by item index.
-constexpr int minimumChannelsForItem[numOutputFormats] = { 2,  2,  4,  5,  6,  7, 8, 10, 8,  8,  10, 10,
-                                                           12, 14, 14, 16, 14, 4, 9, 16, 25, 36, 49 };
 } // namespace
 
 //==============================================================================
@@ -105,10 +95,9 @@ CorvaneEditor::CorvaneEditor (const EditorContext& contextToUse) :
     dottedButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
     tripletButton ({}, Colours_CRV::accentSync, lookAndFeel->getMonoMedium()),
     objectStrip (contextToUse),
-    receiveToggle ("RECEIVE", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
-    sendToggle ("SEND", Colours_CRV::accentGreen, lookAndFeel->getMonoMedium()),
+    toneSection (contextToUse),
+    oscPanel (contextToUse.osc),
     airToggle ("AIR", Colours_CRV::accentStellar, lookAndFeel->getMonoMedium()),
-    filterToggle ("FLT", Colours_CRV::accentViolet, lookAndFeel->getMonoMedium()),
     modToggle ("MOD", Colours_CRV::accentRose, lookAndFeel->getMonoMedium()),
     undoButton (std::make_unique<HistoryButton> (HistoryButton::Direction::undo, "Undo")),
     redoButton (std::make_unique<HistoryButton> (HistoryButton::Direction::redo, "Redo"))
@@ -119,15 +108,15 @@ CorvaneEditor::CorvaneEditor (const EditorContext& contextToUse) :
     setupDrawer();
     setupSidebar();
     setupTopBar();
-    setupOscControls();
+    addAndMakeVisible (oscPanel);
     setupObjectButtons();
-    setupFilterGraph();
+    addAndMakeVisible (toneSection);
 
     setLookAndFeel (&lookAndFeel.get());
     setSize (editorWidth, editorHeight);
     setWantsKeyboardFocus (true);
 
-    globalTapDrawer.toFront (false);
+    globalOffsetDrawer.toFront (false);
 
     selectObject (0);
     resized();
@@ -225,10 +214,7 @@ void CorvaneEditor::installKnobUndoRule (juce::Slider& knob, const juce::String&
     knob.onDragStart = [this] { dragStartTime = clock(); };
     knob.onDragEnd = [this, parameterId] {
         if (clock() - dragStartTime > minimumKnobDragMs)
-        {
-            notifyHostOfStateChange();
             context.controller.captureUndoState ("Adjust " + parameterId);
-        }
     };
 }
 
@@ -279,25 +265,27 @@ void CorvaneEditor::setupSidebar()
         installKnobUndoRule (*knob, id);
     }
 
-    // Toggles show their parameter; the timer copies it back after host changes.
-    const std::array<std::tuple<juce::Button*, const char*, const char*>, 4> toggles { {
-        { &tempoSyncButton, ParamIDs::tempoSync, "Toggle Tempo Sync" },
-        { &filterToggle, ParamIDs::filterEnabled, "Toggle Filter" },
-        { &modToggle, ParamIDs::wobbleEnabled, "Toggle Modulation" },
-        { &airToggle, ParamIDs::airAbsorption, "Toggle Air Absorption" },
+    // Toggles show their parameter whoever changes it; a click is one gesture and one undo step.
+    // What else follows a toggle's state: the time knobs and note buttons, the wobble knobs.
+    const std::array<std::tuple<juce::Button*, const char*, const char*, std::function<void()>>, 3> toggles { {
+        { &tempoSyncButton, ParamIDs::tempoSync, "Toggle Tempo Sync", [this] { updateTempoSyncDisplay(); } },
+        { &modToggle, ParamIDs::wobbleEnabled, "Toggle Modulation", [this] { refreshModulationState(); } },
+        { &airToggle, ParamIDs::airAbsorption, "Toggle Air Absorption", {} },
     } };
-    for (auto [button, id, undoName] : toggles)
+    for (auto [button, id, undoName, follow] : toggles)
     {
         button->setLookAndFeel (&lookAndFeel.get());
-        button->setClickingTogglesState (false);
-        button->setToggleState (parameterValue (id) > 0.5f, juce::dontSendNotification);
-        button->onClick = [this, id = juce::String (id), name = juce::String (undoName)] {
-            toggleParameter (id, name);
-        };
         addAndMakeVisible (*button);
+        auto* p = parameter (id);
+        if (p == nullptr)
+            continue;
+        auto attachment = std::make_unique<ToggleAttachment> (
+            *button, *p, [this, name = juce::String (undoName)] { context.controller.captureUndoState (name); });
+        if (follow)
+            attachment->onStateShown = [follow] (bool) { follow(); };
+        toggleAttachments.push_back (std::move (attachment));
     }
     modulationEnabled = modToggle.getToggleState();
-    filterEnabledCache = filterToggle.getToggleState();
 
     dottedButton.setIcon (dottedNoteIcon(), 1.0f);
     tripletButton.setIcon (tripletIcon(), 1.0f);
@@ -406,60 +394,6 @@ void CorvaneEditor::setupTopBar()
     refreshAlgorithmSelectors();
 }
 
-void CorvaneEditor::setupOscLabel (juce::Label& label)
-{
-    label.setLookAndFeel (&lookAndFeel.get());
-    label.setEditable (true, true, false);
-    label.setFont (makeFont (lookAndFeel->getMonoRegular(), 11.0f));
-    label.setJustificationType (juce::Justification::centred);
-    label.setColour (juce::Label::textColourId, Colours_CRV::textSecondary);
-    label.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
-    label.setColour (juce::Label::backgroundWhenEditingColourId, Colours_CRV::bgWell);
-    label.setColour (juce::Label::outlineWhenEditingColourId, Colours_CRV::accentStellar);
-    label.setColour (juce::TextEditor::highlightColourId, Colours_CRV::accentStellar.withAlpha ((juce::uint8) 0x59));
-    label.setColour (juce::Label::backgroundColourId, Colours_CRV::bgRecessed);
-    label.setColour (juce::Label::outlineColourId, Colours_CRV::borderDim);
-    label.onEditorShow = [&label, isAddress = &label == &sendAddressLabel] {
-        if (auto* editor = label.getCurrentTextEditor())
-        {
-            editor->setJustification (juce::Justification::centred);
-            if (isAddress)
-                editor->setInputRestrictions (15, "0123456789.");
-            editor->selectAll();
-        }
-    };
-    addAndMakeVisible (label);
-}
-
-void CorvaneEditor::setupOscControls()
-{
-    auto& osc = context.osc;
-
-    for (auto* toggle : { &receiveToggle, &sendToggle })
-    {
-        toggle->setLookAndFeel (&lookAndFeel.get());
-        toggle->setClickingTogglesState (true);
-        addAndMakeVisible (*toggle);
-    }
-    receiveToggle.setToggleState (osc.isReceiveEnabled(), juce::dontSendNotification);
-    sendToggle.setToggleState (osc.isSendEnabled(), juce::dontSendNotification);
-
-    receiveToggle.onClick = [this] { context.osc.setReceiveEnabled (receiveToggle.getToggleState()); };
-    sendToggle.onClick = [this] { context.osc.setSendEnabled (sendToggle.getToggleState()); };
-
-    setupOscLabel (receivePortLabel);
-    setupOscLabel (sendAddressLabel);
-    setupOscLabel (sendPortLabel);
-    cachedReceivePort = osc.getReceivePort();
-    receivePortLabel.setText (juce::String (cachedReceivePort), juce::dontSendNotification);
-    sendAddressLabel.setText (osc.getSendIP(), juce::dontSendNotification);
-    sendPortLabel.setText (juce::String (osc.getSendPort()), juce::dontSendNotification);
-
-    receivePortLabel.onTextChange = [this] { receivePortEdited(); };
-    sendAddressLabel.onTextChange = [this] { sendAddressEdited(); };
-    sendPortLabel.onTextChange = [this] { sendPortEdited(); };
-}
-
 void CorvaneEditor::setupObjectButtons()
 {
     objectStrip.setClock ([this] { return clock(); });
@@ -482,18 +416,23 @@ void CorvaneEditor::setupMap()
     spatialMap.addListener (this);
     spatialMap.setTrajectorySource (&context.trajectories);
 
+    // A drag is one gesture on the object's azimuth and distance.
     spatialMap.onDragStart = [this] (int index) {
-        mapDragAzimuth = parameter (ParamIDs::objectParam (index, ParamIDs::azimuth));
-        mapDragDistance = parameter (ParamIDs::objectParam (index, ParamIDs::distance));
-        for (auto* p : { mapDragAzimuth, mapDragDistance })
-            if (p != nullptr)
-                p->beginChangeGesture();
+        for (auto [attachment, name] :
+             { std::pair { &mapDragAzimuth, ParamIDs::azimuth }, std::pair { &mapDragDistance, ParamIDs::distance } })
+            if (auto* p = parameter (ParamIDs::objectParam (index, name)))
+            {
+                *attachment = std::make_unique<juce::ParameterAttachment> (*p, [] (float) {});
+                (*attachment)->beginGesture();
+            }
     };
     spatialMap.onDragEnd = [this] (int) {
-        for (auto* p : { mapDragAzimuth, mapDragDistance })
-            if (p != nullptr)
-                p->endChangeGesture();
-        mapDragAzimuth = mapDragDistance = nullptr;
+        for (auto* attachment : { &mapDragAzimuth, &mapDragDistance })
+            if (*attachment != nullptr)
+            {
+                (*attachment)->endGesture();
+                attachment->reset();
+            }
         context.controller.captureUndoState ("Move Object");
         updateUndoButtons();
     };
@@ -501,6 +440,13 @@ void CorvaneEditor::setupMap()
 
 void CorvaneEditor::objectPositionChanged (int index, float azimuthDegrees, float distance)
 {
+    // Inside a drag the gesture's attachments write; a move from elsewhere writes directly.
+    if (mapDragAzimuth != nullptr && mapDragDistance != nullptr)
+    {
+        mapDragAzimuth->setValueAsPartOfGesture (azimuthDegrees);
+        mapDragDistance->setValueAsPartOfGesture (distance);
+        return;
+    }
     setParameterValue (ParamIDs::objectParam (index, ParamIDs::azimuth), azimuthDegrees);
     setParameterValue (ParamIDs::objectParam (index, ParamIDs::distance), distance);
 }
@@ -512,107 +458,39 @@ void CorvaneEditor::objectSelected (int index)
 
 void CorvaneEditor::setupDrawer()
 {
-    addAndMakeVisible (globalTapDrawer);
-    globalTapDrawer.setOpenImmediately (context.session.isDrawerOpen());
-    for (int tap = 0; tap < GlobalTapDelta::numTaps; ++tap)
-        globalTapDrawer.setKnobValue (tap, parameterValue (ParamIDs::globalTapIds[tap]));
+    addAndMakeVisible (globalOffsetDrawer);
+    globalOffsetDrawer.setOpenImmediately (context.session.isDrawerOpen());
 
-    globalTapDrawer.onDragStart = [this] (int tap) {
-        for (int i = 0; i < ParamIDs::numObjects; ++i)
-        {
-            if (parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) < 0.5f)
-                continue;
-            if (auto* p = parameter (ParamIDs::objectParam (i, GlobalTapDelta::parameterNameOf (tap))))
-            {
-                p->beginChangeGesture();
-                drawerGestures.push_back (p);
-            }
-        }
-        if (auto* p = parameter (ParamIDs::globalTapIds[tap]))
-        {
-            p->beginChangeGesture();
-            drawerGestures.push_back (p);
-        }
-    };
-    // The knob sets its parameter; the objects follow it by the session's rule at once.
-    globalTapDrawer.onValueDelta = [this] (int tap, float) {
-        setParameterValue (ParamIDs::globalTapIds[tap], (float) globalTapDrawer.getKnob (tap).getValue());
+    // The knobs show their parameters whoever moves them (host automation, OSC, undo).
+    for (int offset = 0; offset < GlobalOffsetDelta::numOffsets; ++offset)
+        if (auto* p = parameter (ParamIDs::globalOffsetIds[offset]))
+            drawerAttachments[(size_t) offset] =
+                std::make_unique<juce::ParameterAttachment> (*p, [this, offset] (float value) {
+                    if (std::abs (value - (float) globalOffsetDrawer.getKnob (offset).getValue()) > 1.0e-6f)
+                        globalOffsetDrawer.setKnobValue (offset, value);
+                });
+    for (auto& attachment : drawerAttachments)
+        if (attachment != nullptr)
+            attachment->sendInitialUpdate();
+
+    // A drag is one gesture; the knob sets its parameter and the objects follow it by the
+    // session's rule at once.
+    globalOffsetDrawer.onDragStart = [this] (int offset) { context.globalOffsets.beginGesture (offset); };
+    globalOffsetDrawer.onValueDelta = [this] (int offset, float) {
+        if (auto& attachment = drawerAttachments[(size_t) offset])
+            attachment->setValueAsPartOfGesture ((float) globalOffsetDrawer.getKnob (offset).getValue());
         context.globalOffsets.applyParameterChanges();
     };
-    globalTapDrawer.onDragEnd = [this] (int) {
-        for (auto* p : drawerGestures)
-            p->endChangeGesture();
-        drawerGestures.clear();
+    globalOffsetDrawer.onDragEnd = [this] (int) {
+        context.globalOffsets.endGesture();
         context.controller.captureUndoState ("Adjust Global Tap");
     };
-    globalTapDrawer.onOpenChanged = [this] {
-        context.session.setDrawerOpen (globalTapDrawer.isOpen());
-        globalTapDrawer.setBounds (globalTapDrawer.getX(), globalTapDrawer.getY(), globalTapDrawer.getCurrentWidth(),
-                                   globalTapDrawer.getHeight());
-        globalTapDrawer.repaint();
+    globalOffsetDrawer.onOpenChanged = [this] {
+        context.session.setDrawerOpen (globalOffsetDrawer.isOpen());
+        globalOffsetDrawer.setBounds (globalOffsetDrawer.getX(), globalOffsetDrawer.getY(),
+                                      globalOffsetDrawer.getCurrentWidth(), globalOffsetDrawer.getHeight());
+        globalOffsetDrawer.repaint();
     };
-}
-
-void CorvaneEditor::setupFilterGraph()
-{
-    addAndMakeVisible (filterGraph);
-    filterGraph.setHighPassFrequency (parameterValue (ParamIDs::filterHP, FilterGraphComponent::minFrequency));
-    filterGraph.setLowPassFrequency (parameterValue (ParamIDs::filterLP, FilterGraphComponent::maxFrequency));
-    filterGraph.setHighPassQ (parameterValue (ParamIDs::filterHPQ, 0.707f));
-    filterGraph.setLowPassQ (parameterValue (ParamIDs::filterLPQ, 0.707f));
-    filterGraph.setFilterEnabled (filterEnabledCache);
-
-    filterGraph.onFrequencyChange = [this] (float highPassHz, float lowPassHz) {
-        setParameterValue (ParamIDs::filterHP, highPassHz);
-        setParameterValue (ParamIDs::filterLP, lowPassHz);
-        repaint();
-    };
-    filterGraph.onHighPassQChange = [this] (float q) {
-        setParameterValue (ParamIDs::filterHPQ, q);
-        repaint();
-    };
-    filterGraph.onLowPassQChange = [this] (float q) {
-        setParameterValue (ParamIDs::filterLPQ, q);
-        repaint();
-    };
-    filterGraph.onDragStart = [this] (bool isHighPass) {
-        filterGestures.clear();
-        for (const auto* id : isHighPass ? std::array<const char*, 2> { ParamIDs::filterHP, ParamIDs::filterHPQ }
-                                         : std::array<const char*, 2> { ParamIDs::filterLP, ParamIDs::filterLPQ })
-        {
-            if (auto* p = parameter (id))
-            {
-                p->beginChangeGesture();
-                filterGestures.push_back (p);
-            }
-        }
-    };
-    filterGraph.onDragEnd = [this] (bool) {
-        for (auto* p : filterGestures)
-            p->endChangeGesture();
-        filterGestures.clear();
-        notifyHostOfStateChange();
-        context.controller.captureUndoState ("Adjust Filter");
-    };
-}
-
-//==============================================================================
-void CorvaneEditor::toggleParameter (const juce::String& id, const juce::String& undoName)
-{
-    auto* p = parameter (id);
-    if (p == nullptr)
-        return;
-
-    const bool wasOn = p->convertFrom0to1 (p->getValue()) >= 0.5f;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (p->convertTo0to1 (wasOn ? 0.0f : 1.0f));
-    p->endChangeGesture();
-    notifyHostOfStateChange();
-    context.controller.captureUndoState (undoName);
-
-    refreshTempoSync();
-    refreshFilterState();
-    refreshModulationState();
 }
 
 void CorvaneEditor::syncModeButtonClicked (bool dotted)
@@ -631,7 +509,6 @@ void CorvaneEditor::syncModeButtonClicked (bool dotted)
         p->setValueNotifyingHost (p->convertTo0to1 (nowOn ? (dotted ? 1.0f : 2.0f) : 0.0f));
         p->endChangeGesture();
     }
-    notifyHostOfStateChange();
     context.controller.captureUndoState ("Change Sync Mode");
 }
 
@@ -659,67 +536,6 @@ void CorvaneEditor::outputFormatChosen()
     // The processor follows the session's output format (and falls back when the host's bus
     // is narrower).
     context.session.setOutputFormat (outputFormatBox.getSelectedItemIndex());
-}
-
-std::optional<int> CorvaneEditor::parseOscPort (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 5)
-        return std::nullopt;
-
-    const auto port = trimmed.getIntValue();
-    if (port < 1024 || port > 65535)
-        return std::nullopt;
-    return port;
-}
-
-bool CorvaneEditor::isValidSendAddress (const juce::String& text)
-{
-    const auto parts = juce::StringArray::fromTokens (text.trim(), ".", {});
-    if (parts.size() != 4)
-        return false;
-
-    for (const auto& part : parts)
-    {
-        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789"))
-            return false;
-        if (part.length() > 1 && part[0] == '0')
-            return false;
-        if (part.getIntValue() > 255)
-            return false;
-    }
-    return true;
-}
-
-void CorvaneEditor::receivePortEdited()
-{
-    auto& osc = context.osc;
-    const auto port = parseOscPort (receivePortLabel.getText());
-    if (! port.has_value())
-    {
-        receivePortLabel.setText (juce::String (osc.getReceivePort()), juce::dontSendNotification);
-        return;
-    }
-    osc.setReceivePort (*port);
-    receivePortLabel.setText (juce::String (osc.getReceivePort()), juce::dontSendNotification);
-}
-
-void CorvaneEditor::sendAddressEdited()
-{
-    auto& osc = context.osc;
-    const auto text = sendAddressLabel.getText().trim();
-    if (isValidSendAddress (text))
-        osc.setOscSendIP (text);
-    sendAddressLabel.setText (osc.getSendIP(), juce::dontSendNotification);
-}
-
-void CorvaneEditor::sendPortEdited()
-{
-    auto& osc = context.osc;
-    const auto port = parseOscPort (sendPortLabel.getText());
-    if (port.has_value())
-        osc.setSendPort (*port);
-    sendPortLabel.setText (juce::String (osc.getSendPort()), juce::dontSendNotification);
 }
 
 void CorvaneEditor::linkButtonClicked()
@@ -829,11 +645,6 @@ void CorvaneEditor::updateUndoButtons()
     redoButton->setAlpha (canRedo ? 1.0f : 0.3f);
 }
 
-void CorvaneEditor::notifyHostOfStateChange()
-{
-    context.session.notifyHostOfStateChange();
-}
-
 //==============================================================================
 juce::PopupMenu CorvaneEditor::buildPresetMenu (const std::vector<CategorizedPreset>& presets, int currentPresetIndex)
 {
@@ -914,10 +725,10 @@ void CorvaneEditor::stepPreset (int direction)
 
 void CorvaneEditor::loadPresetFromEditor (int presetIndex)
 {
-    globalTapDrawer.setUpdating (true);
-    for (int tap = 0; tap < GlobalTapDelta::numTaps; ++tap)
-        globalTapDrawer.setKnobValue (tap, 0.0);
-    globalTapDrawer.setUpdating (false);
+    globalOffsetDrawer.setUpdating (true);
+    for (int offset = 0; offset < GlobalOffsetDelta::numOffsets; ++offset)
+        globalOffsetDrawer.setKnobValue (offset, 0.0);
+    globalOffsetDrawer.setUpdating (false);
 
     context.controller.choosePreset (presetIndex);
     updatePresetButtonText();
@@ -1039,9 +850,9 @@ void CorvaneEditor::resized()
     wobbleMorphLabel.setBounds (vx + 80, t + 152, 72, 12);
     wobbleMorphKnob.setBounds (vx + 80, t + 164, 72, 54);
 
-    // TONE.
+    // TONE: its header toggle sits 2 px above the header line.
     frame.toneHeaderY = t + 222;
-    filterGraph.setBounds (sx, t + 242, sw, 104);
+    toneSection.setBounds (sx, frame.toneHeaderY - 2, sw, ToneSectionComponent::preferredHeight);
 
     // MIX.
     frame.mixHeaderY = t + 372;
@@ -1054,20 +865,13 @@ void CorvaneEditor::resized()
         const auto width = IndicatorToggle::getPreferredWidth (face, toggle.getButtonText());
         toggle.setBounds (sx + sw - width, headerY - 2, width, 18);
     };
-    placeHeaderToggle (filterToggle, frame.toneHeaderY, lookAndFeel->getMonoMedium());
     placeHeaderToggle (modToggle, frame.modHeaderY, lookAndFeel->getMonoMedium());
     placeHeaderToggle (airToggle, frame.mixHeaderY, lookAndFeel->getMonoMedium());
 
     // OSC.
     const auto f = juce::jmax (h - t - 12, 0) + t + 6;
     frame.oscHeaderY = f - 60;
-    const auto wR = IndicatorToggle::getPreferredWidth (lookAndFeel->getMonoMedium(), receiveToggle.getButtonText());
-    const auto wS = IndicatorToggle::getPreferredWidth (lookAndFeel->getMonoMedium(), sendToggle.getButtonText());
-    receiveToggle.setBounds (sx, f - 44, wR, 20);
-    receivePortLabel.setBounds (sx + wR + 34, f - 44, 54, 20);
-    sendToggle.setBounds (sx, f - 20, wS, 20);
-    sendAddressLabel.setBounds (sx + wS + 4, f - 20, 90, 20);
-    sendPortLabel.setBounds (sx + wS + 98, f - 20, 48, 20);
+    oscPanel.setBounds (sx, frame.oscHeaderY, sw, OscPanelComponent::preferredHeight);
 
     // Object strip: the buttons over the selected object's controls.
     objectStrip.setBounds (0, st, w - s, h - st);
@@ -1079,44 +883,11 @@ void CorvaneEditor::resized()
 
     // Map area and drawer.
     spatialMap.setBounds (frame.mapArea);
-    globalTapDrawer.setBounds (0, t, globalTapDrawer.getCurrentWidth(), m);
-    globalTapDrawer.toFront (false);
+    globalOffsetDrawer.setBounds (0, t, globalOffsetDrawer.getCurrentWidth(), m);
+    globalOffsetDrawer.toFront (false);
 }
 
 //==============================================================================
-void CorvaneEditor::drawSectionHeader (juce::Graphics& g, int x, int y, int width, const juce::String& text) const
-{
-    const auto font = makeFont (lookAndFeel->getMonoBold(), 11.0f, 0.15f);
-    g.setFont (font);
-    g.setColour (Colours_CRV::textDim);
-    g.drawText (text, x, y, width, 12, juce::Justification::centredLeft, true);
-
-    const auto tw = textWidth (font, text);
-    g.setColour (Colours_CRV::borderSubtle);
-    g.drawLine ((float) (x + tw + 6), (float) y + 6.0f, (float) (x + width), (float) y + 6.0f, 1.0f);
-}
-
-juce::String CorvaneEditor::filterReadout (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ)
-{
-    const auto frequency = [] (float hz) {
-        return hz >= 1000.0f ? juce::String (hz * 0.001f, 1) + "k" : juce::String (juce::roundToInt (hz));
-    };
-    return "HP " + frequency (highPassHz) + "  Res " + juce::String (highPassQ, 2) + "    LP " + frequency (lowPassHz) +
-        "  Res " + juce::String (lowPassQ, 2);
-}
-
-void CorvaneEditor::paintCaptions (juce::Graphics& g) const
-{
-    g.setColour (Colours_CRV::textDim);
-    g.setFont (makeFont (lookAndFeel->getMonoMedium(), 10.0f, 0.08f));
-    const auto captionRight = [&g] (const juce::Component& c, int width, const char* text) {
-        g.drawText (text, c.getRight() + 4, c.getY(), width, c.getHeight(), juce::Justification::centredLeft, false);
-    };
-    captionRight (receiveToggle, 28, "Port");
-    captionRight (sendToggle, 14, "IP");
-    captionRight (sendAddressLabel, 28, "Port");
-}
-
 void CorvaneEditor::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
@@ -1181,21 +952,9 @@ void CorvaneEditor::paint (juce::Graphics& g)
     // Section headers.
     const auto sx = frame.sidebarX;
     const auto sw = frame.sidebarWidth;
-    drawSectionHeader (g, sx, frame.delayHeaderY, sw, "DELAY");
-    drawSectionHeader (g, sx, frame.modHeaderY, sw - (modToggle.getWidth() + 4), "MOD");
-    drawSectionHeader (g, sx, frame.toneHeaderY, sw - (filterToggle.getWidth() + 4), "TONE");
-    drawSectionHeader (g, sx, frame.mixHeaderY, sw - (airToggle.getWidth() + 4), "MIX");
-    drawSectionHeader (g, sx, frame.oscHeaderY, sw, "OSC");
-
-    paintCaptions (g);
-
-    // Filter readout under the graph.
-    g.setFont (makeFont (lookAndFeel->getMonoRegular(), 11.0f, 0.04f));
-    g.setColour (Colours_CRV::textDim.withAlpha (filterEnabledCache ? 1.0f : 0.3f));
-    g.drawText (filterReadout (parameterValue (ParamIDs::filterHP), parameterValue (ParamIDs::filterHPQ),
-                               parameterValue (ParamIDs::filterLP), parameterValue (ParamIDs::filterLPQ)),
-                filterGraph.getX(), filterGraph.getBottom() + 2, filterGraph.getWidth(), 12,
-                juce::Justification::centred, false);
+    drawSectionHeader (g, *lookAndFeel, sx, frame.delayHeaderY, sw, "DELAY");
+    drawSectionHeader (g, *lookAndFeel, sx, frame.modHeaderY, sw - (modToggle.getWidth() + 4), "MOD");
+    drawSectionHeader (g, *lookAndFeel, sx, frame.mixHeaderY, sw - (airToggle.getWidth() + 4), "MIX");
 }
 
 //==============================================================================
@@ -1206,7 +965,6 @@ void CorvaneEditor::refreshModulationState()
         return;
 
     modulationEnabled = mod;
-    modToggle.setToggleState (mod, juce::dontSendNotification);
     for (juce::Component* c : std::initializer_list<juce::Component*> { &wobbleAmountKnob, &wobbleMorphKnob,
                                                                         &wobbleAmountLabel, &wobbleMorphLabel })
     {
@@ -1224,7 +982,7 @@ void CorvaneEditor::refreshOutputFormatItems()
 
     cachedHostOutputChannels = n;
     for (int item = 0; item < numOutputFormats; ++item)
-        outputFormatBox.setItemEnabled (item + 1, n >= minimumChannelsForItem[item]);
+        outputFormatBox.setItemEnabled (item + 1, n >= outputFormatRegistry[item].numChannels);
 }
 
 void CorvaneEditor::refreshAlgorithmSelectors()
@@ -1272,49 +1030,11 @@ void CorvaneEditor::refreshAlgorithmSelectors()
         algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
 }
 
-void CorvaneEditor::refreshFilterState()
-{
-    filterEnabledCache = parameterValue (ParamIDs::filterEnabled) > 0.5f;
-    filterGraph.setFilterEnabled (filterEnabledCache);
-    filterToggle.setToggleState (filterEnabledCache, juce::dontSendNotification);
-
-    const auto hp = parameterValue (ParamIDs::filterHP, FilterGraphComponent::minFrequency);
-    const auto lp = parameterValue (ParamIDs::filterLP, FilterGraphComponent::maxFrequency);
-    const auto hpQ = parameterValue (ParamIDs::filterHPQ, 0.707f);
-    const auto lpQ = parameterValue (ParamIDs::filterLPQ, 0.707f);
-    if (std::abs (hp - filterGraph.getHighPassFrequency()) > 0.01f ||
-        std::abs (lp - filterGraph.getLowPassFrequency()) > 0.01f ||
-        std::abs (hpQ - filterGraph.getHighPassQ()) > 0.001f || std::abs (lpQ - filterGraph.getLowPassQ()) > 0.001f)
-    {
-        filterGraph.setHighPassFrequency (hp);
-        filterGraph.setLowPassFrequency (lp);
-        filterGraph.setHighPassQ (hpQ);
-        filterGraph.setLowPassQ (lpQ);
-    }
-    filterGraph.repaint();
-
-    airToggle.setToggleState (parameterValue (ParamIDs::airAbsorption) > 0.5f, juce::dontSendNotification);
-}
-
 void CorvaneEditor::refreshTempoSync()
 {
-    if ((parameterValue (ParamIDs::tempoSync) > 0.5f) != tempoSyncButton.getToggleState())
-        updateTempoSyncDisplay();
-
     const auto syncMode = juce::roundToInt (parameterValue (ParamIDs::syncMode));
     dottedButton.setToggleState (syncMode == 1, juce::dontSendNotification);
     tripletButton.setToggleState (syncMode == 2, juce::dontSendNotification);
-}
-
-void CorvaneEditor::refreshGlobalTaps()
-{
-    // Host automation and OSC move the parameters (and, through the session, the objects).
-    for (int tap = 0; tap < GlobalTapDelta::numTaps; ++tap)
-    {
-        const auto value = parameterValue (ParamIDs::globalTapIds[tap]);
-        if (std::abs (value - (float) globalTapDrawer.getKnob (tap).getValue()) > 1.0e-6f)
-            globalTapDrawer.setKnobValue (tap, value);
-    }
 }
 
 void CorvaneEditor::refreshMapAnimation()
@@ -1388,18 +1108,11 @@ void CorvaneEditor::timerCallback()
     refreshOutputFormatItems();
     refreshAlgorithmSelectors();
 
-    const auto port = context.osc.getReceivePort();
-    if (port != cachedReceivePort && ! receivePortLabel.isBeingEdited())
-    {
-        cachedReceivePort = port;
-        receivePortLabel.setText (juce::String (port), juce::dontSendNotification);
-    }
+    oscPanel.refresh();
 
     updatePresetButtonText();
 
-    refreshFilterState();
     refreshTempoSync();
-    refreshGlobalTaps();
 
     updateUndoButtons();
     repaint();

@@ -2,30 +2,32 @@
 
 #include "editor/CRVLookAndFeel.h"
 #include "editor/EditorContext.h"
-#include "editor/FilterGraphComponent.h"
-#include "editor/GlobalTapDrawerComponent.h"
+#include "editor/GlobalOffsetDrawerComponent.h"
 #include "editor/HistoryButton.h"
 #include "editor/IndicatorToggle.h"
 #include "editor/ObjectStripComponent.h"
+#include "editor/OscPanelComponent.h"
 #include "editor/PresetSaveOverlay.h"
 #include "editor/SpatialMapComponent.h"
 #include "editor/StyledButton.h"
-#include "state/GlobalTapDelta.h"
+#include "editor/ToggleAttachment.h"
+#include "editor/ToneSectionComponent.h"
+#include "state/GlobalOffsetDelta.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // The plug-in window: a fixed 820 x 580 surface with the top bar (presets, undo, input mode,
-// output format, algorithm or HRTF profile), the spatial map with the global tap drawer over
-// its left edge, the sidebar (DELAY, MOD, TONE, MIX, OSC) and the object strip. Global
-// parameters are edited through attachments or explicit gestures; the settings that are not
-// parameters are written through the session model. Undoable edits end with a named undo
-// snapshot. A 33 ms timer (200 ms while hidden) brings every view up to date.
+// output format, algorithm or HRTF profile), the spatial map with the global offset drawer over
+// its left edge, the sidebar (DELAY, MOD, TONE, MIX, OSC) and the object strip. The TONE
+// section, the OSC panel and the object strip are components of their own. Parameters are
+// edited through attachments, each edit one gesture; the settings that are not parameters are
+// written through the session model, whose listener tells the host. Undoable edits end with a
+// named undo snapshot. A 33 ms timer (200 ms while hidden) brings the other views up to date.
 class CorvaneEditor : public juce::AudioProcessorEditor, public juce::Timer, public SpatialMapComponent::Listener
 {
 public:
@@ -60,7 +62,6 @@ public:
     void updatePresetButtonText();
     void updateUndoButtons();
     void updateObjectButtonColours();
-    void notifyHostOfStateChange();
 
     // Presets: the menu, stepping through the menu order (-1 back, +1 forward), loading and
     // the save window.
@@ -73,14 +74,8 @@ public:
     //==============================================================================
     // Pure rules behind the controls.
 
-    // A port typed into an OSC label: trimmed integer text within 1024..65535.
-    static std::optional<int> parseOscPort (const juce::String& text);
-    // A dotted IPv4 address: four parts of 1..3 digits, each at most 255, no leading zero.
-    static bool isValidSendAddress (const juce::String& text);
     // The preset "<" (direction -1) or ">" (+1) loads; -1 when the order is empty.
     static int steppedPresetIndex (const std::vector<int>& menuOrder, int currentIndex, int direction);
-    // The filter readout under the graph.
-    static juce::String filterReadout (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ);
 
     //==============================================================================
     // Layout values computed by resized() and used by paint().
@@ -105,14 +100,9 @@ public:
     StyledButton& getTempoSyncButton() noexcept { return tempoSyncButton; }
     StyledButton& getDottedButton() noexcept { return dottedButton; }
     StyledButton& getTripletButton() noexcept { return tripletButton; }
-    IndicatorToggle& getFilterToggle() noexcept { return filterToggle; }
     IndicatorToggle& getModToggle() noexcept { return modToggle; }
     IndicatorToggle& getAirToggle() noexcept { return airToggle; }
-    IndicatorToggle& getReceiveToggle() noexcept { return receiveToggle; }
-    IndicatorToggle& getSendToggle() noexcept { return sendToggle; }
-    juce::Label& getReceivePortLabel() noexcept { return receivePortLabel; }
-    juce::Label& getSendAddressLabel() noexcept { return sendAddressLabel; }
-    juce::Label& getSendPortLabel() noexcept { return sendPortLabel; }
+    OscPanelComponent& getOscPanel() noexcept { return oscPanel; }
     juce::ComboBox& getAlgorithmBox() noexcept { return algorithmBox; }
     juce::ComboBox& getProfileBox() noexcept { return profileBox; }
     juce::ComboBox& getOutputFormatBox() noexcept { return outputFormatBox; }
@@ -127,8 +117,8 @@ public:
     ObjectStripComponent& getObjectStrip() noexcept { return objectStrip; }
     StyledButton& getLinkButton() noexcept { return *linkButton; }
     SpatialMapComponent& getSpatialMap() noexcept { return spatialMap; }
-    GlobalTapDrawerComponent& getDrawer() noexcept { return globalTapDrawer; }
-    FilterGraphComponent& getFilterGraph() noexcept { return filterGraph; }
+    GlobalOffsetDrawerComponent& getDrawer() noexcept { return globalOffsetDrawer; }
+    ToneSectionComponent& getToneSection() noexcept { return toneSection; }
     PresetSaveOverlay& getPresetSaveOverlay() noexcept { return presetSaveOverlay; }
     juce::Component* getAboutBubble() const noexcept { return aboutBubble.get(); }
 
@@ -151,28 +141,19 @@ private:
     void setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& labelText, juce::Colour accent);
     void installKnobUndoRule (juce::Slider& knob, const juce::String& parameterId);
     void setupTopBarLabel (juce::Label& label, const juce::String& text);
-    void setupOscLabel (juce::Label& label);
     void setupMap();
     void setupDrawer();
-    void setupFilterGraph();
     void setupSidebar();
     void setupTopBar();
-    void setupOscControls();
     void setupObjectButtons();
 
-    void toggleParameter (const juce::String& id, const juce::String& undoName);
     void syncModeButtonClicked (bool dotted);
     void updateTempoSyncDisplay();
     void outputFormatChosen();
-    void receivePortEdited();
-    void sendAddressEdited();
-    void sendPortEdited();
     void linkButtonClicked();
     void showAboutBubble();
 
     int linkButtonWidth() const;
-    void drawSectionHeader (juce::Graphics& g, int x, int y, int width, const juce::String& text) const;
-    void paintCaptions (juce::Graphics& g) const;
 
     // Timer steps.
     void refreshMapAnimation();
@@ -180,9 +161,7 @@ private:
     void refreshModulationState();
     void refreshOutputFormatItems();
     void refreshAlgorithmSelectors();
-    void refreshFilterState();
     void refreshTempoSync();
-    void refreshGlobalTaps();
 
     EditorContext context;
     juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
@@ -190,7 +169,7 @@ private:
     bool modulationEnabled = false;
 
     SpatialMapComponent spatialMap;
-    GlobalTapDrawerComponent globalTapDrawer;
+    GlobalOffsetDrawerComponent globalOffsetDrawer;
 
     juce::Slider inputGainKnob, outputGainKnob, delayTimeKnob, noteDivisionKnob, feedbackKnob;
     juce::Slider filterHPKnob, filterLPKnob, dryWetKnob;
@@ -209,14 +188,14 @@ private:
     juce::TextButton presetButton, previousPresetButton { "<" }, nextPresetButton { ">" }, savePresetButton { "Save" };
     PresetSaveOverlay presetSaveOverlay;
 
-    FilterGraphComponent filterGraph;
+    ToneSectionComponent toneSection;
 
-    IndicatorToggle receiveToggle, sendToggle;
-    juce::Label receivePortLabel, sendAddressLabel, sendPortLabel;
+    OscPanelComponent oscPanel;
 
     juce::Slider wobbleAmountKnob, wobbleMorphKnob;
     juce::Label wobbleAmountLabel, wobbleMorphLabel;
-    IndicatorToggle airToggle, filterToggle, modToggle;
+    IndicatorToggle airToggle, modToggle;
+    std::vector<std::unique_ptr<ToggleAttachment>> toggleAttachments;
 
     std::unique_ptr<HistoryButton> undoButton, redoButton;
 
@@ -227,15 +206,12 @@ private:
 
     int selectedObject = 0;
     double dragStartTime = 0.0;
-    std::vector<juce::RangedAudioParameter*> drawerGestures, filterGestures;
-    juce::RangedAudioParameter* mapDragAzimuth = nullptr;
-    juce::RangedAudioParameter* mapDragDistance = nullptr;
+    std::array<std::unique_ptr<juce::ParameterAttachment>, GlobalOffsetDelta::numOffsets> drawerAttachments;
+    std::unique_ptr<juce::ParameterAttachment> mapDragAzimuth, mapDragDistance;
     float mapTime = 0.0f;
     std::array<float, ParamIDs::numObjects> smoothedLevels {}, ripplePhases {};
     int cachedHostOutputChannels = 0;
-    int cachedReceivePort = -1;
     int cachedAlgorithmItemSet = -1;
-    bool filterEnabledCache = true;
     FrameLayout frame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneEditor)

@@ -3,6 +3,8 @@
 #include "editor/CRVLookAndFeel.h"
 #include "editor/Colours_CRV.h"
 
+#include <cmath>
+
 juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, float kerning)
 {
     if (typeface == nullptr)
@@ -55,4 +57,24 @@ void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce
                                           juce::jmax (bounds.getHeight() - 1.0f, 0.0f));
     g.setColour (border);
     g.drawRoundedRectangle (outline, cornerRadius, 1.0f);
+}
+
+int textWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
+}
+
+void drawSectionHeader (juce::Graphics& g, const CRVLookAndFeel& lookAndFeel, int x, int y, int width,
+                        const juce::String& text)
+{
+    const auto font = makeFont (lookAndFeel.getMonoBold(), 11.0f, 0.15f);
+    g.setFont (font);
+    g.setColour (Colours_CRV::textDim);
+    g.drawText (text, x, y, width, 12, juce::Justification::centredLeft, true);
+
+    const auto tw = textWidth (font, text);
+    g.setColour (Colours_CRV::borderSubtle);
+    g.drawLine ((float) (x + tw + 6), (float) y + 6.0f, (float) (x + width), (float) y + 6.0f, 1.0f);
 }

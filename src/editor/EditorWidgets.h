@@ -21,3 +21,10 @@ void styleRotaryKnob (juce::Slider& knob, CRVLookAndFeel& lookAndFeel);
 // brighter accent border when on, a recessed pill with a subtle border when off.
 void paintToggleButtonBg (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour accent, bool isOn,
                           bool isHighlighted);
+
+// The width of a line of text in a font, rounded up to whole pixels.
+int textWidth (const juce::Font& font, const juce::String& text);
+
+// A sidebar section's header: its name in JetBrains Mono Bold 11, then a rule to the right end.
+void drawSectionHeader (juce::Graphics& g, const CRVLookAndFeel& lookAndFeel, int x, int y, int width,
+                        const juce::String& text);

@@ -182,7 +182,6 @@ void ObjectStripComponent::writeObjectParameter (const char* name, float value, 
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     parameter->endChangeGesture();
-    context.session.notifyHostOfStateChange();
     context.controller.captureUndoState (undoName);
 }
 
@@ -299,7 +298,6 @@ void ObjectStripComponent::knobDragEnded()
     if (clock() - dragStartTime <= minimumDragMs)
         return;
 
-    context.session.notifyHostOfStateChange();
     context.controller.captureUndoState ("Adjust perObject");
 }
 

@@ -126,8 +126,7 @@ juce::Colour brightened (juce::Colour c, float e) noexcept
 }
 } // namespace
 
-const std::array<juce::Colour, SpatialMapComponent::numObjects> SpatialMapComponent::objectColours =
-    ObjectColours::table;
+const std::array<juce::Colour, ParamIDs::numObjects> SpatialMapComponent::objectColours = ObjectColours::table;
 
 SpatialMapComponent::SpatialMapComponent() : stars (makeStarField())
 {
@@ -136,7 +135,7 @@ SpatialMapComponent::SpatialMapComponent() : stars (makeStarField())
     numberFont = makeFont (lookAndFeel->getMonoBold(), 10.0f);
     elevationFont = makeFont (lookAndFeel->getMonoRegular(), 11.0f);
 
-    for (int i = 0; i < numObjects; ++i)
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
         addText (numberGlyphs[(size_t) i], numberFont, juce::String (i + 1), { -12.0f, -6.0f, 24.0f, 12.0f },
                  juce::Justification::centred);
     addText (oscGlyphs, numberFont, "OSC", { -20.0f, -5.0f, 40.0f, 10.0f }, juce::Justification::centred);
@@ -183,37 +182,37 @@ SpatialMapComponent::TrajectoryState SpatialMapComponent::trajectoryStateOf (con
 
 void SpatialMapComponent::setObject (int index, const ObjectState& state)
 {
-    if (juce::isPositiveAndBelow (index, numObjects))
+    if (juce::isPositiveAndBelow (index, ParamIDs::numObjects))
         objects[(size_t) index] = state;
 }
 
 void SpatialMapComponent::setLevel (int index, float level)
 {
-    if (juce::isPositiveAndBelow (index, numObjects))
+    if (juce::isPositiveAndBelow (index, ParamIDs::numObjects))
         levels[(size_t) index] = level;
 }
 
 void SpatialMapComponent::setRipplePhase (int index, float phase)
 {
-    if (juce::isPositiveAndBelow (index, numObjects))
+    if (juce::isPositiveAndBelow (index, ParamIDs::numObjects))
         ripplePhases[(size_t) index] = phase;
 }
 
 void SpatialMapComponent::setOscActive (int index, bool active)
 {
-    if (juce::isPositiveAndBelow (index, numObjects))
+    if (juce::isPositiveAndBelow (index, ParamIDs::numObjects))
         oscActive[(size_t) index] = active ? 1 : 0;
 }
 
 void SpatialMapComponent::setTrajectory (int index, const TrajectoryState& state)
 {
-    if (juce::isPositiveAndBelow (index, numObjects))
+    if (juce::isPositiveAndBelow (index, ParamIDs::numObjects))
         trajectories[(size_t) index] = state;
 }
 
 void SpatialMapComponent::setSelectedObject (int index)
 {
-    if (juce::isPositiveAndBelow (index, numObjects))
+    if (juce::isPositiveAndBelow (index, ParamIDs::numObjects))
         selectedObject = index;
 }
 
@@ -261,7 +260,7 @@ int SpatialMapComponent::findObjectAt (juce::Point<float> point) const
     if (hits (selectedObject))
         return selectedObject;
 
-    for (int i = numObjects - 1; i >= 0; --i)
+    for (int i = ParamIDs::numObjects - 1; i >= 0; --i)
         if (i != selectedObject && hits (i))
             return i;
 
@@ -407,7 +406,7 @@ void SpatialMapComponent::paint (juce::Graphics& g)
     if (selected.enabled && trajectories[(size_t) selectedObject].shape != TrajectoryShapes::none)
         paintPreview (g);
 
-    for (int i = 0; i < numObjects; ++i)
+    for (int i = 0; i < ParamIDs::numObjects; ++i)
         if (i != selectedObject && objects[(size_t) i].enabled)
             paintObject (g, i);
     if (selected.enabled)

@@ -2,6 +2,7 @@
 
 #include "editor/CRVLookAndFeel.h"
 #include "engine/ObjectTrajectory.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <array>
 #include <functional>
@@ -14,12 +15,11 @@
 class SpatialMapComponent : public juce::Component
 {
 public:
-    static constexpr int numObjects = 12;
     static constexpr int numStars = 80;
     static constexpr int numPreviewPoints = 240;
 
     // Object colours, indexed by object; shared with the object buttons and controls.
-    static const std::array<juce::Colour, numObjects> objectColours;
+    static const std::array<juce::Colour, ParamIDs::numObjects> objectColours;
 
     class Listener
     {
@@ -85,7 +85,7 @@ public:
     static TrajectoryState trajectoryStateOf (const ObjectTrajectory& trajectory, int shape, bool forward);
     void setSelectedObject (int index);
     // The processor's trajectory states, read for the Random shape's preview; may be null.
-    void setTrajectorySource (const std::array<ObjectTrajectory, numObjects>* source) noexcept
+    void setTrajectorySource (const std::array<ObjectTrajectory, ParamIDs::numObjects>* source) noexcept
     {
         trajectorySource = source;
     }
@@ -131,12 +131,12 @@ private:
     juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
     juce::ListenerList<Listener> listeners;
 
-    std::array<ObjectState, numObjects> objects {};
-    std::array<float, numObjects> levels {};
-    std::array<float, numObjects> ripplePhases {};
-    std::array<juce::uint8, numObjects> oscActive {};
-    std::array<TrajectoryState, numObjects> trajectories {};
-    const std::array<ObjectTrajectory, numObjects>* trajectorySource = nullptr;
+    std::array<ObjectState, ParamIDs::numObjects> objects {};
+    std::array<float, ParamIDs::numObjects> levels {};
+    std::array<float, ParamIDs::numObjects> ripplePhases {};
+    std::array<juce::uint8, ParamIDs::numObjects> oscActive {};
+    std::array<TrajectoryState, ParamIDs::numObjects> trajectories {};
+    const std::array<ObjectTrajectory, ParamIDs::numObjects>* trajectorySource = nullptr;
     const std::array<Star, numStars> stars;
     float time = 0.0f;
     int selectedObject = 0;
@@ -149,7 +149,7 @@ private:
 
     // Built once: the fonts, and the object numbers and badge centred on the origin.
     juce::Font numberFont, elevationFont;
-    std::array<juce::GlyphArrangement, numObjects> numberGlyphs;
+    std::array<juce::GlyphArrangement, ParamIDs::numObjects> numberGlyphs;
     juce::GlyphArrangement oscGlyphs;
 
     // Reused every frame so painting keeps its memory.

@@ -1,22 +1,23 @@
 #pragma once
 
-#include "state/GlobalTapDelta.h"
+#include "state/GlobalOffsetDelta.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <vector>
 
 // The drawer's six global offsets (azimuth, elevation, distance, pitch, Doppler, speed, in the
-// order of ParamIDs::globalTapIds). Each is a parameter; whoever moves one (the drawer, host
+// order of ParamIDs::globalOffsetIds). Each is a parameter; whoever moves one (the drawer, host
 // automation, OSC, corvane-render), the change since the value last applied moves every
-// enabled object by the same amount (GlobalTapDelta). The values last applied are kept beside
+// enabled object by the same amount (GlobalOffsetDelta). The values last applied are kept beside
 // the parameters so that a change can be told apart from what the objects already carry.
 // Message thread only.
 class GlobalOffsets
 {
 public:
-    static constexpr int numOffsets = (int) std::size (ParamIDs::globalTapIds);
+    static constexpr int numOffsets = GlobalOffsetDelta::numOffsets;
 
     explicit GlobalOffsets (juce::AudioProcessorValueTreeState& parameters);
 
@@ -32,8 +33,14 @@ public:
     // the objects do not move.
     void resetToZero();
 
+    // A drag of one offset as one change gesture on its parameter and on the parameter it moves
+    // of every object enabled when the drag begins, so a host records the whole movement.
+    void beginGesture (int offset);
+    void endGesture();
+
 private:
     juce::AudioProcessorValueTreeState& parameters;
-    GlobalTapDelta::ParameterAccess access;
+    GlobalOffsetDelta::ParameterAccess access;
     std::array<float, numOffsets> lastApplied {};
+    std::vector<juce::RangedAudioParameter*> gestureParameters;
 };

@@ -44,13 +44,20 @@ void writeSessionProperties (juce::ValueTree& tree, const SessionSettings& s, in
 
 SessionModel::SessionModel (juce::AudioProcessorValueTreeState& parametersToUse) : parameters (parametersToUse)
 {
+    for (auto& slot : pending)
+        slot.store (nothingPending);
     publish();
     parameters.state.addListener (this);
+    for (auto* parameter : parameters.processor.getParameters())
+        parameter->addListener (this);
     bindToState();
 }
 
 SessionModel::~SessionModel()
 {
+    cancelPendingUpdate();
+    for (auto* parameter : parameters.processor.getParameters())
+        parameter->removeListener (this);
     parameters.state.removeListener (this);
 }
 
@@ -82,22 +89,64 @@ void SessionModel::matchAlgorithmToFormat (int format)
 
 void SessionModel::setInputFormat (int inputFormat)
 {
-    setSetting (&SessionSettings::inputFormat, StateKeys::inputFormat, inputFormat);
+    write (Field::inputFormat, inputFormat);
 }
 
 void SessionModel::setOutputFormat (int outputFormat)
 {
-    setSetting (&SessionSettings::outputFormat, StateKeys::outputFormat, outputFormat);
+    write (Field::outputFormat, outputFormat);
 }
 
 void SessionModel::setAlgorithm (int algorithm)
 {
-    setSetting (&SessionSettings::algorithm, StateKeys::algorithm, algorithm);
+    write (Field::algorithm, algorithm);
 }
 
 void SessionModel::setHrtfProfile (int hrtfProfile)
 {
-    setSetting (&SessionSettings::hrtfProfile, StateKeys::hrtfProfile, hrtfProfile);
+    write (Field::hrtfProfile, hrtfProfile);
+}
+
+void SessionModel::setCurrentPresetIndex (int index)
+{
+    write (Field::presetIndex, index);
+}
+
+void SessionModel::write (Field field, int value)
+{
+    auto& slot = pending[(size_t) field];
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    {
+        // Newer than any value another thread left.
+        slot.store (nothingPending);
+        apply (field, value);
+        return;
+    }
+
+    // The tree belongs to the message thread; the value waits for it there. The sentinel is
+    // out of every range, so its neighbour stands in for it and clamps the same way.
+    slot.store (value == nothingPending ? nothingPending + 1 : value);
+    triggerAsyncUpdate();
+}
+
+void SessionModel::handleAsyncUpdate()
+{
+    for (int field = 0; field < numFields; ++field)
+        if (const auto value = pending[(size_t) field].exchange (nothingPending); value != nothingPending)
+            apply ((Field) field, value);
+}
+
+void SessionModel::apply (Field field, int value)
+{
+    switch (field)
+    {
+        case Field::inputFormat: return setSetting (&SessionSettings::inputFormat, StateKeys::inputFormat, value);
+        case Field::outputFormat: return setSetting (&SessionSettings::outputFormat, StateKeys::outputFormat, value);
+        case Field::algorithm: return setSetting (&SessionSettings::algorithm, StateKeys::algorithm, value);
+        case Field::hrtfProfile: return setSetting (&SessionSettings::hrtfProfile, StateKeys::hrtfProfile, value);
+        case Field::presetIndex: return setProperty (StateKeys::presetIndex, value);
+    }
 }
 
 void SessionModel::setSetting (int SessionSettings::*field, const juce::Identifier& key, int value)
@@ -105,11 +154,6 @@ void SessionModel::setSetting (int SessionSettings::*field, const juce::Identifi
     auto s = settings;
     s.*field = value;
     setProperty (key, clamped (s).*field);
-}
-
-void SessionModel::setCurrentPresetIndex (int index)
-{
-    setProperty (StateKeys::presetIndex, index);
 }
 
 void SessionModel::setProperty (const juce::Identifier& key, int value)
@@ -209,6 +253,21 @@ void SessionModel::settingsChanged()
     if (onSettingsChanged)
         onSettingsChanged();
     listeners.call ([] (Listener& l) { l.sessionChanged(); });
+}
+
+void SessionModel::parameterValueChanged (int, float)
+{
+    // Any thread, the audio thread included: one lock-free store.
+    valueChangedInGesture.store (true, std::memory_order_relaxed);
+}
+
+void SessionModel::parameterGestureChanged (int, bool gestureIsStarting)
+{
+    // A gesture that ends having changed a value is a user's edit; one that changed nothing (a
+    // click on a knob) and the changes a state brings are not.
+    const auto changed = valueChangedInGesture.exchange (false);
+    if (! gestureIsStarting && changed && ! isApplyingState())
+        requestHostNotification();
 }
 
 //==============================================================================

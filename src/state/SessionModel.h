@@ -5,9 +5,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 // The session's settings that are not host parameters: the configuration the audio thread
 // renders with (input and output format, algorithm, HRTF profile), the current preset and the
@@ -18,11 +20,18 @@
 // one (an undo step, a host restore) brings them back. Every writer goes through the setters,
 // which clamp once; a child brought in by a replaced state is clamped the same way. One
 // listener on the child publishes the configuration for the audio thread, raises the request
-// to tell the host about the change and tells the owner and the listeners.
+// to tell the host about the change and tells the owner and the listeners. The same request
+// follows every finished parameter gesture that changed a value, whoever made it (a control of
+// the window, the drawer, a preset load), so no writer has to remember it.
 //
-// Message thread, except readPublished (audio thread) and the output facts the processor
-// publishes (wherever the host prepares it).
-class SessionModel : private juce::ValueTree::Listener
+// The setters may be called from any thread: off the message thread they leave the value for
+// the message thread, which writes it into the tree (the tree and its listeners are the
+// message thread's). Everything else runs on the message thread, except readPublished (audio
+// thread) and the output facts the processor publishes (wherever the host prepares it).
+class SessionModel :
+    private juce::ValueTree::Listener,
+    private juce::AudioProcessorParameter::Listener,
+    private juce::AsyncUpdater
 {
 public:
     static const juce::Identifier treeType;
@@ -33,7 +42,9 @@ public:
     ~SessionModel() override;
 
     //==============================================================================
-    // The configuration. Out-of-range values are clamped into range.
+    // The configuration. Out-of-range values are clamped into range. A setter called off the
+    // message thread takes effect when the message thread has written it (the last value
+    // wins); getSettings shows it from then on.
     const SessionSettings& getSettings() const noexcept { return settings; }
     void setInputFormat (int inputFormat);
     void setOutputFormat (int outputFormat);
@@ -88,8 +99,9 @@ public:
     // edited. Nothing is sent while a state is being applied, nor to the Audio Unit wrappers,
     // which do not take this notice.
     void notifyHostOfStateChange();
-    // Raised by every change of the configuration (and by the OSC settings); taken by the
-    // processor's timer, which then notifies the host.
+    // Raised by every change of the configuration, by every finished parameter gesture that
+    // changed a value (and by the OSC settings); taken by the processor's timer, which then
+    // notifies the host.
     void requestHostNotification() noexcept { hostNotificationRequested.store (true); }
     bool takeHostNotificationRequest() noexcept { return hostNotificationRequested.exchange (false); }
 
@@ -117,8 +129,24 @@ public:
     OscSessionSettings readHostState (juce::ValueTree& state);
 
 private:
+    // The values a setter may write, in the order the message thread applies them.
+    enum class Field
+    {
+        inputFormat,
+        outputFormat,
+        algorithm,
+        hrtfProfile,
+        presetIndex
+    };
+    static constexpr int numFields = 5;
+    // A pending slot holding this has nothing to apply.
+    static constexpr int nothingPending = std::numeric_limits<int>::min();
+
+    void write (Field field, int value);
+    void apply (Field field, int value);
     void setSetting (int SessionSettings::*field, const juce::Identifier& key, int value);
     void setProperty (const juce::Identifier& key, int value);
+    void handleAsyncUpdate() override;
     void bindToState();
     void readChild();
     void settingsChanged();
@@ -126,6 +154,9 @@ private:
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     juce::AudioProcessorValueTreeState& parameters;
     juce::ValueTree child;
@@ -140,6 +171,8 @@ private:
     std::atomic<int> hostOutputChannels { 0 };
     std::atomic<int> activeOutputFormat { 0 };
     std::atomic<bool> hostNotificationRequested { false };
+    std::atomic<bool> valueChangedInGesture { false };
+    std::array<std::atomic<int>, numFields> pending;
 
     juce::ListenerList<Listener> listeners;
 

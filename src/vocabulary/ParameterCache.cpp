@@ -37,6 +37,6 @@ void ParameterCache::bind (juce::AudioProcessorValueTreeState& state)
     feedback = raw (P::feedback);
     inputGain = raw (P::inputGain);
     outputGain = raw (P::outputGain);
-    for (size_t t = 0; t < globalTaps.size(); ++t)
-        globalTaps[t] = raw (P::globalTapIds[t]);
+    for (size_t t = 0; t < globalOffsets.size(); ++t)
+        globalOffsets[t] = raw (P::globalOffsetIds[t]);
 }

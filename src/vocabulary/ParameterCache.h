@@ -45,7 +45,7 @@ struct ParameterCache
     std::atomic<float>* feedback = nullptr;
     std::atomic<float>* inputGain = nullptr;
     std::atomic<float>* outputGain = nullptr;
-    std::array<std::atomic<float>*, 6> globalTaps {};
+    std::array<std::atomic<float>*, std::size (ParamIDs::globalOffsetIds)> globalOffsets {};
 
     void bind (juce::AudioProcessorValueTreeState& state);
 

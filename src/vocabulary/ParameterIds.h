@@ -51,9 +51,9 @@ inline constexpr const char* perObjectNames[numPerObjectParameters] = {
     trajectoryShape, trajectorySpeed, trajectoryDirection, inputChannel
 };
 
-// The six global tap offsets, in tap order (azimuth, elevation, distance, pitch, Doppler, speed).
-inline constexpr const char* globalTapIds[6] = { globalTapAzimuth, globalTapElevation, globalTapDistance,
-                                                 globalTapPitch,   globalTapDoppler,   globalTapSpeed };
+// The six global offsets, in this order (azimuth, elevation, distance, pitch, Doppler, speed).
+inline constexpr const char* globalOffsetIds[6] = { globalTapAzimuth, globalTapElevation, globalTapDistance,
+                                                    globalTapPitch,   globalTapDoppler,   globalTapSpeed };
 
 // "object" + (objectIndex + 1) + "_" + name, for objectIndex 0..11.
 inline juce::String objectParam (int objectIndex, const char* name)

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "MessageQueue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
-
-namespace juce
-{
-// JUCE's own message pump step (defined in juce_events); declared here so tests can deliver
-// posted messages without a modal loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace ComponentTestUtils
 {

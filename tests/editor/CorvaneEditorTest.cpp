@@ -79,7 +79,6 @@ TEST_F (CorvaneEditorTest, SidebarControlsSitAtTheirPlaces)
         { &editor->getTripletButton(), { 689, 164, 24, 18 } },
         { &editor->getWobbleAmountKnob(), { 612, 216, 72, 54 } },
         { &editor->getWobbleMorphKnob(), { 692, 216, 72, 54 } },
-        { &editor->getFilterGraph(), { 572, 294, 232, 104 } },
         { &editor->getGlobalKnob ("dryWet"), { 612, 450, 72, 54 } },
         { &editor->getGlobalKnobLabel ("outputGain"), { 692, 438, 72, 12 } },
         { &editor->getGlobalKnob ("outputGain"), { 692, 450, 72, 54 } },
@@ -87,23 +86,24 @@ TEST_F (CorvaneEditorTest, SidebarControlsSitAtTheirPlaces)
     for (const auto& [component, bounds] : cases)
         EXPECT_EQ (component->getBounds(), bounds) << component->getName();
 
+    // Sections that are components of their own, and what they hold, in editor coordinates.
+    const auto inEditor = [this] (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); };
+    auto& tone = editor->getToneSection();
+    EXPECT_EQ (tone.getBounds(), juce::Rectangle<int> (572, 272, 232, 140));
+    EXPECT_EQ (inEditor (tone.getFilterGraph()), juce::Rectangle<int> (572, 294, 232, 104));
+
     // Header toggles end at the sidebar's right edge, 2 px above their header.
-    for (auto* toggle : { &editor->getModToggle(), &editor->getFilterToggle(), &editor->getAirToggle() })
+    for (auto* toggle : { &editor->getModToggle(), &tone.getFilterToggle(), &editor->getAirToggle() })
     {
-        EXPECT_EQ (toggle->getRight(), 804);
+        EXPECT_EQ (inEditor (*toggle).getRight(), 804);
         EXPECT_EQ (toggle->getHeight(), 18);
     }
     EXPECT_EQ (editor->getModToggle().getY(), 188);
-    EXPECT_EQ (editor->getFilterToggle().getY(), 272);
+    EXPECT_EQ (inEditor (tone.getFilterToggle()).getY(), 272);
     EXPECT_EQ (editor->getAirToggle().getY(), 422);
 
-    const auto wR = editor->getReceiveToggle().getWidth();
-    const auto wS = editor->getSendToggle().getWidth();
-    EXPECT_EQ (editor->getReceiveToggle().getBounds(), juce::Rectangle<int> (572, 530, wR, 20));
-    EXPECT_EQ (editor->getReceivePortLabel().getBounds(), juce::Rectangle<int> (572 + wR + 34, 530, 54, 20));
-    EXPECT_EQ (editor->getSendToggle().getBounds(), juce::Rectangle<int> (572, 554, wS, 20));
-    EXPECT_EQ (editor->getSendAddressLabel().getBounds(), juce::Rectangle<int> (572 + wS + 4, 554, 90, 20));
-    EXPECT_EQ (editor->getSendPortLabel().getBounds(), juce::Rectangle<int> (572 + wS + 98, 554, 48, 20));
+    // The OSC panel spans the sidebar from its header to the send row.
+    EXPECT_EQ (editor->getOscPanel().getBounds(), juce::Rectangle<int> (572, 514, 232, 60));
 }
 
 TEST_F (CorvaneEditorTest, TopBarAndObjectButtonsSitAtTheirPlaces)
@@ -183,7 +183,7 @@ TEST_F (CorvaneEditorTest, TogglesFlipTheirParameterAndRecordTheirUndoName)
     };
     const Case cases[] = {
         { &editor->getTempoSyncButton(), "tempoSync", "Toggle Tempo Sync" },
-        { &editor->getFilterToggle(), "filterEnabled", "Toggle Filter" },
+        { &editor->getToneSection().getFilterToggle(), "filterEnabled", "Toggle Filter" },
         { &editor->getModToggle(), "wobbleEnabled", "Toggle Modulation" },
         { &editor->getAirToggle(), "airAbsorption", "Toggle Air Absorption" },
     };
@@ -237,71 +237,10 @@ TEST_F (CorvaneEditorTest, NoteValueButtonsSetTheSyncModeAndExcludeEachOther)
 }
 
 //==============================================================================
-TEST_F (CorvaneEditorTest, PortLabelsAcceptOnlyPortsFrom1024To65535)
-{
-    auto& osc = processor.getOsc();
-    const std::pair<juce::Label*, std::function<int()>> labels[] = {
-        { &editor->getReceivePortLabel(), [&osc] { return osc.getReceivePort(); } },
-        { &editor->getSendPortLabel(), [&osc] { return osc.getSendPort(); } },
-    };
-    for (const auto& [label, port] : labels)
-    {
-        const auto old = port();
-        for (const auto* text : { "80", "70000", "", "12ab", "-5000" })
-        {
-            label->setText (text, juce::sendNotificationSync);
-            EXPECT_EQ (port(), old) << text;
-            EXPECT_EQ (label->getText(), juce::String (old)) << text;
-        }
-
-        label->setText (" 9000 ", juce::sendNotificationSync);
-        EXPECT_EQ (port(), 9000);
-        EXPECT_EQ (label->getText(), "9000");
-    }
-}
-
-TEST_F (CorvaneEditorTest, SendAddressMustBeDottedDecimal)
-{
-    auto& osc = processor.getOsc();
-    auto& label = editor->getSendAddressLabel();
-
-    label.setText ("192.168.1.20", juce::sendNotificationSync);
-    EXPECT_EQ (osc.getSendIP(), "192.168.1.20");
-
-    for (const auto* text : { "192.168.01.20", "1.2.3", "256.1.1.1", "10..1.1", "1.2.3.4.5", "a.b.c.d", "" })
-    {
-        label.setText (text, juce::sendNotificationSync);
-        EXPECT_EQ (osc.getSendIP(), "192.168.1.20") << text;
-        EXPECT_EQ (label.getText(), "192.168.1.20") << text;
-    }
-}
-
-TEST (CorvaneEditorRules, ParsesPortsAndAddresses)
-{
-    EXPECT_EQ (CorvaneEditor::parseOscPort ("1024"), 1024);
-    EXPECT_EQ (CorvaneEditor::parseOscPort ("65535"), 65535);
-    EXPECT_FALSE (CorvaneEditor::parseOscPort ("1023").has_value());
-    EXPECT_FALSE (CorvaneEditor::parseOscPort ("65536").has_value());
-    EXPECT_FALSE (CorvaneEditor::parseOscPort ("9000.5").has_value());
-
-    EXPECT_TRUE (CorvaneEditor::isValidSendAddress ("0.0.0.0"));
-    EXPECT_TRUE (CorvaneEditor::isValidSendAddress ("255.255.255.255"));
-    EXPECT_TRUE (CorvaneEditor::isValidSendAddress (" 127.0.0.1 "));
-    EXPECT_FALSE (CorvaneEditor::isValidSendAddress ("1.2.3.04"));
-    EXPECT_FALSE (CorvaneEditor::isValidSendAddress ("1.2.3."));
-    EXPECT_FALSE (CorvaneEditor::isValidSendAddress ("1234.1.1.1"));
-}
-
-TEST (CorvaneEditorRules, FilterReadout)
-{
-    EXPECT_EQ (CorvaneEditor::filterReadout (80.4f, 0.707f, 12500.0f, 1.5f), "HP 80  Res 0.71    LP 12.5k  Res 1.50");
-    EXPECT_EQ (CorvaneEditor::filterReadout (1000.0f, 2.0f, 999.6f, 0.1f), "HP 1.0k  Res 2.00    LP 1000  Res 0.10");
-}
-
 //==============================================================================
 TEST_F (CorvaneEditorTest, CommandZUndoesAndCommandShiftZRedoes)
 {
-    editor->getFilterToggle().onClick();
+    editor->getToneSection().getFilterToggle().onClick();
     const auto afterToggle = processor.getSessionController().getUndoManager().getHistoryIndex();
 
     using MK = juce::ModifierKeys;
@@ -402,10 +341,10 @@ TEST_F (CorvaneEditorTest, StepButtonsWalkTheMenuOrder)
     EXPECT_EQ (processor.getSession().getCurrentPresetIndex(), order.back());
 }
 
-TEST_F (CorvaneEditorTest, LoadingAPresetRecordsOneStepAndZeroesTheGlobalTaps)
+TEST_F (CorvaneEditorTest, LoadingAPresetRecordsOneStepAndZeroesTheGlobalOffsets)
 {
-    for (int tap = 0; tap < 6; ++tap)
-        testutils::setParameter (processor, ParamIDs::globalTapIds[tap], 0.5f);
+    for (int offset = 0; offset < 6; ++offset)
+        testutils::setParameter (processor, ParamIDs::globalOffsetIds[offset], 0.5f);
     processor.applySessionRules();
     editor->timerCallback();
     ASSERT_FLOAT_EQ ((float) editor->getDrawer().getKnob (2).getValue(), 0.5f);
@@ -418,12 +357,12 @@ TEST_F (CorvaneEditorTest, LoadingAPresetRecordsOneStepAndZeroesTheGlobalTaps)
     EXPECT_EQ (lastTransactionName (processor), "Load Preset");
     EXPECT_EQ (processor.getSession().getCurrentPresetIndex(),
                processor.getSessionController().getPresetLibrary().getPresetMenuOrder()[1]);
-    for (int tap = 0; tap < 6; ++tap)
+    for (int offset = 0; offset < 6; ++offset)
     {
-        EXPECT_FLOAT_EQ (valueOf (processor, ParamIDs::globalTapIds[tap]), 0.0f);
-        EXPECT_FLOAT_EQ ((float) editor->getDrawer().getKnob (tap).getValue(), 0.0f);
-        EXPECT_FLOAT_EQ (editor->getDrawer().getLastValue (tap), 0.0f);
-        EXPECT_FLOAT_EQ (processor.getGlobalOffsets().getLastApplied (tap), 0.0f);
+        EXPECT_FLOAT_EQ (valueOf (processor, ParamIDs::globalOffsetIds[offset]), 0.0f);
+        EXPECT_FLOAT_EQ ((float) editor->getDrawer().getKnob (offset).getValue(), 0.0f);
+        EXPECT_FLOAT_EQ (editor->getDrawer().getLastValue (offset), 0.0f);
+        EXPECT_FLOAT_EQ (processor.getGlobalOffsets().getLastApplied (offset), 0.0f);
     }
     juce::ignoreUnused (azimuthBefore);
 }
@@ -566,7 +505,7 @@ TEST_F (CorvaneEditorTest, DrawerDeltaMovesEnabledObjectsAndRecordsOneStep)
     EXPECT_EQ (lastTransactionName (processor), "Adjust Global Tap");
 }
 
-TEST_F (CorvaneEditorTest, HostAutomationOfAGlobalTapMovesTheKnobAndTheObjectsOnce)
+TEST_F (CorvaneEditorTest, HostAutomationOfAGlobalOffsetMovesTheKnobAndTheObjectsOnce)
 {
     testutils::setParameter (processor, "object1_enabled", 1.0f);
     const auto pitch = valueOf (processor, "object1_pitchShift");
@@ -741,7 +680,7 @@ TEST_F (CorvaneEditorTest, MapClockRunsOnlyWhileTheEditorIsVisible)
     EXPECT_NEAR (editor->getSpatialMap().getTime(), 2.0f / 30.0f, 1.0e-6f);
 }
 
-TEST_F (CorvaneEditorTest, AnOscGlobalTapMovesTheEnabledObjectsOnce)
+TEST_F (CorvaneEditorTest, AnOscGlobalOffsetMovesTheEnabledObjectsOnce)
 {
     testutils::setParameter (processor, "object1_enabled", 1.0f);
     testutils::setParameter (processor, "object1_azimuth", 10.0f);
@@ -763,22 +702,6 @@ TEST_F (CorvaneEditorTest, PresetButtonReadsPresetWhenTheIndexIsOutsideTheList)
         (int) processor.getSessionController().getPresetLibrary().getPresets().size());
     editor->updatePresetButtonText();
     EXPECT_EQ (editor->getPresetButton().getButtonText(), "Preset...");
-}
-
-TEST_F (CorvaneEditorTest, AnOscPortChangeWaitsWhileThePortIsBeingTyped)
-{
-    auto& label = editor->getReceivePortLabel();
-    const auto typed = label.getText();
-    label.showEditor();
-    ASSERT_TRUE (label.isBeingEdited());
-
-    ASSERT_TRUE (processor.getOsc().setReceivePort (5000));
-    editor->timerCallback();
-    EXPECT_EQ (label.getText(), typed);
-
-    label.hideEditor (true);
-    editor->timerCallback();
-    EXPECT_EQ (label.getText(), "5000");
 }
 
 TEST_F (CorvaneEditorTest, OutputFormatFallsBackToWhatTheHostBusCarries)

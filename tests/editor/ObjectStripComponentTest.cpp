@@ -70,6 +70,15 @@ struct StripFixture
         knob.mouseUp (mouseEventAt (knob, centre));
     }
 
+    void turnWhileHeld (juce::Slider& knob, double value, double heldMs)
+    {
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        knob.mouseDown (mouseEventAt (knob, centre));
+        knob.setValue (value, juce::sendNotificationSync);
+        nowMs += heldMs;
+        knob.mouseUp (mouseEventAt (knob, centre));
+    }
+
     CorvaneProcessor processor;
     ObjectStripComponent strip { processor.getEditorContext() };
     double nowMs = 1000.0;
@@ -424,19 +433,29 @@ TEST (ObjectStrip, UserEditsTellTheHostUnlessAStateIsBeingApplied)
 {
     StripFixture f;
     HostNoticeCounter host (f.processor);
+    // The processor's timer passes the session's request on to the host.
+    const auto noticesAfterTick = [&] {
+        f.processor.timerCallback();
+        return host.notices;
+    };
 
     f.click (f.strip.getInputChannelButton());
+    EXPECT_EQ (noticesAfterTick(), 1);
+    // A knob held without moving changes nothing; one turned while held does.
     f.pressAndRelease (f.strip.getPitchKnob(), 40.0);
+    EXPECT_EQ (noticesAfterTick(), 1);
+    f.turnWhileHeld (f.strip.getPitchKnob(), 5.0, 40.0);
+    EXPECT_EQ (noticesAfterTick(), 2);
     f.strip.getTrajectoryCombo().setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_EQ (host.notices, 3);
+    EXPECT_EQ (noticesAfterTick(), 3);
 
     // Edits made while a host state is applied are part of that state, not user edits.
     {
         const SessionModel::ScopedStateApplication restoring (f.processor.getSession());
         f.click (f.strip.getInputChannelButton());
     }
-    EXPECT_EQ (host.notices, 3);
-    EXPECT_EQ (f.undoNames().size(), 4u);
+    EXPECT_EQ (noticesAfterTick(), 3);
+    EXPECT_EQ (f.undoNames().size(), 5u);
 }
 
 TEST (ObjectStrip, WritesSnapshot)

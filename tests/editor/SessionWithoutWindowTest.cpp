@@ -38,7 +38,7 @@ void placeObjects (CorvaneProcessor& p)
 
 struct OffsetCase
 {
-    int offset;   // index into ParamIDs::globalTapIds
+    int offset;   // index into ParamIDs::globalOffsetIds
     float value;  // the offset's parameter (and knob) value
     float moveTo; // where it takes object 1 (which starts at 170 degrees, 0, 0.3, -2, 0.2, 0.5)
     const char* osc;
@@ -60,13 +60,13 @@ TEST (SessionWithoutWindow, AutomationOscAndTheDrawerMoveTheObjectsAlike)
     for (const auto& c : offsetCases)
     {
         SCOPED_TRACE (c.osc);
-        const auto objectParameter = GlobalTapDelta::parameterNameOf (c.offset);
+        const auto objectParameter = GlobalOffsetDelta::parameterNameOf (c.offset);
 
         // Host automation, no window: the processor's timer applies the change.
         CorvaneProcessor automated;
         placeObjects (automated);
         const auto before = testutils::realValues (automated);
-        testutils::setParameter (automated, ParamIDs::globalTapIds[c.offset], c.value);
+        testutils::setParameter (automated, ParamIDs::globalOffsetIds[c.offset], c.value);
         automated.timerCallback();
         automated.timerCallback();
 

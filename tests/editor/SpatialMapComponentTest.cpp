@@ -380,7 +380,7 @@ TEST_F (SpatialMapPaint, PreviewFollowsTheSelectedObjectsShape)
 
 TEST (SpatialMapSnapshots, RendersShapesWithActivityToPngs)
 {
-    std::array<ObjectTrajectory, Map::numObjects> trajectories;
+    std::array<ObjectTrajectory, ParamIDs::numObjects> trajectories;
     juce::Random random (7);
 
     const struct
@@ -403,7 +403,7 @@ TEST (SpatialMapSnapshots, RendersShapesWithActivityToPngs)
         map.setTime (7.3f);
         map.setTrajectorySource (&trajectories);
 
-        for (int i = 0; i < Map::numObjects; ++i)
+        for (int i = 0; i < ParamIDs::numObjects; ++i)
         {
             const float elevation = (float) ((i * 37) % 120 - 60);
             map.setObject (i, { (float) i * 30.0f - 165.0f, elevation, 0.35f + 0.05f * (float) (i % 6), true });

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "MessageQueue.h"
 #include "ProcessorRig.h"
 
 #include "SignalTestUtils.h"
@@ -155,14 +156,18 @@ TEST (ProcessorBinaural, HostThreadsPrepareWhileTheTimerLoads)
         rig.processor.getSession().setHrtfProfile (3);
     });
 
-    // The message thread's timer, far faster than its 16 ms.
+    // The message thread's timer, far faster than its 16 ms, and its queue, which carries the
+    // profile the session thread sets into the session.
     while (! hostDone)
     {
         rig.processor.timerCallback();
+        juce::dispatchNextMessageOnSystemQueue (true);
         std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
     host.join();
     session.join();
+    messagequeue::drain();
+    EXPECT_EQ (rig.processor.getSession().getSettings().hrtfProfile, 3);
 
     for (int tick = 0; tick < 20; ++tick)
     {

@@ -2,6 +2,7 @@
 #include "TemporaryHome.h"
 #include "plugin/PluginProcessor.h"
 #include "state/StateBlock.h"
+#include "state/StateMigration.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST (ProcessorState, RoundTripsEveryParameterAndField)
     EXPECT_EQ (target.getOsc().getSendIP(), "127.0.0.7");
 
     for (size_t i = 0; i < 6; ++i)
-        EXPECT_EQ (target.getGlobalOffsets().getLastApplied ((int) i), realValue (target, ParamIDs::globalTapIds[i]))
+        EXPECT_EQ (target.getGlobalOffsets().getLastApplied ((int) i), realValue (target, ParamIDs::globalOffsetIds[i]))
             << i;
 }
 
@@ -168,7 +169,7 @@ TEST (ProcessorState, CompletedRestoreSetsTheFlags)
     EXPECT_FLOAT_EQ (realValue (p, ParamIDs::dryWet), 0.25f);
 }
 
-TEST (ProcessorState, MirrorsTakeTheRestoredGlobalTapValues)
+TEST (ProcessorState, MirrorsTakeTheRestoredGlobalOffsetValues)
 {
     CorvaneProcessor p;
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="23">
@@ -179,8 +180,8 @@ TEST (ProcessorState, MirrorsTakeTheRestoredGlobalTapValues)
     const std::array<float, 6> expected { -30.0f, 12.0f, 0.2f, -5.0f, 0.5f, 1.5f };
     for (size_t i = 0; i < 6; ++i)
     {
-        EXPECT_NEAR (realValue (p, ParamIDs::globalTapIds[i]), expected[i], 1.0e-5f) << i;
-        EXPECT_EQ (p.getGlobalOffsets().getLastApplied ((int) i), realValue (p, ParamIDs::globalTapIds[i])) << i;
+        EXPECT_NEAR (realValue (p, ParamIDs::globalOffsetIds[i]), expected[i], 1.0e-5f) << i;
+        EXPECT_EQ (p.getGlobalOffsets().getLastApplied ((int) i), realValue (p, ParamIDs::globalOffsetIds[i])) << i;
     }
 }
 
@@ -248,6 +249,91 @@ TEST (ProcessorState, AStateFromAnEarlierBuildRestoresTheSameSessionAndSound)
         for (int i = 0; i < fromState.getNumSamples(); ++i)
             ASSERT_EQ (fromState.getSample (ch, i), fromSettings.getSample (ch, i)) << ch << " " << i;
     }
+}
+
+// One stored state of each earlier version (0 to 22), written from the keys each layout had
+// (tests/golden/EarlierStateVersions.xml). Each restores to the session and the parameters it
+// always restored to, saves as the current version, and that block restores to the same again.
+TEST (ProcessorState, EveryEarlierVersionRestoresAsBefore)
+{
+    const TemporaryHome home;
+    struct Expected
+    {
+        SessionSettings settings; // algorithm, HRTF profile, output format, input format
+        float object1Shape, object2Shape, object1Speed;
+        // Versions 0 to 8 kept one global trajectory, which no step carries to the objects;
+        // later versions' per-object shapes come back as the migration writes them.
+    };
+    const Expected expected[] = {
+        { { 3, 0, 6, 1 }, 0.0f, 0.0f, 0.3f },   // version 0
+        { { 2, 0, 3, 1 }, 0.0f, 0.0f, 0.3f },   // version 1
+        { { 5, 0, 11, 1 }, 0.0f, 0.0f, 0.3f },  // version 2
+        { { 6, 0, 18, 1 }, 0.0f, 0.0f, 0.3f },  // version 3
+        { { 0, 0, 19, 1 }, 0.0f, 0.0f, 0.3f },  // version 4
+        { { 5, 0, 0, 1 }, 0.0f, 0.0f, 0.3f },   // version 5
+        { { 4, 0, 9, 1 }, 0.0f, 0.0f, 0.3f },   // version 6
+        { { 11, 1, 9, 1 }, 0.0f, 0.0f, 0.3f },  // version 7
+        { { 3, 2, 8, 0 }, 0.0f, 0.0f, 0.3f },   // version 8
+        { { 6, 3, 12, 1 }, 0.0f, 0.0f, 0.5f },  // version 9
+        { { 9, 4, 15, 0 }, 0.0f, 0.0f, 0.8f },  // version 10
+        { { 0, 5, 17, 1 }, 1.0f, 0.0f, 0.8f },  // version 11
+        { { 4, 0, 19, 0 }, 1.0f, 0.0f, 0.8f },  // version 12
+        { { 7, 1, 21, 1 }, 1.0f, 0.0f, 0.8f },  // version 13
+        { { 10, 2, 22, 0 }, 1.0f, 0.0f, 0.8f }, // version 14
+        { { 2, 3, 8, 1 }, 0.0f, 0.0f, 0.8f },   // version 15
+        { { 5, 4, 16, 0 }, 0.0f, 0.0f, 0.8f },  // version 16
+        { { 8, 5, 6, 1 }, 0.0f, 0.0f, 0.8f },   // version 17
+        { { 11, 0, 15, 0 }, 0.0f, 0.0f, 0.8f }, // version 18
+        { { 3, 1, 17, 1 }, 0.0f, 0.0f, 0.8f },  // version 19
+        { { 4, 4, 10, 0 }, 0.0f, 0.0f, 0.8f },  // version 20
+        { { 9, 1, 7, 1 }, 0.0f, 0.0f, 0.8f },   // version 21
+        { { 0, 5, 12, 0 }, 0.0f, 0.0f, 0.8f },  // version 22
+    };
+
+    const auto states = juce::parseXML (juce::File (CORVANE_GOLDEN_DIR).getChildFile ("EarlierStateVersions.xml"));
+    ASSERT_NE (states, nullptr);
+    ASSERT_EQ (states->getNumChildElements(), (int) std::size (expected));
+
+    int version = 0;
+    for (const auto* stored : states->getChildIterator())
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*stored, block);
+        CorvaneProcessor p;
+        restore (p, block);
+
+        const auto& e = expected[version];
+        const auto& s = p.getSession().getSettings();
+        EXPECT_EQ (s, e.settings) << "version " << version;
+        EXPECT_FLOAT_EQ (realValue (p, "object1_trajectoryShape"), e.object1Shape) << "version " << version;
+        EXPECT_FLOAT_EQ (realValue (p, "object2_trajectoryShape"), e.object2Shape) << "version " << version;
+        EXPECT_FLOAT_EQ (realValue (p, "object1_trajectorySpeed"), e.object1Speed) << "version " << version;
+        EXPECT_FLOAT_EQ (realValue (p, ParamIDs::delayTime), 250.0f) << "version " << version;
+        EXPECT_FLOAT_EQ (realValue (p, "object2_azimuth"), 40.0f) << "version " << version;
+        // An azimuth the state does not hold restores to 0, as every earlier build did.
+        EXPECT_FLOAT_EQ (realValue (p, "object3_azimuth"), 0.0f) << "version " << version;
+
+        const auto saved = save (p);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getIntAttribute ("pluginStateVersion"), StateMigration::currentVersion);
+        CorvaneProcessor again;
+        restore (again, saved);
+        EXPECT_EQ (again.getSession().getSettings(), s) << "version " << version;
+        EXPECT_EQ (testutils::realValues (again), testutils::realValues (p)) << "version " << version;
+        ++version;
+    }
+
+    // The newest of them carries the session's other attributes.
+    CorvaneProcessor p;
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*states->getChildElement (22), block);
+    restore (p, block);
+    EXPECT_EQ (p.getSession().getCurrentPresetIndex(), 12);
+    EXPECT_TRUE (p.getSession().isDrawerOpen());
+    EXPECT_EQ (p.getOsc().getReceivePort(), 9100);
+    EXPECT_EQ (p.getOsc().getSendPort(), 9200);
+    EXPECT_EQ (p.getOsc().getSendIP(), "10.0.0.3");
 }
 
 TEST (ProcessorState, OscSettingsApplyAtTheFirstRestoreOnly)

@@ -1,16 +1,11 @@
 #pragma once
 
+#include "MessageQueue.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <functional>
-
-namespace juce
-{
-// Dispatches one pending message-loop event; JUCE's own runDispatchLoopUntil is built on it
-// but is compiled out here because the plug-in forbids modal loops.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // Loopback helpers for OSC tests: free ports, liblo's oscsend and oscdump as the independent
 // peer, and a message-loop pump so the receiver's message-thread delivery happens.

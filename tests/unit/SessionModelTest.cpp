@@ -1,9 +1,13 @@
 #include "state/SessionModel.h"
 #include "HostNoticeCounter.h"
+#include "MessageQueue.h"
 #include "ParameterTreeProcessor.h"
 #include "state/StateKeys.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -96,6 +100,87 @@ TEST_F (SessionModelTest, EveryChangeIsPublishedRequestsOneHostNoticeAndTellsOwn
     EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), 5);
     EXPECT_TRUE (session.takeHostNotificationRequest());
     session.removeListener (&listener);
+}
+
+TEST_F (SessionModelTest, SettersFromOtherThreadsTakeEffectOnTheMessageThreadLastValueWinning)
+{
+    const auto pumpUntil = [] (const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && ! done(); ++i)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        return done();
+    };
+
+    std::thread host ([this] {
+        session.setAlgorithm (3);
+        session.setAlgorithm (5);
+        session.setHrtfProfile (99);
+        session.setOutputFormat (9);
+        session.setCurrentPresetIndex (17);
+    });
+    host.join();
+
+    // Until the message thread runs, neither the tree nor the published copy has moved.
+    EXPECT_EQ (session.getSettings(), SessionSettings {});
+    EXPECT_EQ (session.readPublished(), SessionSettings {});
+    EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), 1);
+
+    ASSERT_TRUE (pumpUntil ([this] { return session.getCurrentPresetIndex() == 17; }));
+    EXPECT_EQ (session.getSettings().algorithm, 5);
+    EXPECT_EQ (session.getSettings().hrtfProfile, 5);
+    EXPECT_EQ (session.getSettings().outputFormat, 9);
+    EXPECT_EQ (session.readPublished(), session.getSettings());
+    EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), 5);
+    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), 5);
+
+    // A later write on the message thread is not undone by an older one still waiting.
+    std::thread late ([this] { session.setInputFormat (0); });
+    late.join();
+    session.setInputFormat (1);
+    messagequeue::drain();
+    EXPECT_EQ (session.getSettings().inputFormat, 1);
+
+    // Two threads writing at once while the message thread reads: every copy stays whole.
+    std::atomic<int> running { 2 };
+    const auto writer = [this, &running] (int first) {
+        for (int k = 0; k < 200; ++k)
+            session.setHrtfProfile ((first + k) % 6);
+        --running;
+    };
+    std::thread a (writer, 0), b (writer, 3);
+    pumpUntil ([&running] { return running == 0; });
+    a.join();
+    b.join();
+    messagequeue::drain();
+    EXPECT_TRUE (juce::isPositiveAndBelow (session.getSettings().hrtfProfile, 6));
+    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), session.getSettings().hrtfProfile);
+    EXPECT_EQ (session.readPublished(), session.getSettings());
+}
+
+TEST_F (SessionModelTest, AFinishedGestureThatChangedAValueRequestsAHostNotice)
+{
+    auto& parameter = *processor.tree.getParameter (ParamIDs::feedback);
+    session.takeHostNotificationRequest();
+
+    // A click that moves nothing is no edit.
+    parameter.beginChangeGesture();
+    parameter.endChangeGesture();
+    EXPECT_FALSE (session.takeHostNotificationRequest());
+
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (0.25f);
+    EXPECT_FALSE (session.takeHostNotificationRequest());
+    parameter.endChangeGesture();
+    EXPECT_TRUE (session.takeHostNotificationRequest());
+
+    // A gesture inside an applied state belongs to that state.
+    {
+        const SessionModel::ScopedStateApplication applying (session);
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (0.5f);
+        parameter.endChangeGesture();
+    }
+    EXPECT_FALSE (session.takeHostNotificationRequest());
 }
 
 TEST_F (SessionModelTest, ReplacingTheStateWithACopyBringsTheSessionBack)

@@ -1,4 +1,4 @@
-#include "editor/GlobalTapDrawerComponent.h"
+#include "editor/GlobalOffsetDrawerComponent.h"
 
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
@@ -7,14 +7,14 @@
 
 namespace
 {
-struct TapKnob
+struct OffsetKnob
 {
     const char* name;
     double minimum, maximum, step;
     const char* suffix; // UTF-8
 };
 
-const TapKnob tapKnobs[GlobalTapDrawerComponent::numTaps] = {
+const OffsetKnob offsetKnobs[GlobalOffsetDrawerComponent::numOffsets] = {
     { "AZIM", -180.0, 180.0, 0.1, "\xc2\xb0" },
     { "ELEV", -90.0, 90.0, 0.1, "\xc2\xb0" },
     { "DIST", -1.0, 1.0, 0.01, "" },
@@ -34,54 +34,54 @@ constexpr int separatorGap = 10;
 constexpr int firstLowerRow = 3;
 } // namespace
 
-juce::Slider& GlobalTapDrawerComponent::KnobPanel::getKnob (int tap)
+juce::Slider& GlobalOffsetDrawerComponent::KnobPanel::getKnob (int offset)
 {
-    if (tap == 0)
+    if (offset == 0)
         return azimuthKnob;
 
-    return otherKnobs[(size_t) (tap - 1)];
+    return otherKnobs[(size_t) (offset - 1)];
 }
 
-juce::Label& GlobalTapDrawerComponent::KnobPanel::getLabel (int tap)
+juce::Label& GlobalOffsetDrawerComponent::KnobPanel::getLabel (int offset)
 {
-    return labels[(size_t) tap];
+    return labels[(size_t) offset];
 }
 
-void GlobalTapDrawerComponent::KnobPanel::paint (juce::Graphics& g)
+void GlobalOffsetDrawerComponent::KnobPanel::paint (juce::Graphics& g)
 {
     g.fillAll (Colours_CRV::bgPanel.withAlpha (panelAlpha));
 
     if (getWidth() >= 9)
     {
-        const auto rowHeight = (getHeight() - separatorGap) / numTaps;
+        const auto rowHeight = (getHeight() - separatorGap) / numOffsets;
         g.setColour (Colours_CRV::borderSubtle);
         g.fillRect (4, firstLowerRow * rowHeight + 5, getWidth() - 8, 1);
     }
 }
 
-void GlobalTapDrawerComponent::KnobPanel::resized()
+void GlobalOffsetDrawerComponent::KnobPanel::resized()
 {
-    const auto rowHeight = (getHeight() - separatorGap) / numTaps;
+    const auto rowHeight = (getHeight() - separatorGap) / numOffsets;
     const auto top = (rowHeight - (captionHeight + knobHeight)) / 2;
 
-    for (int tap = 0; tap < numTaps; ++tap)
+    for (int offset = 0; offset < numOffsets; ++offset)
     {
-        const auto y = top + tap * rowHeight + (tap >= firstLowerRow ? separatorGap : 0);
-        getLabel (tap).setBounds (0, y, panelWidth, captionHeight);
-        getKnob (tap).setBounds (0, y + captionHeight, panelWidth, knobHeight);
+        const auto y = top + offset * rowHeight + (offset >= firstLowerRow ? separatorGap : 0);
+        getLabel (offset).setBounds (0, y, panelWidth, captionHeight);
+        getKnob (offset).setBounds (0, y + captionHeight, panelWidth, knobHeight);
     }
 }
 
-GlobalTapDrawerComponent::GlobalTapDrawerComponent()
+GlobalOffsetDrawerComponent::GlobalOffsetDrawerComponent()
 {
     setLookAndFeel (&lookAndFeel.get());
     addAndMakeVisible (knobPanel);
 
-    for (int tap = 0; tap < numTaps; ++tap)
+    for (int offset = 0; offset < numOffsets; ++offset)
     {
-        const auto& row = tapKnobs[tap];
-        auto& knob = getKnob (tap);
-        setupKnob (knob, knobPanel.getLabel (tap), row.name, row.minimum, row.maximum, row.step, tap);
+        const auto& row = offsetKnobs[offset];
+        auto& knob = getKnob (offset);
+        setupKnob (knob, knobPanel.getLabel (offset), row.name, row.minimum, row.maximum, row.step, offset);
         knob.setTextValueSuffix (juce::String (juce::CharPointer_UTF8 (row.suffix)));
     }
 
@@ -95,16 +95,16 @@ GlobalTapDrawerComponent::GlobalTapDrawerComponent()
     getKnob (1).setRotaryParameters (juce::MathConstants<float>::pi, juce::MathConstants<float>::twoPi, true);
 }
 
-GlobalTapDrawerComponent::~GlobalTapDrawerComponent()
+GlobalOffsetDrawerComponent::~GlobalOffsetDrawerComponent()
 {
     stopTimer();
-    for (int tap = 0; tap < numTaps; ++tap)
-        getKnob (tap).setLookAndFeel (nullptr);
+    for (int offset = 0; offset < numOffsets; ++offset)
+        getKnob (offset).setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
-void GlobalTapDrawerComponent::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& name,
-                                          double minimum, double maximum, double step, int tap)
+void GlobalOffsetDrawerComponent::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& name,
+                                             double minimum, double maximum, double step, int offset)
 {
     styleRotaryKnob (knob, lookAndFeel.get());
 
@@ -124,17 +124,17 @@ void GlobalTapDrawerComponent::setupKnob (juce::Slider& knob, juce::Label& label
     knob.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
 
     knobPanel.addAndMakeVisible (knob);
-    knob.onValueChange = [this, tap] { knobValueChanged (tap); };
-    knob.onDragStart = [this, tap] {
+    knob.onValueChange = [this, offset] { knobValueChanged (offset); };
+    knob.onDragStart = [this, offset] {
         if (onDragStart != nullptr)
-            onDragStart (tap);
+            onDragStart (offset);
     };
-    knob.onDragEnd = [this, tap] {
+    knob.onDragEnd = [this, offset] {
         if (onDragEnd != nullptr)
-            onDragEnd (tap);
+            onDragEnd (offset);
     };
 
-    lastValues[(size_t) tap] = (float) knob.getValue();
+    lastValues[(size_t) offset] = (float) knob.getValue();
 
     label.setText (name, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
@@ -143,16 +143,16 @@ void GlobalTapDrawerComponent::setupKnob (juce::Slider& knob, juce::Label& label
     knobPanel.addAndMakeVisible (label);
 }
 
-void GlobalTapDrawerComponent::knobValueChanged (int tap)
+void GlobalOffsetDrawerComponent::knobValueChanged (int offset)
 {
     if (updating)
         return;
 
-    const auto value = (float) getKnob (tap).getValue();
-    auto delta = value - lastValues[(size_t) tap];
+    const auto value = (float) getKnob (offset).getValue();
+    auto delta = value - lastValues[(size_t) offset];
 
     // Azimuth is circular: 170 -> -170 is a step of +20, not -340.
-    if (tap == 0)
+    if (offset == 0)
     {
         if (delta > 180.0f)
             delta -= 360.0f;
@@ -160,20 +160,20 @@ void GlobalTapDrawerComponent::knobValueChanged (int tap)
             delta += 360.0f;
     }
 
-    lastValues[(size_t) tap] = value;
+    lastValues[(size_t) offset] = value;
 
     if (std::abs (delta) > 1.0e-6f && onValueDelta != nullptr)
-        onValueDelta (tap, delta);
+        onValueDelta (offset, delta);
 }
 
-void GlobalTapDrawerComponent::setKnobValue (int tap, double value)
+void GlobalOffsetDrawerComponent::setKnobValue (int offset, double value)
 {
-    auto& knob = getKnob (tap);
+    auto& knob = getKnob (offset);
     knob.setValue (value, juce::dontSendNotification);
-    lastValues[(size_t) tap] = (float) knob.getValue();
+    lastValues[(size_t) offset] = (float) knob.getValue();
 }
 
-void GlobalTapDrawerComponent::setOpenImmediately (bool shouldBeOpen)
+void GlobalOffsetDrawerComponent::setOpenImmediately (bool shouldBeOpen)
 {
     stopTimer();
     open = shouldBeOpen;
@@ -181,12 +181,12 @@ void GlobalTapDrawerComponent::setOpenImmediately (bool shouldBeOpen)
     repaint();
 }
 
-bool GlobalTapDrawerComponent::isOverHandle (juce::Point<float> position) const
+bool GlobalOffsetDrawerComponent::isOverHandle (juce::Point<float> position) const
 {
     return position.x >= (float) juce::jmax (getWidth() - handleWidth, 0);
 }
 
-void GlobalTapDrawerComponent::setHandleHover (bool shouldHover)
+void GlobalOffsetDrawerComponent::setHandleHover (bool shouldHover)
 {
     if (handleHover != shouldHover)
     {
@@ -195,22 +195,22 @@ void GlobalTapDrawerComponent::setHandleHover (bool shouldHover)
     }
 }
 
-void GlobalTapDrawerComponent::mouseMove (const juce::MouseEvent& e)
+void GlobalOffsetDrawerComponent::mouseMove (const juce::MouseEvent& e)
 {
     setHandleHover (isOverHandle (e.position));
 }
 
-void GlobalTapDrawerComponent::mouseEnter (const juce::MouseEvent& e)
+void GlobalOffsetDrawerComponent::mouseEnter (const juce::MouseEvent& e)
 {
     setHandleHover (isOverHandle (e.position));
 }
 
-void GlobalTapDrawerComponent::mouseExit (const juce::MouseEvent&)
+void GlobalOffsetDrawerComponent::mouseExit (const juce::MouseEvent&)
 {
     setHandleHover (false);
 }
 
-void GlobalTapDrawerComponent::mouseDown (const juce::MouseEvent& e)
+void GlobalOffsetDrawerComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (! isOverHandle (e.position))
         return;
@@ -221,7 +221,7 @@ void GlobalTapDrawerComponent::mouseDown (const juce::MouseEvent& e)
     startTimer (animationIntervalMs);
 }
 
-void GlobalTapDrawerComponent::timerCallback()
+void GlobalOffsetDrawerComponent::timerCallback()
 {
     const auto diff = targetWidth - currentWidth;
 
@@ -241,13 +241,13 @@ void GlobalTapDrawerComponent::timerCallback()
         onOpenChanged();
 }
 
-void GlobalTapDrawerComponent::resized()
+void GlobalOffsetDrawerComponent::resized()
 {
     const auto width = getWidth();
     knobPanel.setBounds (width < 17 ? -panelWidth : width - openWidth, 0, panelWidth, getHeight());
 }
 
-void GlobalTapDrawerComponent::paint (juce::Graphics& g)
+void GlobalOffsetDrawerComponent::paint (juce::Graphics& g)
 {
     const auto stripX = (float) juce::jmax (getWidth() - handleWidth, 0);
     const auto height = (float) getHeight();

@@ -1,4 +1,4 @@
-#include "state/GlobalTapDelta.h"
+#include "state/GlobalOffsetDelta.h"
 
 #include "vocabulary/ParameterIds.h"
 
@@ -6,25 +6,25 @@
 
 namespace
 {
-const char* const tapParameterNames[GlobalTapDelta::numTaps] = {
+const char* const offsetParameterNames[GlobalOffsetDelta::numOffsets] = {
     ParamIDs::azimuth,    ParamIDs::elevation,     ParamIDs::distance,
     ParamIDs::pitchShift, ParamIDs::dopplerAmount, ParamIDs::trajectorySpeed,
 };
 
-constexpr float tapScales[GlobalTapDelta::numTaps] = { 1.0f, 1.0f, 1.0f, 1.0f, 0.01f, 1.0f };
+constexpr float offsetScales[GlobalOffsetDelta::numOffsets] = { 1.0f, 1.0f, 1.0f, 1.0f, 0.01f, 1.0f };
 } // namespace
 
-const char* GlobalTapDelta::parameterNameOf (int tap)
+const char* GlobalOffsetDelta::parameterNameOf (int offset)
 {
-    return tapParameterNames[tap];
+    return offsetParameterNames[offset];
 }
 
-float GlobalTapDelta::scaleOf (int tap)
+float GlobalOffsetDelta::scaleOf (int offset)
 {
-    return tapScales[tap];
+    return offsetScales[offset];
 }
 
-float GlobalTapDelta::wrapDegrees (float degrees)
+float GlobalOffsetDelta::wrapDegrees (float degrees)
 {
     // The same result as stepping by whole turns until the angle is back in range.
     if (degrees > 180.0f)
@@ -34,28 +34,28 @@ float GlobalTapDelta::wrapDegrees (float degrees)
     return degrees;
 }
 
-void GlobalTapDelta::apply (int tap, float delta, const ParameterAccess& parameters)
+void GlobalOffsetDelta::apply (int offset, float delta, const ParameterAccess& parameters)
 {
-    if (tap < 0 || tap >= numTaps)
+    if (offset < 0 || offset >= numOffsets)
         return;
 
-    const auto step = delta * scaleOf (tap);
+    const auto step = delta * scaleOf (offset);
 
     for (int object = 0; object < ParamIDs::numObjects; ++object)
     {
         if (parameters.getValue (ParamIDs::objectParam (object, ParamIDs::enabled)) < 0.5f)
             continue;
 
-        const auto id = ParamIDs::objectParam (object, parameterNameOf (tap));
+        const auto id = ParamIDs::objectParam (object, parameterNameOf (offset));
         auto value = parameters.getValue (id) + step;
-        if (tap == 0)
+        if (offset == 0)
             value = wrapDegrees (value);
 
         parameters.setValue (id, parameters.getRange (id).clipValue (value));
     }
 }
 
-GlobalTapDelta::ParameterAccess GlobalTapDelta::accessFor (juce::AudioProcessorValueTreeState& tree)
+GlobalOffsetDelta::ParameterAccess GlobalOffsetDelta::accessFor (juce::AudioProcessorValueTreeState& tree)
 {
     ParameterAccess access;
     access.getValue = [&tree] (const juce::String& id) {

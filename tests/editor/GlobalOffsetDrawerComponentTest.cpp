@@ -2,7 +2,7 @@
 
 #include "ComponentTestUtils.h"
 #include "editor/Colours_CRV.h"
-#include "editor/GlobalTapDrawerComponent.h"
+#include "editor/GlobalOffsetDrawerComponent.h"
 
 #include <utility>
 #include <vector>
@@ -18,14 +18,14 @@ struct DrawerFixture
 {
     DrawerFixture()
     {
-        drawer.setBounds (0, 0, GlobalTapDrawerComponent::closedWidth, drawerHeight);
+        drawer.setBounds (0, 0, GlobalOffsetDrawerComponent::closedWidth, drawerHeight);
         drawer.onOpenChanged = [this] {
             widths.push_back (drawer.getCurrentWidth());
             drawer.setSize (drawer.getCurrentWidth(), drawerHeight);
         };
-        drawer.onValueDelta = [this] (int tap, float delta) { deltas.emplace_back (tap, delta); };
-        drawer.onDragStart = [this] (int tap) { drags.emplace_back ("start", tap); };
-        drawer.onDragEnd = [this] (int tap) { drags.emplace_back ("end", tap); };
+        drawer.onValueDelta = [this] (int offset, float delta) { deltas.emplace_back (offset, delta); };
+        drawer.onDragStart = [this] (int offset) { drags.emplace_back ("start", offset); };
+        drawer.onDragEnd = [this] (int offset) { drags.emplace_back ("end", offset); };
     }
 
     void clickHandle() { drawer.mouseDown (mouseEventAt (drawer, { (float) drawer.getWidth() - 4.0f, 200.0f })); }
@@ -36,9 +36,9 @@ struct DrawerFixture
             drawer.timerCallback();
     }
 
-    void turn (int tap, double value) { drawer.getKnob (tap).setValue (value, juce::sendNotificationSync); }
+    void turn (int offset, double value) { drawer.getKnob (offset).setValue (value, juce::sendNotificationSync); }
 
-    GlobalTapDrawerComponent drawer;
+    GlobalOffsetDrawerComponent drawer;
     std::vector<int> widths;
     std::vector<std::pair<int, float>> deltas;
     std::vector<std::pair<std::string, int>> drags;
@@ -48,7 +48,7 @@ const std::vector<int> openingWidths { 30, 42, 51, 58, 63, 67, 70, 72, 74, 75, 7
 const std::vector<int> closingWidths { 62, 50, 41, 34, 29, 25, 22, 20, 18, 17, 16, 15, 14 };
 } // namespace
 
-TEST (GlobalTapDrawer, OpensAndClosesInEasedSteps)
+TEST (GlobalOffsetDrawer, OpensAndClosesInEasedSteps)
 {
     DrawerFixture f;
     EXPECT_FALSE (f.drawer.isOpen());
@@ -71,7 +71,7 @@ TEST (GlobalTapDrawer, OpensAndClosesInEasedSteps)
     EXPECT_FALSE (f.drawer.isTimerRunning());
 }
 
-TEST (GlobalTapDrawer, ClickDuringAnimationRetargetsFromTheCurrentWidth)
+TEST (GlobalOffsetDrawer, ClickDuringAnimationRetargetsFromTheCurrentWidth)
 {
     DrawerFixture f;
     f.clickHandle();
@@ -88,7 +88,7 @@ TEST (GlobalTapDrawer, ClickDuringAnimationRetargetsFromTheCurrentWidth)
     EXPECT_EQ (f.widths, (std::vector<int> { 41, 34, 29, 25, 22, 20, 18, 17, 16, 15, 14 }));
 }
 
-TEST (GlobalTapDrawer, OnlyTheHandleStripReactsToTheMouse)
+TEST (GlobalOffsetDrawer, OnlyTheHandleStripReactsToTheMouse)
 {
     DrawerFixture f;
     f.drawer.setOpenImmediately (true);
@@ -108,7 +108,7 @@ TEST (GlobalTapDrawer, OnlyTheHandleStripReactsToTheMouse)
     EXPECT_FALSE (f.drawer.isTimerRunning());
 }
 
-TEST (GlobalTapDrawer, KnobPanelSlidesWithTheRightEdge)
+TEST (GlobalOffsetDrawer, KnobPanelSlidesWithTheRightEdge)
 {
     DrawerFixture f;
     const struct
@@ -132,12 +132,12 @@ TEST (GlobalTapDrawer, KnobPanelSlidesWithTheRightEdge)
     EXPECT_EQ (panel.getKnob (5).getBounds(), juce::Rectangle<int> (0, 458, 62, 50));
 }
 
-TEST (GlobalTapDrawer, KnobsFollowTheTapTable)
+TEST (GlobalOffsetDrawer, KnobsFollowTheOffsetTable)
 {
-    GlobalTapDrawerComponent drawer;
+    GlobalOffsetDrawerComponent drawer;
     const struct
     {
-        int tap;
+        int offset;
         const char* label;
         double minimum, maximum, step;
         double shownValue;
@@ -153,8 +153,8 @@ TEST (GlobalTapDrawer, KnobsFollowTheTapTable)
 
     for (const auto& c : cases)
     {
-        auto& knob = drawer.getKnob (c.tap);
-        EXPECT_EQ (drawer.getKnobPanel().getLabel (c.tap).getText(), c.label);
+        auto& knob = drawer.getKnob (c.offset);
+        EXPECT_EQ (drawer.getKnobPanel().getLabel (c.offset).getText(), c.label);
         EXPECT_DOUBLE_EQ (knob.getMinimum(), c.minimum);
         EXPECT_DOUBLE_EQ (knob.getMaximum(), c.maximum);
         EXPECT_DOUBLE_EQ (knob.getInterval(), c.step);
@@ -179,11 +179,11 @@ TEST (GlobalTapDrawer, KnobsFollowTheTapTable)
     EXPECT_EQ (drawer.getKnob (1).getSliderStyle(), juce::Slider::RotaryVerticalDrag);
 }
 
-TEST (GlobalTapDrawer, ReportsKnobMovesAsDeltas)
+TEST (GlobalOffsetDrawer, ReportsKnobMovesAsDeltas)
 {
     const struct
     {
-        int tap;
+        int offset;
         double from, to;
         float delta;
     } cases[] = {
@@ -196,17 +196,17 @@ TEST (GlobalTapDrawer, ReportsKnobMovesAsDeltas)
     for (const auto& c : cases)
     {
         DrawerFixture f;
-        f.turn (c.tap, c.from);
+        f.turn (c.offset, c.from);
         f.deltas.clear();
-        f.turn (c.tap, c.to);
+        f.turn (c.offset, c.to);
 
-        ASSERT_EQ (f.deltas.size(), 1u) << c.tap << " " << c.from;
-        EXPECT_EQ (f.deltas[0].first, c.tap);
-        EXPECT_NEAR (f.deltas[0].second, c.delta, 1.0e-4f) << c.tap << " " << c.from << " -> " << c.to;
+        ASSERT_EQ (f.deltas.size(), 1u) << c.offset << " " << c.from;
+        EXPECT_EQ (f.deltas[0].first, c.offset);
+        EXPECT_NEAR (f.deltas[0].second, c.delta, 1.0e-4f) << c.offset << " " << c.from << " -> " << c.to;
     }
 }
 
-TEST (GlobalTapDrawer, IgnoresTinyChangesAndProgrammaticMoves)
+TEST (GlobalOffsetDrawer, IgnoresTinyChangesAndProgrammaticMoves)
 {
     DrawerFixture f;
     auto& distance = f.drawer.getKnob (2);
@@ -226,7 +226,7 @@ TEST (GlobalTapDrawer, IgnoresTinyChangesAndProgrammaticMoves)
     EXPECT_TRUE (f.deltas.empty());
 }
 
-TEST (GlobalTapDrawer, SetKnobValueBecomesTheBaseOfTheNextDelta)
+TEST (GlobalOffsetDrawer, SetKnobValueBecomesTheBaseOfTheNextDelta)
 {
     DrawerFixture f;
     f.drawer.setKnobValue (3, 5.0);
@@ -238,7 +238,7 @@ TEST (GlobalTapDrawer, SetKnobValueBecomesTheBaseOfTheNextDelta)
     EXPECT_FLOAT_EQ (f.deltas[0].second, 1.0f);
 }
 
-TEST (GlobalTapDrawer, DoubleClickAndAltClickReturnToZero)
+TEST (GlobalOffsetDrawer, DoubleClickAndAltClickReturnToZero)
 {
     for (const bool altClick : { false, true })
     {
@@ -269,12 +269,12 @@ TEST (GlobalTapDrawer, DoubleClickAndAltClickReturnToZero)
     }
 }
 
-TEST (GlobalTapDrawer, HandleArrowsPointTheWayTheDrawerWillMove)
+TEST (GlobalOffsetDrawer, HandleArrowsPointTheWayTheDrawerWillMove)
 {
     // Open: the arrows point left (towards closing); closed: right.
     for (const bool open : { true, false })
     {
-        GlobalTapDrawerComponent drawer;
+        GlobalOffsetDrawerComponent drawer;
         drawer.setOpenImmediately (open);
         drawer.setSize (drawer.getCurrentWidth(), drawerHeight);
         const auto image = drawer.createComponentSnapshot (drawer.getLocalBounds());
@@ -288,7 +288,7 @@ TEST (GlobalTapDrawer, HandleArrowsPointTheWayTheDrawerWillMove)
     }
 }
 
-TEST (GlobalTapDrawer, WritesSnapshot)
+TEST (GlobalOffsetDrawer, WritesSnapshot)
 {
     // The drawer is translucent; it is pictured over the map's background.
     struct MapBackdrop : juce::Component
@@ -298,20 +298,20 @@ TEST (GlobalTapDrawer, WritesSnapshot)
 
     MapBackdrop backdrop;
     backdrop.setSize (120, drawerHeight);
-    GlobalTapDrawerComponent drawer;
+    GlobalOffsetDrawerComponent drawer;
     backdrop.addAndMakeVisible (drawer);
     drawer.setOpenImmediately (true);
-    drawer.setBounds (0, 0, GlobalTapDrawerComponent::openWidth, drawerHeight);
+    drawer.setBounds (0, 0, GlobalOffsetDrawerComponent::openWidth, drawerHeight);
     drawer.setKnobValue (0, 60.0);
     drawer.setKnobValue (1, 25.0);
     drawer.setKnobValue (2, -0.3);
     drawer.setKnobValue (4, 40.0);
     drawer.setKnobValue (5, -1.5);
 
-    EXPECT_GT (ComponentTestUtils::writeSnapshot (backdrop, "global-tap-drawer-open.png").getSize(), 1000);
+    EXPECT_GT (ComponentTestUtils::writeSnapshot (backdrop, "global-offset-drawer-open.png").getSize(), 1000);
 
     drawer.setOpenImmediately (false);
-    drawer.setBounds (0, 0, GlobalTapDrawerComponent::closedWidth, drawerHeight);
+    drawer.setBounds (0, 0, GlobalOffsetDrawerComponent::closedWidth, drawerHeight);
     drawer.mouseEnter (mouseEventAt (drawer, { 8.0f, 100.0f }));
-    EXPECT_GT (ComponentTestUtils::writeSnapshot (backdrop, "global-tap-drawer-closed.png").getSize(), 1000);
+    EXPECT_GT (ComponentTestUtils::writeSnapshot (backdrop, "global-offset-drawer-closed.png").getSize(), 1000);
 }

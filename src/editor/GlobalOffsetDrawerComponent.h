@@ -2,6 +2,7 @@
 
 #include "editor/CRVLookAndFeel.h"
 #include "editor/ReverseSlider.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <array>
 #include <functional>
@@ -10,11 +11,11 @@
 // at once (azimuth, elevation, distance, pitch, Doppler, speed). A 16 px handle strip on its
 // right edge opens and closes it with a short eased animation; the owner resizes the drawer
 // to getCurrentWidth() on every step. The drawer only reports knob movements as deltas in
-// knob units; applying them to the objects is the owner's job (see GlobalTapDelta).
-class GlobalTapDrawerComponent : public juce::Component, public juce::Timer
+// knob units; applying them to the objects is the owner's job (see GlobalOffsetDelta).
+class GlobalOffsetDrawerComponent : public juce::Component, public juce::Timer
 {
 public:
-    static constexpr int numTaps = 6;
+    static constexpr int numOffsets = (int) std::size (ParamIDs::globalOffsetIds);
     static constexpr int openWidth = 78;
     static constexpr int closedWidth = 14;
     static constexpr int handleWidth = 16;
@@ -27,8 +28,8 @@ public:
     public:
         KnobPanel() = default;
 
-        juce::Slider& getKnob (int tap);
-        juce::Label& getLabel (int tap);
+        juce::Slider& getKnob (int offset);
+        juce::Label& getLabel (int offset);
         ReverseSlider& getAzimuthKnob() noexcept { return azimuthKnob; }
 
         void paint (juce::Graphics& g) override;
@@ -36,20 +37,20 @@ public:
 
     private:
         ReverseSlider azimuthKnob;
-        std::array<juce::Slider, numTaps - 1> otherKnobs;
-        std::array<juce::Label, numTaps> labels;
+        std::array<juce::Slider, numOffsets - 1> otherKnobs;
+        std::array<juce::Label, numOffsets> labels;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobPanel)
     };
 
-    GlobalTapDrawerComponent();
-    ~GlobalTapDrawerComponent() override;
+    GlobalOffsetDrawerComponent();
+    ~GlobalOffsetDrawerComponent() override;
 
-    std::function<void (int tap, float delta)> onValueDelta;
+    std::function<void (int offset, float delta)> onValueDelta;
     // Raised on every animation step, including the last.
     std::function<void()> onOpenChanged;
-    std::function<void (int tap)> onDragStart;
-    std::function<void (int tap)> onDragEnd;
+    std::function<void (int offset)> onDragStart;
+    std::function<void (int offset)> onDragEnd;
 
     bool isOpen() const noexcept { return open; }
     int getCurrentWidth() const noexcept { return currentWidth; }
@@ -63,13 +64,13 @@ public:
     void setUpdating (bool isUpdating) noexcept { updating = isUpdating; }
     bool isUpdating() const noexcept { return updating; }
 
-    juce::Slider& getKnob (int tap) { return knobPanel.getKnob (tap); }
+    juce::Slider& getKnob (int offset) { return knobPanel.getKnob (offset); }
     KnobPanel& getKnobPanel() noexcept { return knobPanel; }
 
     // Moves a knob without reporting a delta and makes the value the base of the next delta,
     // so a later user move reports only its own change.
-    void setKnobValue (int tap, double value);
-    float getLastValue (int tap) const { return lastValues[(size_t) tap]; }
+    void setKnobValue (int offset, double value);
+    float getLastValue (int offset) const { return lastValues[(size_t) offset]; }
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -81,14 +82,14 @@ public:
 
 private:
     void setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& name, double minimum, double maximum,
-                    double step, int tap);
-    void knobValueChanged (int tap);
+                    double step, int offset);
+    void knobValueChanged (int offset);
     bool isOverHandle (juce::Point<float> position) const;
     void setHandleHover (bool shouldHover);
 
     juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
     KnobPanel knobPanel;
-    std::array<float, numTaps> lastValues {};
+    std::array<float, numOffsets> lastValues {};
 
     bool open = false;
     bool updating = false;
@@ -96,5 +97,5 @@ private:
     int currentWidth = closedWidth;
     int targetWidth = closedWidth;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalTapDrawerComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalOffsetDrawerComponent)
 };

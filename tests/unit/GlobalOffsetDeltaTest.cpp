@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ParameterTreeProcessor.h"
-#include "state/GlobalTapDelta.h"
+#include "state/GlobalOffsetDelta.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <map>
@@ -43,19 +43,19 @@ struct ParameterTable
 
     std::map<juce::String, float> values;
     std::map<juce::String, juce::Range<float>> ranges;
-    GlobalTapDelta::ParameterAccess access;
+    GlobalOffsetDelta::ParameterAccess access;
     int writes = 0;
 };
 } // namespace
 
-TEST (GlobalTapDelta, DopplerKnobWorksInPercentAndClampsAtTheTop)
+TEST (GlobalOffsetDelta, DopplerKnobWorksInPercentAndClampsAtTheTop)
 {
     ParameterTable t;
     t.at (0, ParamIDs::dopplerAmount) = 0.95f;
     t.at (1, ParamIDs::dopplerAmount) = 0.5f;
     t.at (2, ParamIDs::dopplerAmount) = 0.5f; // disabled
 
-    GlobalTapDelta::apply (4, 10.0f, t.access);
+    GlobalOffsetDelta::apply (4, 10.0f, t.access);
 
     EXPECT_FLOAT_EQ (t.at (0, ParamIDs::dopplerAmount), 1.0f);
     EXPECT_FLOAT_EQ (t.at (1, ParamIDs::dopplerAmount), 0.6f);
@@ -64,11 +64,11 @@ TEST (GlobalTapDelta, DopplerKnobWorksInPercentAndClampsAtTheTop)
     EXPECT_EQ (t.writes, 3);
 }
 
-TEST (GlobalTapDelta, EachTapMovesItsOwnParameterOfEnabledObjectsOnly)
+TEST (GlobalOffsetDelta, EachTapMovesItsOwnParameterOfEnabledObjectsOnly)
 {
     const struct
     {
-        int tap;
+        int offset;
         const char* name;
         float start, delta, expected;
     } cases[] = {
@@ -85,18 +85,18 @@ TEST (GlobalTapDelta, EachTapMovesItsOwnParameterOfEnabledObjectsOnly)
         for (int object = 0; object < ParamIDs::numObjects; ++object)
             t.at (object, c.name) = c.start;
 
-        GlobalTapDelta::apply (c.tap, c.delta, t.access);
+        GlobalOffsetDelta::apply (c.offset, c.delta, t.access);
 
         for (int object = 0; object < ParamIDs::numObjects; ++object)
         {
             const bool enabled = object == 0 || object == 1 || object == 3;
             EXPECT_NEAR (t.at (object, c.name), enabled ? c.expected : c.start, 1.0e-4f)
-                << "tap " << c.tap << ", object " << object;
+                << "offset " << c.offset << ", object " << object;
         }
     }
 }
 
-TEST (GlobalTapDelta, WrapDegreesStepsByWholeTurns)
+TEST (GlobalOffsetDelta, WrapDegreesStepsByWholeTurns)
 {
     const struct
     {
@@ -106,10 +106,10 @@ TEST (GlobalTapDelta, WrapDegreesStepsByWholeTurns)
                   { 541.0f, -179.0f }, { -540.0f, -180.0f }, { 900.5f, 180.5f - 360.0f } };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (GlobalTapDelta::wrapDegrees (c.in), c.out, 1.0e-3f) << c.in;
+        EXPECT_NEAR (GlobalOffsetDelta::wrapDegrees (c.in), c.out, 1.0e-3f) << c.in;
 }
 
-TEST (GlobalTapDelta, WorksOnTheParameterTree)
+TEST (GlobalOffsetDelta, WorksOnTheParameterTree)
 {
     ParameterTreeProcessor processor;
     for (int object = 0; object < ParamIDs::numObjects; ++object)
@@ -119,9 +119,9 @@ TEST (GlobalTapDelta, WorksOnTheParameterTree)
     processor.set (objectParam (2, ParamIDs::azimuth), 175.0f);
     processor.set (objectParam (0, ParamIDs::dopplerAmount), 0.97f);
 
-    const auto access = GlobalTapDelta::accessFor (processor.tree);
-    GlobalTapDelta::apply (0, 10.0f, access);
-    GlobalTapDelta::apply (4, 10.0f, access);
+    const auto access = GlobalOffsetDelta::accessFor (processor.tree);
+    GlobalOffsetDelta::apply (0, 10.0f, access);
+    GlobalOffsetDelta::apply (4, 10.0f, access);
 
     EXPECT_NEAR (processor.get (objectParam (0, ParamIDs::azimuth)), -175.0f, 1.0e-3f);
     EXPECT_NEAR (processor.get (objectParam (1, ParamIDs::azimuth)), 30.0f, 1.0e-3f);
