@@ -63,8 +63,7 @@ void runTwelveStereo (benchmark::State& state, bool pitchShifted)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["realtime_x"] = benchmark::Counter (
-        (double) state.iterations() * samplesPerBlock / benchutils::sampleRate, benchmark::Counter::kIsRate);
+    benchutils::reportRealtime (state, samplesPerBlock);
 }
 
 // One shifter fed sample by sample, as an object's tap feeds it, transposing by range(0)
@@ -88,8 +87,7 @@ void runShifter (benchmark::State& state)
         offset = (offset + output.size()) % input.size();
     }
 
-    state.counters["realtime_x"] = benchmark::Counter (
-        (double) state.iterations() * benchutils::blockSize / benchutils::sampleRate, benchmark::Counter::kIsRate);
+    benchutils::reportRealtime (state);
 }
 } // namespace
 

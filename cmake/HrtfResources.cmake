@@ -1,7 +1,8 @@
 # HRTF data sets of the binaural profiles, embedded as the HRTFData resource namespace.
 # Profiles 1-4 are computed at build time by tools/hrtf-generator from a head-and-torso
 # model; profile 5 is Debian's measured MIT KEMAR set. The file names give the resource
-# names the renderer looks up (see docs/hrtf-profiles.md for what each really holds).
+# names the renderer looks up; src/spatial/BinauralProfiles.h says which profile uses which
+# set (docs/hrtf-profiles.md says what each really holds).
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CORVANE_MYSOFA REQUIRED IMPORTED_TARGET libmysofa)
@@ -30,11 +31,11 @@ target_compile_definitions(hrtf-generator PRIVATE "CORVANE_VERSION=\"${PROJECT_V
 
 set(CORVANE_HRTF_DIR "${CMAKE_BINARY_DIR}/resources/hrtf")
 set(CORVANE_HRTF_MODELLED
-    "${CORVANE_HRTF_DIR}/sadie_d2_ku100.sofa"      # 1 "Immersive"
-    "${CORVANE_HRTF_DIR}/cipic_subject_003.sofa"   # 2 "Natural"
-    "${CORVANE_HRTF_DIR}/hutubs_pp2.sofa"          # 3 "Precise"
-    "${CORVANE_HRTF_DIR}/vestrel_ku100.sofa")      # 4 "Spatial"
-set(CORVANE_HRTF_MEASURED "${CORVANE_HRTF_DIR}/mit_kemar_large_pinna.sofa") # 5 "Studio Ref"
+    "${CORVANE_HRTF_DIR}/sadie_d2_ku100.sofa"
+    "${CORVANE_HRTF_DIR}/cipic_subject_003.sofa"
+    "${CORVANE_HRTF_DIR}/hutubs_pp2.sofa"
+    "${CORVANE_HRTF_DIR}/vestrel_ku100.sofa")
+set(CORVANE_HRTF_MEASURED "${CORVANE_HRTF_DIR}/mit_kemar_large_pinna.sofa")
 set(CORVANE_HRTF_FILES ${CORVANE_HRTF_MODELLED} ${CORVANE_HRTF_MEASURED})
 
 add_custom_command(OUTPUT ${CORVANE_HRTF_MODELLED}

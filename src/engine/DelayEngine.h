@@ -5,6 +5,7 @@
 #include "engine/ObjectTapState.h"
 #include "engine/PhaseVocoderPitchShifter.h"
 #include "engine/SoftClip.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <array>
 #include <atomic>
@@ -26,7 +27,7 @@ public:
     // and every echo lands exactly on its multiple of the base delay after latency compensation.
     static constexpr int tapLatencySamples = pitchShifterDelaySamples + 1;
 
-    static constexpr int numObjects = 12;
+    static constexpr int numObjects = ParamIDs::numObjects;
     static constexpr float fadeStep = 1.0f / 64.0f;
     static constexpr float tapCrossfadeStep = 1.0f / 1024.0f;
     static constexpr float fallbackTempoSyncMs = 500.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/ParameterIds.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -18,7 +20,7 @@ class FilterBank
 public:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
-    static constexpr int numObjects = 12;
+    static constexpr int numObjects = ParamIDs::numObjects;
     static constexpr float butterworthQ = 0.70710678f;
     static constexpr float defaultCutoffHz = 20000.0f;
     static constexpr float airMinHz = 500.0f;

@@ -1,27 +1,12 @@
 #pragma once
 
-// The thirteen motion shapes of an object around its manual position.
-class TrajectoryShapes
+#include "vocabulary/TrajectoryShapeList.h"
+
+// The thirteen motion shapes of an object around its manual position, named as the
+// trajectory parameter names them (TrajectoryShapes::orbit is the parameter's "Orbit").
+class TrajectoryShapes : public TrajectoryShapeList
 {
 public:
-    enum Shape
-    {
-        none = 0,
-        bounce,
-        circle,
-        cross,
-        figure8,
-        heart,
-        helix,
-        infinity,
-        line,
-        orbit,
-        random,
-        spiral,
-        square,
-        triangle
-    };
-
     struct Point
     {
         float azimuth = 0.0f;   // degrees, -180..180

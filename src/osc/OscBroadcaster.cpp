@@ -1,5 +1,6 @@
 #include "osc/OscBroadcaster.h"
 
+#include "osc/OscAddresses.h"
 #include "osc/OscValidation.h"
 
 #include <cmath>
@@ -7,62 +8,7 @@
 namespace
 {
 constexpr float firstAlwaysSent = -999.0f; // start value that any real value differs from
-
-struct ObjectKey
-{
-    const char* key;
-    const char* parameterName;
-};
-
-const ObjectKey objectKeys[] = {
-    { "enabled", ParamIDs::enabled },
-    { "doppler", ParamIDs::dopplerAmount },
-    { "pitch", ParamIDs::pitchShift },
-    { "input", ParamIDs::inputChannel },
-    { "trajectory", ParamIDs::trajectoryShape },
-    { "speed", ParamIDs::trajectorySpeed },
-    { "direction", ParamIDs::trajectoryDirection },
-};
-
-struct GlobalKey
-{
-    const char* key;
-    const char* parameterId; // null for the output format, which is not a parameter
-    float start;
-};
-
-const GlobalKey globalKeys[] = {
-    { "delaytime", ParamIDs::delayTime, -1.0f },
-    { "temposync", ParamIDs::tempoSync, -1.0f },
-    { "notedivision", ParamIDs::noteDivision, -1.0f },
-    { "feedback", ParamIDs::feedback, -1.0f },
-    { "filterlp", ParamIDs::filterLP, -1.0f },
-    { "filterhp", ParamIDs::filterHP, -1.0f },
-    { "filterlpq", ParamIDs::filterLPQ, -1.0f },
-    { "filterhpq", ParamIDs::filterHPQ, -1.0f },
-    { "filterenabled", ParamIDs::filterEnabled, -1.0f },
-    { "drywet", ParamIDs::dryWet, -1.0f },
-    { "inputgain", ParamIDs::inputGain, firstAlwaysSent },
-    { "outputgain", ParamIDs::outputGain, firstAlwaysSent },
-    { "air", ParamIDs::airAbsorption, -1.0f },
-    { "wobble", ParamIDs::wobbleEnabled, -1.0f },
-    { "wobbleamount", ParamIDs::wobbleAmount, -1.0f },
-    { "wobblemorph", ParamIDs::wobbleMorph, -1.0f },
-    { "syncmode", ParamIDs::syncMode, -1.0f },
-    { "outputformat", nullptr, -1.0f },
-    { "tapazimuth", ParamIDs::globalTapAzimuth, firstAlwaysSent },
-    { "tapelevation", ParamIDs::globalTapElevation, firstAlwaysSent },
-    { "tapdistance", ParamIDs::globalTapDistance, firstAlwaysSent },
-    { "tappitch", ParamIDs::globalTapPitch, firstAlwaysSent },
-    { "tapdoppler", ParamIDs::globalTapDoppler, firstAlwaysSent },
-    { "tapspeed", ParamIDs::globalTapSpeed, firstAlwaysSent },
-};
-// The listener's head, one axis per address under /crv/listener/.
-const GlobalKey listenerKeys[] = {
-    { "yaw", ParamIDs::listenerYaw, firstAlwaysSent },
-    { "pitch", ParamIDs::listenerPitch, firstAlwaysSent },
-    { "roll", ParamIDs::listenerRoll, firstAlwaysSent },
-};
+constexpr float firstSentOnChange = -1.0f; // start value of the other global keys
 } // namespace
 
 OscBroadcaster::OscBroadcaster (juce::AudioProcessorValueTreeState& tree, const OscProcessorHooks& hooksToUse) :
@@ -71,29 +17,30 @@ OscBroadcaster::OscBroadcaster (juce::AudioProcessorValueTreeState& tree, const 
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         auto& object = objects[(size_t) i];
-        object.positionAddress = juce::OSCAddressPattern ("/adm/obj/" + juce::String (i + 1) + "/aed");
+        object.positionAddress = juce::OSCAddressPattern (
+            OscAddresses::objectAddress (OscAddresses::admObjectPrefix, i, OscAddresses::sentPositionKey));
         object.enabled = tree.getRawParameterValue (ParamIDs::objectParam (i, ParamIDs::enabled));
         object.azimuth = tree.getRawParameterValue (ParamIDs::objectParam (i, ParamIDs::azimuth));
         object.elevation = tree.getRawParameterValue (ParamIDs::objectParam (i, ParamIDs::elevation));
         object.distance = tree.getRawParameterValue (ParamIDs::objectParam (i, ParamIDs::distance));
 
-        for (const auto& key : objectKeys)
-            objectChannels.push_back ({ juce::OSCAddressPattern ("/crv/obj/" + juce::String (i + 1) + "/" + key.key),
-                                        tree.getRawParameterValue (ParamIDs::objectParam (i, key.parameterName)),
-                                        0.0f });
+        for (const auto& key : OscAddresses::objectKeys)
+            objectChannels.push_back (
+                { juce::OSCAddressPattern (OscAddresses::objectAddress (OscAddresses::objectPrefix, i, key.key)),
+                  tree.getRawParameterValue (ParamIDs::objectParam (i, key.parameterName)), 0.0f });
     }
 
-    for (const auto& key : globalKeys)
+    for (const auto& key : OscAddresses::globalKeys)
     {
         if (key.parameterId == nullptr)
             outputFormatChannel = globalChannels.size();
-        globalChannels.push_back ({ juce::OSCAddressPattern (juce::String ("/crv/global/") + key.key),
+        globalChannels.push_back ({ juce::OSCAddressPattern (OscAddresses::globalAddress (key.key)),
                                     key.parameterId != nullptr ? tree.getRawParameterValue (key.parameterId) : nullptr,
-                                    key.start });
+                                    key.firstAlwaysSent ? firstAlwaysSent : firstSentOnChange });
     }
-    for (const auto& key : listenerKeys)
-        globalChannels.push_back ({ juce::OSCAddressPattern (juce::String ("/crv/listener/") + key.key),
-                                    tree.getRawParameterValue (key.parameterId), key.start });
+    for (const auto& key : OscAddresses::listenerKeys)
+        globalChannels.push_back ({ juce::OSCAddressPattern (OscAddresses::listenerAddress (key.key)),
+                                    tree.getRawParameterValue (key.parameterId), firstAlwaysSent });
 }
 
 void OscBroadcaster::setEnabled (bool shouldBeEnabled)

@@ -1,5 +1,6 @@
 #include "osc/OscMessageParser.h"
 
+#include "osc/OscAddresses.h"
 #include "spatial/ListenerRotation.h"
 #include "vocabulary/ParameterIds.h"
 
@@ -12,60 +13,7 @@ namespace
 {
 constexpr float degreesPerRadian = 57.295776f;
 
-enum class Arguments
-{
-    floats, // each required argument must be float32
-    number  // one argument: float32, int32 converted, anything else read as 0
-};
-
-struct ObjectParameterKey
-{
-    const char* subAddress;
-    const char* parameterName;
-    Arguments arguments;
-};
-
-const ObjectParameterKey objectParameterKeys[] = {
-    { "/enabled", ParamIDs::enabled, Arguments::number },
-    { "/doppler", ParamIDs::dopplerAmount, Arguments::floats },
-    { "/pitch", ParamIDs::pitchShift, Arguments::floats },
-    { "/trajectory", ParamIDs::trajectoryShape, Arguments::number },
-    { "/speed", ParamIDs::trajectorySpeed, Arguments::floats },
-    { "/direction", ParamIDs::trajectoryDirection, Arguments::number },
-    { "/input", ParamIDs::inputChannel, Arguments::number },
-};
-
-struct GlobalKey
-{
-    const char* key;
-    const char* parameterId;
-};
-
-const GlobalKey globalKeys[] = {
-    { "/delaytime", ParamIDs::delayTime },
-    { "/temposync", ParamIDs::tempoSync },
-    { "/notedivision", ParamIDs::noteDivision },
-    { "/syncmode", ParamIDs::syncMode },
-    { "/feedback", ParamIDs::feedback },
-    { "/filterlp", ParamIDs::filterLP },
-    { "/filterhp", ParamIDs::filterHP },
-    { "/filterlpq", ParamIDs::filterLPQ },
-    { "/filterhpq", ParamIDs::filterHPQ },
-    { "/filterenabled", ParamIDs::filterEnabled },
-    { "/drywet", ParamIDs::dryWet },
-    { "/inputgain", ParamIDs::inputGain },
-    { "/outputgain", ParamIDs::outputGain },
-    { "/air", ParamIDs::airAbsorption },
-    { "/wobble", ParamIDs::wobbleEnabled },
-    { "/wobbleamount", ParamIDs::wobbleAmount },
-    { "/wobblemorph", ParamIDs::wobbleMorph },
-    { "/tapazimuth", ParamIDs::globalTapAzimuth },
-    { "/tapelevation", ParamIDs::globalTapElevation },
-    { "/tapdistance", ParamIDs::globalTapDistance },
-    { "/tappitch", ParamIDs::globalTapPitch },
-    { "/tapdoppler", ParamIDs::globalTapDoppler },
-    { "/tapspeed", ParamIDs::globalTapSpeed },
-};
+using OscAddresses::Arguments;
 
 // The first `count` arguments, all float32 and finite.
 template <size_t size>
@@ -127,25 +75,11 @@ OscCommand parseObject (const juce::OSCMessage& message, const juce::String& add
         return command;
 
     const int object = n - 1;
-    const auto sub = address.substring (slash);
+    const auto sub = address.substring (slash + 1);
 
-    struct PositionKey
+    for (const auto& key : OscAddresses::positionKeys)
     {
-        const char* subAddress;
-        OscCommand::Kind kind;
-        int count;
-        int axis;
-    };
-    static const PositionKey positionKeys[] = {
-        { "/azim", OscCommand::Kind::azimuth, 1, 0 },    { "/elev", OscCommand::Kind::elevation, 1, 0 },
-        { "/dist", OscCommand::Kind::distance, 1, 0 },   { "/aed", OscCommand::Kind::aed, 3, 0 },
-        { "/xyz", OscCommand::Kind::xyz, 3, 0 },         { "/x", OscCommand::Kind::cartesianAxis, 1, 0 },
-        { "/y", OscCommand::Kind::cartesianAxis, 1, 1 }, { "/z", OscCommand::Kind::cartesianAxis, 1, 2 },
-    };
-
-    for (const auto& key : positionKeys)
-    {
-        if (sub != key.subAddress)
+        if (sub != key.key)
             continue;
         if (! readFloats (message, key.count, command.values))
             return command;
@@ -155,9 +89,9 @@ OscCommand parseObject (const juce::OSCMessage& message, const juce::String& add
         return command;
     }
 
-    for (const auto& key : objectParameterKeys)
+    for (const auto& key : OscAddresses::objectKeys)
     {
-        if (sub != key.subAddress)
+        if (sub != key.key)
             continue;
         if (! readArguments (message, key.arguments, command.values))
             return command;
@@ -174,23 +108,20 @@ OscCommand parseObject (const juce::OSCMessage& message, const juce::String& add
 OscCommand parseListener (const juce::OSCMessage& message, const juce::String& key)
 {
     OscCommand command;
-    static const std::pair<const char*, const char*> axes[] = { { "/yaw", ParamIDs::listenerYaw },
-                                                                { "/pitch", ParamIDs::listenerPitch },
-                                                                { "/roll", ParamIDs::listenerRoll } };
-    for (const auto& [axisKey, parameterId] : axes)
-        if (key == axisKey && readNumber (message, command.values[0]))
+    for (const auto& axis : OscAddresses::listenerKeys)
+        if (key == axis.key && readNumber (message, command.values[0]))
         {
             command.kind = OscCommand::Kind::parameter;
-            command.parameterId = parameterId;
+            command.parameterId = axis.parameterId;
             return command;
         }
 
-    if (key == "/ypr" && readFloats (message, 3, command.values))
+    if (key == OscAddresses::listenerAnglesKey && readFloats (message, 3, command.values))
         command.kind = OscCommand::Kind::listener;
 
     std::array<float, 4> q {};
     ListenerRotation::Angles angles;
-    if (key == "/quat" && readFloats (message, 4, q) &&
+    if (key == OscAddresses::listenerQuaternionKey && readFloats (message, 4, q) &&
         ListenerRotation::anglesFromQuaternion (q[0], q[1], q[2], q[3], angles))
     {
         command.kind = OscCommand::Kind::listener;
@@ -203,9 +134,9 @@ OscCommand parseListener (const juce::OSCMessage& message, const juce::String& k
 OscCommand parseGlobal (const juce::OSCMessage& message, const juce::String& key)
 {
     OscCommand command;
-    for (const auto& entry : globalKeys)
+    for (const auto& entry : OscAddresses::globalKeys)
     {
-        if (key != entry.key)
+        if (entry.parameterId == nullptr || key != entry.key)
             continue;
         if (! readNumber (message, command.values[0]))
             return command;
@@ -221,17 +152,17 @@ OscCommand parse (const juce::OSCMessage& message)
 {
     const auto address = message.getAddressPattern().toString();
 
-    static const juce::String admObject ("/adm/obj/"), crvObject ("/crv/obj/"), crvGlobal ("/crv/global/"),
-        crvListener ("/crv/listener/");
+    static const juce::String admObject (OscAddresses::admObjectPrefix), crvObject (OscAddresses::objectPrefix),
+        crvGlobal (OscAddresses::globalPrefix), crvListener (OscAddresses::listenerPrefix);
 
     if (address.startsWith (admObject))
         return parseObject (message, address, admObject.length());
     if (address.startsWith (crvObject))
         return parseObject (message, address, crvObject.length());
     if (address.startsWith (crvGlobal))
-        return parseGlobal (message, address.substring (crvGlobal.length() - 1));
+        return parseGlobal (message, address.substring (crvGlobal.length()));
     if (address.startsWith (crvListener))
-        return parseListener (message, address.substring (crvListener.length() - 1));
+        return parseListener (message, address.substring (crvListener.length()));
     return {};
 }
 

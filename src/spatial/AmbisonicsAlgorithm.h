@@ -14,7 +14,11 @@ public:
     void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                        int count) const override;
     bool supportsSHDomain() const override { return true; }
-    juce::String getName() const override { return "Ambisonics (HOA)"; }
+    // The menu's name, marked as the higher-order decoder.
+    juce::String getName() const override
+    {
+        return juce::String (AlgorithmNames::panners[AlgorithmNames::ambisonics]) + " (HOA)";
+    }
 
 private:
     std::array<float, 4> weights {};

@@ -1,6 +1,7 @@
 #include "spatial/BinauralRenderer.h"
 
 #include "HRTFData.h"
+#include "spatial/BinauralProfiles.h"
 #include "spatial/SofaFileCheck.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -11,17 +12,6 @@
 
 namespace
 {
-constexpr const char* profileResources[BinauralRenderer::numProfiles] = {
-    nullptr,                      // 0 "Simple": parametric model only
-    "sadie_d2_ku100_sofa",        // 1 "Immersive"
-    "cipic_subject_003_sofa",     // 2 "Natural"
-    "hutubs_pp2_sofa",            // 3 "Precise"
-    "vestrel_ku100_sofa",         // 4 "Spatial"
-    "mit_kemar_large_pinna_sofa", // 5 "Studio Ref"
-    nullptr,                      // 6 "Custom SOFA": handed over from the user's file
-};
-
-constexpr int shelfProfile = 5;
 constexpr float shelfFrequency = 200.0f; // Hz
 constexpr float shelfQ = 0.7f;
 constexpr float shelfAmplitude = 1.9952624f; // +6 dB; the shelf gain is its square, +12 dB
@@ -68,9 +58,9 @@ BinauralRenderer::~BinauralRenderer()
 
 const char* BinauralRenderer::resourceNameForProfile (int profile) noexcept
 {
-    if (profile < 0 || profile >= numProfiles)
+    if (profile < 1 || profile > numBinauralProfiles)
         return nullptr;
-    return profileResources[profile];
+    return binauralProfiles[binauralProfileRow (profile)].resourceName;
 }
 
 const char* BinauralRenderer::profileData (int profile, int& sizeInBytes) noexcept
@@ -141,7 +131,8 @@ bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::
     prepareConvolvers();
     reset();
 
-    lowShelf = profile == shelfProfile;
+    // A user's set is heard as measured, without the shelf of an embedded profile.
+    lowShelf = profile <= numBinauralProfiles && binauralProfiles[binauralProfileRow (profile)].lowShelf;
     computeShelf();
     return true;
 }

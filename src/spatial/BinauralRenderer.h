@@ -6,6 +6,7 @@
 #include "spatial/HrirInterpolator.h"
 #include "spatial/OnsetAlignment.h"
 #include "spatial/PartitionedConvolver.h"
+#include "vocabulary/ParameterIds.h"
 
 #include <array>
 #include <cstddef>
@@ -29,8 +30,8 @@ struct MYSOFA_EASY;
 class BinauralRenderer
 {
 public:
-    static constexpr int numSources = 12;
-    // 0 "Simple" (no data set), 1..5 the measured or modelled sets, then the user's set.
+    static constexpr int numSources = ParamIDs::numObjects;
+    // 0 "Simple" (no data set), then the profiles of the embedded sets, then the user's set.
     static constexpr int customProfile = customHrtfProfile;
     static constexpr int numProfiles = customProfile + 1;
     static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses

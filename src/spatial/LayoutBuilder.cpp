@@ -8,28 +8,43 @@
 
 namespace
 {
-struct SpeakerEntry
+// A loudspeaker direction in degrees.
+struct Direction
 {
-    int channel;
-    double azimuthDeg;
-    double elevationDeg;
+    double azimuth;
+    double elevation;
 };
 
-SpeakerLayout makeLayout (int numChannels, int lfeChannel, std::initializer_list<SpeakerEntry> entries)
+using Ring = std::initializer_list<Direction>;
+
+// Ear-level beds, front left first, shared by the layouts built on them.
+const Ring bed50 { { 30, 0 }, { -30, 0 }, { 0, 0 }, { 110, 0 }, { -110, 0 } };
+const Ring bed70 { { 30, 0 }, { -30, 0 }, { 0, 0 }, { 90, 0 }, { -90, 0 }, { 135, 0 }, { -135, 0 } };
+const Ring bed90 { { 30, 0 },  { -30, 0 },  { 0, 0 },  { 90, 0 }, { -90, 0 },
+                   { 135, 0 }, { -135, 0 }, { 60, 0 }, { -60, 0 } };
+const Ring ring8 { { 0, 0 }, { -45, 0 }, { -90, 0 }, { -135, 0 }, { 180, 0 }, { 135, 0 }, { 90, 0 }, { 45, 0 } };
+
+// The format's layout: the bed's speakers, then the heights', on consecutive channels that
+// skip the LFE channel (-1 for none). Its width is the registry's.
+SpeakerLayout makeLayout (OutputFormat format, int lfeChannel, Ring bed, Ring heights = {})
 {
     SpeakerLayout layout;
-    layout.numChannels = numChannels;
+    layout.numChannels = outputFormatInfo ((int) format).numChannels;
     layout.lfeChannel = lfeChannel;
     constexpr double degToRad = 3.14159265358979323846 / 180.0;
-    for (const auto& e : entries)
-    {
-        if (layout.numSpeakers >= SpeakerLayout::maxSpeakers)
-            break;
-        auto& s = layout.speakers[(size_t) layout.numSpeakers++];
-        s.channel = e.channel;
-        s.azimuth = (float) (e.azimuthDeg * degToRad);
-        s.elevation = (float) (e.elevationDeg * degToRad);
-    }
+    int channel = 0;
+    for (const auto ring : { bed, heights })
+        for (const auto& d : ring)
+        {
+            if (layout.numSpeakers >= SpeakerLayout::maxSpeakers)
+                break;
+            if (channel == lfeChannel)
+                ++channel;
+            auto& s = layout.speakers[(size_t) layout.numSpeakers++];
+            s.channel = channel++;
+            s.azimuth = (float) (d.azimuth * degToRad);
+            s.elevation = (float) (d.elevation * degToRad);
+        }
     return layout;
 }
 
@@ -44,158 +59,31 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
     switch (format)
     {
         case OutputFormat::quadraphonic:
-            return makeLayout (4, -1, { { 0, 45, 0 }, { 1, -45, 0 }, { 2, 135, 0 }, { 3, -135, 0 } });
-        case OutputFormat::surround50:
-            return makeLayout (5, -1, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 3, 110, 0 }, { 4, -110, 0 } });
-        case OutputFormat::surround51:
-            return makeLayout (6, 3, { { 0, 30, 0 }, { 1, -30, 0 }, { 2, 0, 0 }, { 4, 110, 0 }, { 5, -110, 0 } });
-        case OutputFormat::surround70:
-            return makeLayout (7, -1,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 3, 90, 0 },
-                                 { 4, -90, 0 },
-                                 { 5, 135, 0 },
-                                 { 6, -135, 0 } });
-        case OutputFormat::surround71:
-            return makeLayout (8, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 90, 0 },
-                                 { 5, -90, 0 },
-                                 { 6, 135, 0 },
-                                 { 7, -135, 0 } });
-        case OutputFormat::surround91:
-            return makeLayout (10, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 90, 0 },
-                                 { 5, -90, 0 },
-                                 { 6, 135, 0 },
-                                 { 7, -135, 0 },
-                                 { 8, 60, 0 },
-                                 { 9, -60, 0 } });
-        case OutputFormat::octaphonic:
-            return makeLayout (8, -1,
-                               { { 0, 0, 0 },
-                                 { 1, -45, 0 },
-                                 { 2, -90, 0 },
-                                 { 3, -135, 0 },
-                                 { 4, 180, 0 },
-                                 { 5, 135, 0 },
-                                 { 6, 90, 0 },
-                                 { 7, 45, 0 } });
-        case OutputFormat::atmos512:
-            return makeLayout (8, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 110, 0 },
-                                 { 5, -110, 0 },
-                                 { 6, 90, 45 },
-                                 { 7, -90, 45 } });
+            return makeLayout (format, -1, { { 45, 0 }, { -45, 0 }, { 135, 0 }, { -135, 0 } });
+        case OutputFormat::surround50: return makeLayout (format, -1, bed50);
+        case OutputFormat::surround51: return makeLayout (format, 3, bed50);
+        case OutputFormat::surround70: return makeLayout (format, -1, bed70);
+        case OutputFormat::surround71: return makeLayout (format, 3, bed70);
+        case OutputFormat::surround91: return makeLayout (format, 3, bed90);
+        case OutputFormat::octaphonic: return makeLayout (format, -1, ring8);
+        case OutputFormat::atmos512: return makeLayout (format, 3, bed50, { { 90, 45 }, { -90, 45 } });
         case OutputFormat::atmos514:
-            return makeLayout (10, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 110, 0 },
-                                 { 5, -110, 0 },
-                                 { 6, 45, 45 },
-                                 { 7, -45, 45 },
-                                 { 8, 135, 45 },
-                                 { 9, -135, 45 } });
-        case OutputFormat::atmos712:
-            return makeLayout (10, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 90, 0 },
-                                 { 5, -90, 0 },
-                                 { 6, 135, 0 },
-                                 { 7, -135, 0 },
-                                 { 8, 90, 45 },
-                                 { 9, -90, 45 } });
+            return makeLayout (format, 3, bed50, { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 } });
+        case OutputFormat::atmos712: return makeLayout (format, 3, bed70, { { 90, 45 }, { -90, 45 } });
         case OutputFormat::atmos714:
-            return makeLayout (12, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 90, 0 },
-                                 { 5, -90, 0 },
-                                 { 6, 135, 0 },
-                                 { 7, -135, 0 },
-                                 { 8, 45, 45 },
-                                 { 9, -45, 45 },
-                                 { 10, 135, 45 },
-                                 { 11, -135, 45 } });
+            return makeLayout (format, 3, bed70, { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 } });
         case OutputFormat::atmos716:
-            return makeLayout (14, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 90, 0 },
-                                 { 5, -90, 0 },
-                                 { 6, 135, 0 },
-                                 { 7, -135, 0 },
-                                 { 8, 45, 45 },
-                                 { 9, -45, 45 },
-                                 { 10, 135, 45 },
-                                 { 11, -135, 45 },
-                                 { 12, 90, 45 },
-                                 { 13, -90, 45 } });
+            return makeLayout (format, 3, bed70,
+                               { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 }, { 90, 45 }, { -90, 45 } });
         case OutputFormat::atmos914:
-            return makeLayout (14, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 90, 0 },
-                                 { 5, -90, 0 },
-                                 { 6, 135, 0 },
-                                 { 7, -135, 0 },
-                                 { 8, 60, 0 },
-                                 { 9, -60, 0 },
-                                 { 10, 45, 45 },
-                                 { 11, -45, 45 },
-                                 { 12, 135, 45 },
-                                 { 13, -135, 45 } });
+            return makeLayout (format, 3, bed90, { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 } });
         case OutputFormat::atmos916:
-            return makeLayout (16, 3,
-                               { { 0, 30, 0 },
-                                 { 1, -30, 0 },
-                                 { 2, 0, 0 },
-                                 { 4, 90, 0 },
-                                 { 5, -90, 0 },
-                                 { 6, 135, 0 },
-                                 { 7, -135, 0 },
-                                 { 8, 60, 0 },
-                                 { 9, -60, 0 },
-                                 { 10, 45, 45 },
-                                 { 11, -45, 45 },
-                                 { 12, 90, 45 },
-                                 { 13, -90, 45 },
-                                 { 14, 135, 45 },
-                                 { 15, -135, 45 } });
+            return makeLayout (format, 3, bed90,
+                               { { 45, 45 }, { -45, 45 }, { 90, 45 }, { -90, 45 }, { 135, 45 }, { -135, 45 } });
         case OutputFormat::hollowfield131:
-            return makeLayout (14, 13,
-                               { { 0, 0, 0 },
-                                 { 1, -45, 0 },
-                                 { 2, -90, 0 },
-                                 { 3, -135, 0 },
-                                 { 4, 180, 0 },
-                                 { 5, 135, 0 },
-                                 { 6, 90, 0 },
-                                 { 7, 45, 0 },
-                                 { 8, -45, 45 },
-                                 { 9, -135, 45 },
-                                 { 10, 135, 45 },
-                                 { 11, 45, 45 },
-                                 { 12, 0, 90 } });
+            return makeLayout (format, 13, ring8, { { -45, 45 }, { -135, 45 }, { 135, 45 }, { 45, 45 }, { 0, 90 } });
         case OutputFormat::binaural:
-        case OutputFormat::stereo: return makeLayout (2, -1, {});
+        case OutputFormat::stereo: return makeLayout (format, -1, {});
         case OutputFormat::ambisonic1:
         case OutputFormat::ambisonic2:
         case OutputFormat::ambisonic3:
@@ -203,7 +91,7 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
         case OutputFormat::ambisonic5:
         case OutputFormat::ambisonic6: break;
     }
-    return makeLayout (outputFormatInfo ((int) format).numChannels, -1, {});
+    return makeLayout (format, -1, {});
 }
 
 void LayoutBuilder::buildDecodeMatrix (const SpeakerLayout& layout, LayoutSlot& slot)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "vocabulary/ParameterIds.h"
+
 // The twelve objects' signals of one block as the mixers receive them: sample n of signal i
 // is object i's fade level times its tap output times its distance gain (the render stage
 // applies that once, for every branch). The mixers add only the spatial gains.
 struct ObjectBlock
 {
-    static constexpr int numObjects = 12;
+    static constexpr int numObjects = ParamIDs::numObjects;
 
     const float* const* signals = nullptr; // numObjects pointers of numSamples samples
     const bool* active = nullptr;          // enabled or still fading out this block

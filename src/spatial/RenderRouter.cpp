@@ -5,7 +5,17 @@
 
 #include <algorithm>
 
-RenderRouter::RenderRouter() noexcept : table { &ambisonics, &constantPower, &dbap, &knn, &mdap, &vbap, &vbip } {}
+RenderRouter::RenderRouter() noexcept
+{
+    namespace A = AlgorithmNames;
+    table[A::ambisonics] = &ambisonics;
+    table[A::constantPower] = &constantPower;
+    table[A::dbap] = &dbap;
+    table[A::knn] = &knn;
+    table[A::mdap] = &mdap;
+    table[A::vbap] = &vbap;
+    table[A::vbip] = &vbip;
+}
 
 const SpatializationAlgorithm& RenderRouter::algorithm (int algorithmIndex) const noexcept
 {

@@ -33,18 +33,18 @@ struct RenderRoute
 class RenderRouter
 {
 public:
-    static constexpr int numAlgorithms = 7;
+    static constexpr int numAlgorithms = AlgorithmNames::numPanners;
 
     RenderRouter() noexcept;
     RenderRouter (const RenderRouter&) = delete;
     RenderRouter& operator= (const RenderRouter&) = delete;
 
-    // Binaural ignores the algorithm; Stereo uses encoding clamp (index, 7, 11); loudspeaker
-    // formats use algorithm clamp (index, 0, 6), VBAP where that one cannot pan onto
+    // Binaural ignores the algorithm; Stereo uses the stereo encoding the index clamps to;
+    // loudspeaker formats use the panner it clamps to, VBAP where that one cannot pan onto
     // loudspeakers; Ambisonic formats encode directly at their order.
     RenderRoute route (int format, int algorithmIndex) const noexcept;
 
-    // 0 Ambisonics, 1 constant power, 2 DBAP, 3 KNN, 4 MDAP, 5 VBAP, 6 VBIP; clamped.
+    // The panner of an algorithm index (AlgorithmNames' order), clamped to the panners.
     const SpatializationAlgorithm& algorithm (int algorithmIndex) const noexcept;
 
 private:
@@ -55,5 +55,5 @@ private:
     MDAPAlgorithm mdap;
     VBAPAlgorithm vbap;
     VBIPAlgorithm vbip;
-    std::array<const SpatializationAlgorithm*, numAlgorithms> table;
+    std::array<const SpatializationAlgorithm*, numAlgorithms> table {};
 };

@@ -25,13 +25,13 @@ StereoEncoding::Gains StereoEncoding::compute (int algorithmIndex, float azimuth
     const float sinT = std::sin (azimuth);
     switch (std::clamp (algorithmIndex, firstIndex, lastIndex))
     {
-        case 7: // equal power over the half circle
+        case AlgorithmNames::equalPower: // over the half circle
             return panLaw ((pi / 4.0f) * (1.0f - sinT));
-        case 8: // virtual speakers at +-30 degrees
+        case AlgorithmNames::stereoVbap: // virtual speakers at +-30 degrees
             return panLaw (clippedPosition (0.5f - sinT));
-        case 9: // cardioids aimed at +-45 degrees
+        case AlgorithmNames::xyPair: // cardioids aimed at +-45 degrees
             return { 0.5f + 0.5f * std::cos (azimuth - pi / 4.0f), 0.5f + 0.5f * std::cos (azimuth + pi / 4.0f) };
-        case 10: // mid sub-cardioid plus side figure-of-eight
+        case AlgorithmNames::msEncode: // mid sub-cardioid plus side figure-of-eight
         {
             const float mid = 0.75f + 0.25f * std::cos (azimuth);
             return { mid + sinT, mid - sinT };

@@ -1,24 +1,11 @@
 #include "state/FactoryPresets.h"
 
+#include "vocabulary/TrajectoryShapeList.h"
+
 namespace
 {
-enum Shape
-{
-    None,
-    Bounce,
-    Circle,
-    Cross,
-    Figure8,
-    Heart,
-    Helix,
-    Infinity,
-    Line,
-    Orbit,
-    Random,
-    Spiral,
-    Square,
-    Triangle
-};
+using Shape = TrajectoryShapeList::Shape;
+
 enum Input
 {
     LR,
@@ -42,14 +29,7 @@ enum FilterSwitch
     withFilter
 };
 
-const char* const classic = "Classic Delays";
-const char* const movement = "Spatial Movement";
-const char* const ambient = "Ambient + Texture";
-const char* const height = "Height + 3D";
-const char* const surround = "Surround Production";
-const char* const modulated = "Wobble + Modulated";
-const char* const experimental = "Creative + Experimental";
-const char* const rhythmic = "Rhythmic";
+using namespace FactoryCategories;
 
 struct Sync
 {
@@ -194,14 +174,14 @@ std::vector<PresetData> buildFactoryPresets()
              on (10, 135, 45, 0.5f), on (11, -135, 45, 0.5f) });
     // 6
     b.add ("Rising Spiral", movement, 200, unsynced, 0.4f, 16000, 40, 0.5f, noAir, noFilter, still,
-           { on (1, 0, -20, 0.7f).doppler (0.4f).move (Orbit, 0.1876f),
-             on (2, 45, -10, 0.6f).doppler (0.4f).move (Orbit, 0.225f),
-             on (3, 90, 0, 0.5f).doppler (0.4f).move (Orbit, 0.25f),
-             on (4, 135, 10, 0.5f).doppler (0.4f).move (Orbit, 0.275f),
-             on (5, 180, 20, 0.4f).doppler (0.4f).move (Orbit, 0.3126f),
-             on (6, -135, 30, 0.4f).doppler (0.4f).move (Orbit, 0.35f),
-             on (7, -90, 40, 0.3f).doppler (0.4f).move (Orbit, 0.375f),
-             on (8, -45, 50, 0.3f).doppler (0.4f).move (Orbit, 0.4f) });
+           { on (1, 0, -20, 0.7f).doppler (0.4f).move (Shape::orbit, 0.1876f),
+             on (2, 45, -10, 0.6f).doppler (0.4f).move (Shape::orbit, 0.225f),
+             on (3, 90, 0, 0.5f).doppler (0.4f).move (Shape::orbit, 0.25f),
+             on (4, 135, 10, 0.5f).doppler (0.4f).move (Shape::orbit, 0.275f),
+             on (5, 180, 20, 0.4f).doppler (0.4f).move (Shape::orbit, 0.3126f),
+             on (6, -135, 30, 0.4f).doppler (0.4f).move (Shape::orbit, 0.35f),
+             on (7, -90, 40, 0.3f).doppler (0.4f).move (Shape::orbit, 0.375f),
+             on (8, -45, 50, 0.3f).doppler (0.4f).move (Shape::orbit, 0.4f) });
     // 7
     b.add ("Falling Cascade", height, 350, unsynced, 0.45f, 14000, 30, 0.5f, noAir, noFilter, still,
            { on (1, -30, 40, 0.3f).doppler (0.1f), on (2, 60, 25, 0.4f).doppler (0.1f).pitch (-1).input (L),
@@ -230,43 +210,43 @@ std::vector<PresetData> buildFactoryPresets()
              on (5, 45, 0, 0.65f), on (6, 75, 0, 0.75f) });
     // 14
     b.add ("Orbit Dance", movement, 300, unsynced, 0.4f, 16000, 30, 0.5f, noAir, noFilter, still,
-           { on (1, 0, 0, 0.4f).doppler (0.75f).move (Orbit, 0.3125f),
-             on (2, 90, 0, 0.4f).doppler (0.75f).move (Orbit, 0.4688f),
-             on (3, 180, 0, 0.4f).doppler (0.75f).move (Orbit, 0.625f),
-             on (4, -90, 0, 0.4f).doppler (0.75f).move (Orbit, 0.7813f) });
+           { on (1, 0, 0, 0.4f).doppler (0.75f).move (Shape::orbit, 0.3125f),
+             on (2, 90, 0, 0.4f).doppler (0.75f).move (Shape::orbit, 0.4688f),
+             on (3, 180, 0, 0.4f).doppler (0.75f).move (Shape::orbit, 0.625f),
+             on (4, -90, 0, 0.4f).doppler (0.75f).move (Shape::orbit, 0.7813f) });
     // 15
     b.add ("Figure-8 Weave", movement, 350, unsynced, 0.45f, 14000, 40, 0.5f, noAir, withFilter, still,
-           { on (1, -60, 0, 0.5f).doppler (0.8f).move (Infinity, 0.15f),
-             on (2, 0, 15, 0.4f).doppler (0.8f).move (Infinity, 0.225f),
-             on (3, 60, 0, 0.5f).doppler (0.8f).move (Infinity, 0.3f) });
+           { on (1, -60, 0, 0.5f).doppler (0.8f).move (Shape::infinity, 0.15f),
+             on (2, 0, 15, 0.4f).doppler (0.8f).move (Shape::infinity, 0.225f),
+             on (3, 60, 0, 0.5f).doppler (0.8f).move (Shape::infinity, 0.3f) });
     // 16
     b.add ("Bouncing Balls", movement, 200, unsynced, 0.4f, 18000, 30, 0.5f, noAir, noFilter, still,
-           { on (1, -20, 30, 0.3f).doppler (0.65f).move (Bounce, 0.25f),
-             on (2, 20, 15, 0.4f).doppler (0.65f).move (Bounce, 0.3752f),
-             on (3, -40, 0, 0.5f).doppler (0.65f).move (Bounce, 0.5f),
-             on (4, 40, -15, 0.6f).doppler (0.65f).move (Bounce, 0.6252f) });
+           { on (1, -20, 30, 0.3f).doppler (0.65f).move (Shape::bounce, 0.25f),
+             on (2, 20, 15, 0.4f).doppler (0.65f).move (Shape::bounce, 0.3752f),
+             on (3, -40, 0, 0.5f).doppler (0.65f).move (Shape::bounce, 0.5f),
+             on (4, 40, -15, 0.6f).doppler (0.65f).move (Shape::bounce, 0.6252f) });
     // 17
     auto& spiralDescent =
         b.add ("Spiral Descent", movement, 250, unsynced, 0.4f, 12000, 50, 0.5f, noAir, withFilter, still,
-               { on (1, 0, 50, 0.3f).doppler (1).move (Spiral, 0.1407f).reversed(),
-                 on (2, -60, 30, 0.4f).doppler (1).move (Spiral, 0.1688f).reversed(),
-                 on (3, -120, 10, 0.5f).doppler (1).move (Spiral, 0.197f).reversed(),
-                 on (4, 180, -10, 0.5f).doppler (1).move (Spiral, 0.225f).reversed(),
-                 on (5, 120, -30, 0.6f).doppler (1).move (Spiral, 0.2532f).reversed(),
-                 on (6, 60, -50, 0.7f).doppler (1).move (Spiral, 0.2813f).reversed() });
+               { on (1, 0, 50, 0.3f).doppler (1).move (Shape::spiral, 0.1407f).reversed(),
+                 on (2, -60, 30, 0.4f).doppler (1).move (Shape::spiral, 0.1688f).reversed(),
+                 on (3, -120, 10, 0.5f).doppler (1).move (Shape::spiral, 0.197f).reversed(),
+                 on (4, 180, -10, 0.5f).doppler (1).move (Shape::spiral, 0.225f).reversed(),
+                 on (5, 120, -30, 0.6f).doppler (1).move (Shape::spiral, 0.2532f).reversed(),
+                 on (6, 60, -50, 0.7f).doppler (1).move (Shape::spiral, 0.2813f).reversed() });
     spiralDescent.filterLPQ = 1.75f;
     spiralDescent.filterHPQ = 1.75f;
     // 18
     b.add ("Random Walk", movement, 300, unsynced, 0.35f, 16000, 30, 0.5f, noAir, withFilter, still,
-           { on (1, -30, 10, 0.4f).doppler (1).move (Random, 0.0625f),
-             on (3, 45, -10, 0.5f).doppler (1).move (Random, 0.0938f),
-             on (6, -120, 20, 0.3f).doppler (1).move (Random, 0.125f),
-             on (8, 90, 0, 0.6f).doppler (1).move (Random, 0.1563f),
-             on (11, 170, -20, 0.5f).doppler (1).move (Random, 0.1875f) });
+           { on (1, -30, 10, 0.4f).doppler (1).move (Shape::random, 0.0625f),
+             on (3, 45, -10, 0.5f).doppler (1).move (Shape::random, 0.0938f),
+             on (6, -120, 20, 0.3f).doppler (1).move (Shape::random, 0.125f),
+             on (8, 90, 0, 0.6f).doppler (1).move (Shape::random, 0.1563f),
+             on (11, 170, -20, 0.5f).doppler (1).move (Shape::random, 0.1875f) });
     // 19
     b.add ("Pendulum", movement, 450, unsynced, 0.5f, 16000, 30, 0.5f, noAir, withFilter, still,
-           { on (1, -60, 0, 0.5f).doppler (1).move (Infinity, 0.25f),
-             on (2, 60, 0, 0.5f).doppler (1).move (Infinity, 0.25f).reversed() });
+           { on (1, -60, 0, 0.5f).doppler (1).move (Shape::infinity, 0.25f),
+             on (2, 60, 0, 0.5f).doppler (1).move (Shape::infinity, 0.25f).reversed() });
     // 20
     b.add ("Shimmer", ambient, 600, unsynced, 0.65f, 8000, 100, 0.45f, withAir, withFilter, still,
            { on (1, -30, 20, 0.4f).pitch (5), on (2, 30, 20, 0.4f).pitch (7), on (3, -90, 10, 0.5f).pitch (10),
@@ -294,10 +274,10 @@ std::vector<PresetData> buildFactoryPresets()
              on (5, 180, 15, 0.9f) });
     // 26
     b.add ("Drift", ambient, 900, unsynced, 0.55f, 8000, 60, 0.4f, withAir, withFilter, wobble (25, 70),
-           { on (1, -40, 15, 0.5f).doppler (0.33f).move (Orbit, 0.0752f).input (L),
-             on (2, 80, 5, 0.6f).doppler (0.33f).move (Orbit, 0.1f).input (R),
-             on (5, -150, 10, 0.7f).doppler (0.33f).move (Orbit, 0.1252f).input (L),
-             on (9, 160, 20, 0.4f).doppler (0.33f).move (Orbit, 0.15f).input (R) });
+           { on (1, -40, 15, 0.5f).doppler (0.33f).move (Shape::orbit, 0.0752f).input (L),
+             on (2, 80, 5, 0.6f).doppler (0.33f).move (Shape::orbit, 0.1f).input (R),
+             on (5, -150, 10, 0.7f).doppler (0.33f).move (Shape::orbit, 0.1252f).input (L),
+             on (9, 160, 20, 0.4f).doppler (0.33f).move (Shape::orbit, 0.15f).input (R) });
     // 27
     b.add ("Fifth Ghost", ambient, 500, unsynced, 0.6f, 10000, 80, 0.45f, noAir, withFilter, still,
            { on (1, -45, 10, 0.4f), on (2, 45, 10, 0.4f), on (3, 0, -10, 0.5f).pitch (-5) });
@@ -323,10 +303,10 @@ std::vector<PresetData> buildFactoryPresets()
            { on (1, 0, 45, 0.4f).input (L), on (2, 0, -45, 0.4f).input (R) });
     // 33
     b.add ("Quad Swirl", surround, 300, unsynced, 0.4f, 16000, 30, 0.5f, noAir, noFilter, still,
-           { on (1, -45, 0, 0.5f).doppler (0.5f).move (Orbit, 0.4f),
-             on (2, 45, 0, 0.5f).doppler (0.5f).move (Orbit, 0.4f),
-             on (3, -135, 0, 0.5f).doppler (0.5f).move (Orbit, 0.4f),
-             on (4, 135, 0, 0.5f).doppler (0.5f).move (Orbit, 0.4f) });
+           { on (1, -45, 0, 0.5f).doppler (0.5f).move (Shape::orbit, 0.4f),
+             on (2, 45, 0, 0.5f).doppler (0.5f).move (Shape::orbit, 0.4f),
+             on (3, -135, 0, 0.5f).doppler (0.5f).move (Shape::orbit, 0.4f),
+             on (4, 135, 0, 0.5f).doppler (0.5f).move (Shape::orbit, 0.4f) });
     // 34
     b.add ("5.1 Rhythmic", surround, 300, synced (3, triplet), 0.4f, 14000, 40, 0.5f, noAir, noFilter, still,
            { on (1, 0, 0, 0.5f), on (3, -30, 0, 0.5f), on (5, 30, 0, 0.5f), on (8, -110, 0, 0.5f),
@@ -357,12 +337,12 @@ std::vector<PresetData> buildFactoryPresets()
            { on (1, -60, 0, 0.5f), on (2, 60, 0, 0.5f) });
     // 43
     b.add ("Reverse Spiral", experimental, 250, unsynced, 0.45f, 14000, 40, 0.5f, withAir, withFilter, still,
-           { on (1, 0, 0, 0.4f).doppler (0.4f).move (Orbit, 0.1876f).reversed(),
-             on (2, 60, 10, 0.5f).doppler (0.4f).move (Orbit, 0.25f).reversed().input (L),
-             on (3, 120, 20, 0.4f).doppler (0.4f).move (Orbit, 0.3126f).reversed().input (R),
-             on (4, 180, 30, 0.5f).doppler (0.4f).move (Orbit, 0.375f).reversed(),
-             on (5, -120, 20, 0.4f).doppler (0.4f).move (Orbit, 0.4376f).reversed().input (L),
-             on (6, -60, 10, 0.5f).doppler (0.4f).move (Orbit, 0.5f).reversed().input (R) });
+           { on (1, 0, 0, 0.4f).doppler (0.4f).move (Shape::orbit, 0.1876f).reversed(),
+             on (2, 60, 10, 0.5f).doppler (0.4f).move (Shape::orbit, 0.25f).reversed().input (L),
+             on (3, 120, 20, 0.4f).doppler (0.4f).move (Shape::orbit, 0.3126f).reversed().input (R),
+             on (4, 180, 30, 0.5f).doppler (0.4f).move (Shape::orbit, 0.375f).reversed(),
+             on (5, -120, 20, 0.4f).doppler (0.4f).move (Shape::orbit, 0.4376f).reversed().input (L),
+             on (6, -60, 10, 0.5f).doppler (0.4f).move (Shape::orbit, 0.5f).reversed().input (R) });
     // 44
     auto& pogInSpace =
         b.add ("POG in Space", experimental, 1.1f, unsynced, 0, 20000, 20, 1, noAir, noFilter, still,
@@ -377,12 +357,12 @@ std::vector<PresetData> buildFactoryPresets()
              on (4, 15, 20, 0.45f).pitch (8), on (5, 45, 10, 0.4f).pitch (10), on (6, 75, 0, 0.35f).pitch (12) });
     // 46
     b.add ("Doppler Storm", experimental, 200, unsynced, 0.4f, 20000, 20, 0.5f, noAir, noFilter, still,
-           { on (1, 0, 0, 0.3f).doppler (1).move (Orbit, 0.2813f),
-             on (2, 60, 15, 0.4f).doppler (1).move (Orbit, 0.422f).input (L),
-             on (3, 120, 0, 0.5f).doppler (1).move (Orbit, 0.5625f).reversed().input (R),
-             on (4, 180, -15, 0.4f).doppler (1).move (Orbit, 0.7032f),
-             on (5, -120, 10, 0.3f).doppler (1).move (Orbit, 0.8438f).reversed().input (L),
-             on (6, -60, 0, 0.5f).doppler (1).move (Orbit, 0.9845f).input (R) });
+           { on (1, 0, 0, 0.3f).doppler (1).move (Shape::orbit, 0.2813f),
+             on (2, 60, 15, 0.4f).doppler (1).move (Shape::orbit, 0.422f).input (L),
+             on (3, 120, 0, 0.5f).doppler (1).move (Shape::orbit, 0.5625f).reversed().input (R),
+             on (4, 180, -15, 0.4f).doppler (1).move (Shape::orbit, 0.7032f),
+             on (5, -120, 10, 0.3f).doppler (1).move (Shape::orbit, 0.8438f).reversed().input (L),
+             on (6, -60, 0, 0.5f).doppler (1).move (Shape::orbit, 0.9845f).input (R) });
     // 47
     b.add ("Micro Delay", experimental, 10, unsynced, 0.5f, 20000, 20, 0.5f, noAir, noFilter, still,
            { on (1, -10, 5, 0.15f), on (2, 10, -5, 0.15f), on (3, -20, 10, 0.2f), on (4, 20, -10, 0.2f),
@@ -440,67 +420,67 @@ std::vector<PresetData> buildFactoryPresets()
              on (9, -70, 0, 0.38f), on (12, 70, 0, 0.38f) });
     // 60
     b.add ("Heartbeat", movement, 400, unsynced, 0.45f, 12000, 60, 0.5f, noAir, withFilter, still,
-           { on (1, -40, 5, 0.4f).doppler (0.5f).move (Heart, 0.2f),
-             on (2, 40, -5, 0.4f).doppler (0.5f).move (Heart, 0.25f).reversed() });
+           { on (1, -40, 5, 0.4f).doppler (0.5f).move (Shape::heart, 0.2f),
+             on (2, 40, -5, 0.4f).doppler (0.5f).move (Shape::heart, 0.25f).reversed() });
     // 61
     b.add ("Box Step", movement, 300, unsynced, 0.4f, 16000, 30, 0.5f, noAir, noFilter, still,
-           { on (1, -45, 0, 0.35f).doppler (0.6f).move (Square, 0.3f),
-             on (2, 45, 0, 0.35f).doppler (0.6f).move (Square, 0.4f),
-             on (3, -135, 0, 0.35f).doppler (0.6f).move (Square, 0.5f),
-             on (4, 135, 0, 0.35f).doppler (0.6f).move (Square, 0.6f) });
+           { on (1, -45, 0, 0.35f).doppler (0.6f).move (Shape::square, 0.3f),
+             on (2, 45, 0, 0.35f).doppler (0.6f).move (Shape::square, 0.4f),
+             on (3, -135, 0, 0.35f).doppler (0.6f).move (Shape::square, 0.5f),
+             on (4, 135, 0, 0.35f).doppler (0.6f).move (Shape::square, 0.6f) });
     // 62
     b.add ("Trigonometry", movement, 350, unsynced, 0.5f, 14000, 40, 0.5f, noAir, withFilter, still,
-           { on (1, 0, 0, 0.4f).doppler (0.7f).move (Triangle, 0.25f),
-             on (4, 120, 0, 0.4f).doppler (0.7f).move (Triangle, 0.25f),
-             on (7, -120, 0, 0.4f).doppler (0.7f).move (Triangle, 0.25f) });
+           { on (1, 0, 0, 0.4f).doppler (0.7f).move (Shape::triangle, 0.25f),
+             on (4, 120, 0, 0.4f).doppler (0.7f).move (Shape::triangle, 0.25f),
+             on (7, -120, 0, 0.4f).doppler (0.7f).move (Shape::triangle, 0.25f) });
     // 63
     b.add ("Crossing Paths", movement, 250, unsynced, 0.35f, 18000, 30, 0.5f, withAir, noFilter, still,
-           { on (1, -60, 20, 0.5f).doppler (0.4f).move (Cross, 0.15f),
-             on (2, 60, -20, 0.5f).doppler (0.4f).move (Cross, 0.2f).reversed(),
-             on (3, -120, 10, 0.5f).doppler (0.4f).move (Cross, 0.25f),
-             on (4, 120, -10, 0.5f).doppler (0.4f).move (Cross, 0.3f).reversed(),
-             on (5, 0, 30, 0.4f).doppler (0.4f).move (Cross, 0.175f),
-             on (6, 180, -30, 0.4f).doppler (0.4f).move (Cross, 0.225f).reversed() });
+           { on (1, -60, 20, 0.5f).doppler (0.4f).move (Shape::cross, 0.15f),
+             on (2, 60, -20, 0.5f).doppler (0.4f).move (Shape::cross, 0.2f).reversed(),
+             on (3, -120, 10, 0.5f).doppler (0.4f).move (Shape::cross, 0.25f),
+             on (4, 120, -10, 0.5f).doppler (0.4f).move (Shape::cross, 0.3f).reversed(),
+             on (5, 0, 30, 0.4f).doppler (0.4f).move (Shape::cross, 0.175f),
+             on (6, 180, -30, 0.4f).doppler (0.4f).move (Shape::cross, 0.225f).reversed() });
     // 64
     b.add ("Merry-Go-Round", movement, 200, unsynced, 0.4f, 14000, 50, 0.5f, noAir, withFilter, wobble (20, 40),
-           { on (1, 0, 0, 0.45f).doppler (0.5f).move (Circle, 0.2f),
-             on (2, 45, 0, 0.45f).doppler (0.5f).move (Circle, 0.2f),
-             on (3, 90, 0, 0.45f).doppler (0.5f).move (Circle, 0.2f),
-             on (4, 135, 0, 0.45f).doppler (0.5f).move (Circle, 0.2f),
-             on (5, 180, 0, 0.45f).doppler (0.5f).move (Circle, 0.2f),
-             on (6, -135, 0, 0.45f).doppler (0.5f).move (Circle, 0.2f),
-             on (7, -90, 0, 0.45f).doppler (0.5f).move (Circle, 0.2f),
-             on (8, -45, 0, 0.45f).doppler (0.5f).move (Circle, 0.2f) });
+           { on (1, 0, 0, 0.45f).doppler (0.5f).move (Shape::circle, 0.2f),
+             on (2, 45, 0, 0.45f).doppler (0.5f).move (Shape::circle, 0.2f),
+             on (3, 90, 0, 0.45f).doppler (0.5f).move (Shape::circle, 0.2f),
+             on (4, 135, 0, 0.45f).doppler (0.5f).move (Shape::circle, 0.2f),
+             on (5, 180, 0, 0.45f).doppler (0.5f).move (Shape::circle, 0.2f),
+             on (6, -135, 0, 0.45f).doppler (0.5f).move (Shape::circle, 0.2f),
+             on (7, -90, 0, 0.45f).doppler (0.5f).move (Shape::circle, 0.2f),
+             on (8, -45, 0, 0.45f).doppler (0.5f).move (Shape::circle, 0.2f) });
     // 65
     b.add ("Lemniscate", movement, 500, unsynced, 0.55f, 10000, 50, 0.5f, noAir, withFilter, still,
-           { on (1, 0, 0, 0.5f).doppler (0.8f).move (Infinity, 0.15f),
-             on (2, 0, 10, 0.4f).doppler (0.8f).move (Infinity, 0.225f),
-             on (3, 0, -10, 0.5f).doppler (0.8f).move (Infinity, 0.3f).reversed() });
+           { on (1, 0, 0, 0.5f).doppler (0.8f).move (Shape::infinity, 0.15f),
+             on (2, 0, 10, 0.4f).doppler (0.8f).move (Shape::infinity, 0.225f),
+             on (3, 0, -10, 0.5f).doppler (0.8f).move (Shape::infinity, 0.3f).reversed() });
     // 66
     b.add ("Back and Forth", movement, 450, unsynced, 0.5f, 16000, 30, 0.5f, noAir, withFilter, still,
-           { on (1, -90, 0, 0.5f).doppler (1).move (Line, 0.2f),
-             on (2, 90, 0, 0.5f).doppler (1).move (Line, 0.2f).reversed() });
+           { on (1, -90, 0, 0.5f).doppler (1).move (Shape::line, 0.2f),
+             on (2, 90, 0, 0.5f).doppler (1).move (Shape::line, 0.2f).reversed() });
     // 67
     b.add ("Corkscrew Duo", movement, 350, unsynced, 0.45f, 14000, 40, 0.5f, withAir, withFilter, still,
-           { on (1, 0, 20, 0.45f).doppler (0.7f).move (Figure8, 0.18f),
-             on (2, 90, -20, 0.45f).doppler (0.7f).move (Figure8, 0.22f).reversed(),
-             on (3, 180, 20, 0.45f).doppler (0.7f).move (Figure8, 0.26f),
-             on (4, -90, -20, 0.45f).doppler (0.7f).move (Figure8, 0.3f).reversed() });
+           { on (1, 0, 20, 0.45f).doppler (0.7f).move (Shape::figure8, 0.18f),
+             on (2, 90, -20, 0.45f).doppler (0.7f).move (Shape::figure8, 0.22f).reversed(),
+             on (3, 180, 20, 0.45f).doppler (0.7f).move (Shape::figure8, 0.26f),
+             on (4, -90, -20, 0.45f).doppler (0.7f).move (Shape::figure8, 0.3f).reversed() });
     // 68
     b.add ("Comet Trail", movement, 300, unsynced, 0.35f, 12000, 60, 0.5f, withAir, withFilter, still,
-           { on (1, 0, 30, 0.3f).doppler (0.8f).move (Spiral, 0.3f),
-             on (2, 72, 15, 0.35f).doppler (0.8f).move (Spiral, 0.25f),
-             on (5, 144, 0, 0.4f).doppler (0.8f).move (Spiral, 0.2f),
-             on (8, -144, -15, 0.35f).doppler (0.8f).move (Spiral, 0.15f).reversed(),
-             on (12, -72, -30, 0.3f).doppler (0.8f).move (Spiral, 0.1f).reversed() });
+           { on (1, 0, 30, 0.3f).doppler (0.8f).move (Shape::spiral, 0.3f),
+             on (2, 72, 15, 0.35f).doppler (0.8f).move (Shape::spiral, 0.25f),
+             on (5, 144, 0, 0.4f).doppler (0.8f).move (Shape::spiral, 0.2f),
+             on (8, -144, -15, 0.35f).doppler (0.8f).move (Shape::spiral, 0.15f).reversed(),
+             on (12, -72, -30, 0.3f).doppler (0.8f).move (Shape::spiral, 0.1f).reversed() });
     // 69
     b.add ("Kaleidoscope", movement, 400, unsynced, 0.4f, 14000, 40, 0.5f, noAir, withFilter, wobble (15, 50),
-           { on (1, 0, 10, 0.4f).doppler (0.6f).move (Circle, 0.2f),
-             on (3, 60, -10, 0.4f).doppler (0.6f).move (Cross, 0.15f),
-             on (5, 120, 15, 0.35f).doppler (0.6f).move (Heart, 0.18f).reversed(),
-             on (7, 180, -5, 0.45f).doppler (0.6f).move (Line, 0.25f),
-             on (9, -120, 20, 0.35f).doppler (0.6f).move (Square, 0.22f),
-             on (11, -60, -15, 0.4f).doppler (0.6f).move (Triangle, 0.17f).reversed() });
+           { on (1, 0, 10, 0.4f).doppler (0.6f).move (Shape::circle, 0.2f),
+             on (3, 60, -10, 0.4f).doppler (0.6f).move (Shape::cross, 0.15f),
+             on (5, 120, 15, 0.35f).doppler (0.6f).move (Shape::heart, 0.18f).reversed(),
+             on (7, 180, -5, 0.45f).doppler (0.6f).move (Shape::line, 0.25f),
+             on (9, -120, 20, 0.35f).doppler (0.6f).move (Shape::square, 0.22f),
+             on (11, -60, -15, 0.4f).doppler (0.6f).move (Shape::triangle, 0.17f).reversed() });
 
     return b.presets;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/ParameterIds.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -26,7 +28,7 @@ struct PresetTap
 // them only when the preset is applied.
 struct PresetData
 {
-    static constexpr int numTaps = 12;
+    static constexpr int numTaps = ParamIDs::numObjects;
 
     juce::String name;
     juce::String category;

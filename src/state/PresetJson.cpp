@@ -3,6 +3,7 @@
 #include "state/BoundedJson.h"
 #include "state/StoredNumber.h"
 #include "state/TrajectoryIds.h"
+#include "vocabulary/TrajectoryShapeList.h"
 
 #include <optional>
 #include <type_traits>
@@ -73,9 +74,8 @@ const Field<PresetTap> tapFields[] = {
 
 const char* shapeName (int shape)
 {
-    return TrajectoryIds::trajectoryStringIds[juce::isPositiveAndBelow (shape, TrajectoryIds::numShapes)
-                                                  ? (size_t) shape
-                                                  : 0];
+    using List = TrajectoryShapeList;
+    return List::names[juce::isPositiveAndBelow (shape, (int) List::numShapes) ? (size_t) shape : 0].stored;
 }
 
 bool isNumber (const juce::var& value)
@@ -184,13 +184,14 @@ int shapeFromJson (const juce::var& value)
     {
         const auto text = value.toString();
 
+        // Two older spellings, read as the shapes they drew.
         if (text == "figure8")
-            return 7;
+            return TrajectoryShapeList::infinity;
         if (text == "lissajous")
-            return 13;
+            return TrajectoryShapeList::triangle;
 
-        for (int i = 0; i < TrajectoryIds::numShapes; ++i)
-            if (text == TrajectoryIds::trajectoryStringIds[(size_t) i])
+        for (int i = 0; i < TrajectoryShapeList::numShapes; ++i)
+            if (text == TrajectoryShapeList::names[(size_t) i].stored)
                 return i;
 
         return 0;

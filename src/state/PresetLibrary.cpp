@@ -42,10 +42,13 @@ juce::String decodeText (RegularFile::Contents& contents)
 
 const juce::StringArray& PresetLibrary::categoryNames()
 {
-    static const juce::StringArray names {
-        "Classic Delays",     "Spatial Movement",        "Ambient + Texture", "Height + 3D", "Surround Production",
-        "Wobble + Modulated", "Creative + Experimental", "Rhythmic",          userCategory
-    };
+    static const juce::StringArray names = [] {
+        juce::StringArray texts;
+        for (const auto* category : FactoryCategories::inMenuOrder)
+            texts.add (category);
+        texts.add (userCategory);
+        return texts;
+    }();
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include "state/StateKeys.h"
 #include "state/StateMigration.h"
 #include "state/StoredNumber.h"
+#include "vocabulary/AlgorithmNames.h"
 
 const juce::Identifier SessionModel::treeType ("Session");
 
@@ -91,7 +92,7 @@ int SessionModel::algorithmForFormat (int algorithm, int format) noexcept
         return algorithm;
     if (info.isStereo)
         return algorithm < StereoEncoding::firstIndex ? StereoEncoding::firstIndex : algorithm;
-    return algorithm >= StereoEncoding::firstIndex ? 1 : algorithm;
+    return algorithm >= StereoEncoding::firstIndex ? AlgorithmNames::constantPower : algorithm;
 }
 
 void SessionModel::matchAlgorithmToFormat (int format)

@@ -2,6 +2,7 @@
 
 #include "state/StateKeys.h"
 #include "state/StoredNumber.h"
+#include "state/TrajectoryIds.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <array>
@@ -30,7 +31,6 @@ constexpr float oneOver24 = 1.0f / 24.0f;
 
 constexpr std::array<int, 17> v4ToV5FormatMap { 5, 6, 8, 11, 16, 18, 12, 7, 9, 10, 14, 13, 15, 17, 19, 20, 21 };
 constexpr std::array<int, 5> v5ToV6AlgoMap { 0, 1, 2, 4, 5 };
-constexpr std::array<int, 6> trajectoryLegacyMap { 0, 11, 9, 1, 7, 10 };
 constexpr std::array<int, 12> v13ToV14Map { 0, 1, 3, 7, 5, 6, 13, 8, 9, 10, 11, 12 };
 
 // Nearest integer, halves to even, independent of the floating-point rounding mode.
@@ -161,7 +161,7 @@ void splitGlobalTrajectory (juce::ValueTree& state)
         state.appendChild (child, nullptr);
     };
 
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= ParamIDs::numObjects; ++n)
     {
         const auto prefix = "object" + juce::String (n) + "_";
         if (shapeIndex >= 0)
@@ -269,7 +269,7 @@ void StateMigration::migrate (juce::ValueTree& state, SessionSettings& config)
     {
         forEachTrajectoryShape (state, [] (juce::ValueTree& child) {
             const int i = clampIndex (roundHalfEven (readValue (child) * 5.0f), 5);
-            writeValue (child, (float) trajectoryLegacyMap[(size_t) i] * oneOver13);
+            writeValue (child, (float) TrajectoryIds::trajectoryLegacyMap[(size_t) i] * oneOver13);
         });
         setVersion (state, 15);
     }

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "vocabulary/TrajectoryShapeList.h"
+
 #include <array>
 
-// Stable spellings of the trajectory shapes in preset files, and the mapping from the
-// older six-shape numbering (None, Spiral, Orbit, Bounce, Infinity, Random) to today's indices.
+// The trajectory shapes as older preset files and states stored them: the six-shape numbering
+// (None, Spiral, Orbit, Bounce, Infinity, Random) mapped to today's shapes.
 namespace TrajectoryIds
 {
-inline constexpr int numShapes = 14;
+using Shape = TrajectoryShapeList::Shape;
 
-inline constexpr std::array<const char*, numShapes> trajectoryStringIds {
-    "none",     "bounce", "circle", "cross",  "figure_eight", "heart",  "helix",
-    "infinity", "line",   "orbit",  "random", "spiral",       "square", "triangle"
-};
-
-inline constexpr std::array<int, 6> trajectoryLegacyMap { 0, 11, 9, 1, 7, 10 };
+inline constexpr std::array<int, 6> trajectoryLegacyMap { Shape::none,   Shape::spiral,   Shape::orbit,
+                                                          Shape::bounce, Shape::infinity, Shape::random };
 } // namespace TrajectoryIds

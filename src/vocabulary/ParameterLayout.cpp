@@ -2,6 +2,7 @@
 
 #include "vocabulary/ParameterIds.h"
 #include "vocabulary/ParameterText.h"
+#include "vocabulary/TrajectoryShapeList.h"
 
 #include <map>
 
@@ -80,8 +81,12 @@ struct Builder
 
 const juce::StringArray& trajectoryShapeNames()
 {
-    static const juce::StringArray names { "None",     "Bounce", "Circle", "Cross",  "Figure-8", "Heart",  "Helix",
-                                           "Infinity", "Line",   "Orbit",  "Random", "Spiral",   "Square", "Triangle" };
+    static const juce::StringArray names = [] {
+        juce::StringArray texts;
+        for (const auto& shape : TrajectoryShapeList::names)
+            texts.add (shape.display);
+        return texts;
+    }();
     return names;
 }
 

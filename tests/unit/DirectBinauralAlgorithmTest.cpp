@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -55,6 +56,15 @@ TEST (DirectBinaural, ProfileRowsScaleTheLevelDifference)
         EXPECT_NEAR (20.0f * std::log10 (right / left), -8.0f * ild, 1.0e-4f) << profile;
     }
     EXPECT_STREQ (binauralProfiles[binauralProfileRow (5)].name, "Studio Reference");
+}
+
+TEST (BinauralProfiles, MenuTextsFollowTheProfileIndex)
+{
+    const std::pair<int, const char*> cases[] = { { 0, "Simple" },  { 1, "Immersive" }, { 2, "Natural" },
+                                                  { 3, "Precise" }, { 4, "Spatial" },   { 5, "Studio Ref" },
+                                                  { -7, "Simple" }, { 6, "Studio Ref" } };
+    for (const auto& [profile, text] : cases)
+        EXPECT_STREQ (hrtfProfileItemText (profile), text) << profile;
 }
 
 TEST (DirectBinaural, DescribesItselfAsBinauralOnly)

@@ -1,6 +1,8 @@
 // The embedded HRTF data sets, opened the way the binaural renderer opens them: from the
 // HRTFData bytes with libmysofa at 48 kHz.
 
+#include "spatial/BinauralProfiles.h"
+
 #include <HRTFData.h>
 #include <mysofa.h>
 
@@ -176,6 +178,29 @@ TEST (HrtfData, EveryProfileResourceIsEmbeddedUnderItsFileName)
         EXPECT_NE (HRTFData::getNamedResource (name, size), nullptr) << name;
         EXPECT_GT (size, 100000) << name;
         EXPECT_STREQ (HRTFData::getNamedResourceOriginalFilename (name), fileName);
+    }
+}
+
+// The profile table says which sets the build models and which are measured; the modelled
+// ones name the generator that wrote them.
+TEST (HrtfData, ProfileTableNamesEachSetAndWhereItComesFrom)
+{
+    for (const auto& profile : binauralProfiles)
+    {
+        SCOPED_TRACE (profile.name);
+        int size = 0;
+        const char* data = HRTFData::getNamedResource (profile.resourceName, size);
+        ASSERT_NE (data, nullptr);
+
+        int err = 0;
+        std::unique_ptr<MYSOFA_HRTF, void (*) (MYSOFA_HRTF*)> hrtf (mysofa_load_data (data, (size_t) size, &err),
+                                                                    mysofa_free);
+        ASSERT_EQ (err, MYSOFA_OK);
+        ASSERT_NE (hrtf, nullptr);
+        char applicationKey[] = "ApplicationName";
+        const char* application = mysofa_getAttribute (hrtf->attributes, applicationKey);
+        const bool fromGenerator = application != nullptr && std::string (application) == "Corvane hrtf-generator";
+        EXPECT_EQ (fromGenerator, profile.origin == HrtfSetOrigin::modelled);
     }
 }
 

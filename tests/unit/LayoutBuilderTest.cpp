@@ -161,6 +161,7 @@ TEST (LayoutBuilder, SpeakerTablesChannelsAndLfe)
         EXPECT_EQ (layout.numChannels, c.numChannels);
         EXPECT_EQ (layout.numChannels, outputFormatInfo ((int) c.format).numChannels);
         EXPECT_EQ (layout.lfeChannel, c.lfe);
+        EXPECT_EQ (layout.lfeChannel >= 0, outputFormatInfo ((int) c.format).hasLFE);
         ASSERT_EQ (layout.numSpeakers, (int) c.speakers.size());
         for (size_t s = 0; s < c.speakers.size(); ++s)
         {

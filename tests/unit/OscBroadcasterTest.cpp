@@ -2,6 +2,7 @@
 #include "ParameterTreeProcessor.h"
 
 #include "osc/OscBroadcaster.h"
+#include "osc/OscMessageParser.h"
 #include "vocabulary/ParameterIds.h"
 #include "vocabulary/ParameterLayout.h"
 
@@ -81,6 +82,51 @@ TEST_F (OscBroadcasterTest, FirstBroadcastSendsEverythingThatDiffersFromTheStart
 
     EXPECT_EQ (sent.joinIntoString ("\n"), expected.joinIntoString ("\n"));
     EXPECT_TRUE (take().isEmpty());
+}
+
+// A peer that sends back what it receives sets the same parameters: every address the
+// broadcaster sends, the receiver reads as the parameter it carries. Only the output format
+// is sent and not received, because it is not a parameter.
+TEST_F (OscBroadcasterTest, EverySentAddressIsReceivedAsWhatItCarries)
+{
+    requestedFormat = 3;
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (0.7f); // every object enabled, nothing at a start value
+
+    const auto sent = broadcaster.takeChangedMessages();
+    const int positions = ParamIDs::numObjects, objectKeys = 7 * ParamIDs::numObjects, globalKeys = 24;
+    ASSERT_EQ ((int) sent.size(), positions + objectKeys + globalKeys);
+
+    for (const auto& message : sent)
+    {
+        const auto address = message.getAddressPattern().toString();
+        SCOPED_TRACE (address.toStdString());
+        const auto command = OscMessageParser::parse (message);
+        if (address == "/crv/global/outputformat")
+        {
+            EXPECT_EQ (command.kind, OscCommand::Kind::ignore);
+            continue;
+        }
+
+        if (address.endsWith ("/aed"))
+        {
+            ASSERT_EQ (command.kind, OscCommand::Kind::aed);
+            EXPECT_EQ (address, "/adm/obj/" + juce::String (command.objectIndex + 1) + "/aed");
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ (command.values[(size_t) k], message[k].getFloat32());
+            continue;
+        }
+
+        ASSERT_EQ (command.kind, OscCommand::Kind::parameter);
+        EXPECT_EQ (processor.tree.getRawParameterValue (command.parameterId)->load(), message[0].getFloat32());
+        if (address.startsWith ("/crv/obj/"))
+            EXPECT_TRUE (command.parameterId.startsWith (
+                "object" +
+                address.fromFirstOccurrenceOf ("/crv/obj/", false, false).upToFirstOccurrenceOf ("/", false, false) +
+                "_"));
+        else
+            EXPECT_FALSE (command.parameterId.startsWith ("object"));
+    }
 }
 
 TEST_F (OscBroadcasterTest, PositionThresholdsAccumulateSmallMoves)

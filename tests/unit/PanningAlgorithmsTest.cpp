@@ -5,6 +5,7 @@
 #include "spatial/DBAPAlgorithm.h"
 #include "spatial/KNNAlgorithm.h"
 #include "spatial/MDAPAlgorithm.h"
+#include "spatial/RenderRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,15 @@ TEST (PanningAlgorithms, Names)
     EXPECT_EQ (AmbisonicsAlgorithm().getName(), "Ambisonics (HOA)");
     EXPECT_TRUE (AmbisonicsAlgorithm().supportsSHDomain());
     EXPECT_FALSE (MDAPAlgorithm().supportsSHDomain());
+}
+
+// The router serves each panner at the algorithm index whose name the user picks.
+TEST (PanningAlgorithms, RouterServesEachPannerAtItsNamedIndex)
+{
+    const RenderRouter router;
+    for (int i = 0; i < AlgorithmNames::numPanners; ++i)
+        EXPECT_TRUE (router.algorithm (i).getName().startsWith (AlgorithmNames::nameOf (i))) << i;
+    EXPECT_EQ (router.algorithm (AlgorithmNames::numPanners).getName(), "VBIP"); // clamped
 }
 
 TEST (ConstantPowerAlgorithm, FrontSourceOnFivePointZero)

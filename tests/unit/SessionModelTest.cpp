@@ -283,6 +283,31 @@ TEST_F (SessionModelTest, ApplyingAStateIsNoUserEdit)
     EXPECT_EQ (host.notices, 1);
 }
 
+// The one host notice of state changes skips the Audio Unit wrappers, which do not take it;
+// every other wrapper gets it.
+TEST (SessionModelRules, HostNoticesLeaveAudioUnitsAlone)
+{
+    using Processor = juce::AudioProcessor;
+    const std::pair<Processor::WrapperType, int> cases[] = { { Processor::wrapperType_AudioUnit, 0 },
+                                                             { Processor::wrapperType_AudioUnitv3, 0 },
+                                                             { Processor::wrapperType_VST3, 1 },
+                                                             { Processor::wrapperType_LV2, 1 },
+                                                             { Processor::wrapperType_Standalone, 1 } };
+    for (const auto& [wrapper, notices] : cases)
+    {
+        // As a plug-in wrapper creates its processor.
+        Processor::setTypeOfNextNewPlugin (wrapper);
+        ParameterTreeProcessor processor;
+        Processor::setTypeOfNextNewPlugin (Processor::wrapperType_Undefined);
+        ASSERT_EQ (processor.wrapperType, wrapper);
+
+        SessionModel session { processor.tree };
+        HostNoticeCounter host (processor);
+        session.notifyHostOfStateChange();
+        EXPECT_EQ (host.notices, notices) << (int) wrapper;
+    }
+}
+
 TEST (SessionModelRules, TheAlgorithmFollowsTheRenderedFormatsFamily)
 {
     struct Case

@@ -1,6 +1,8 @@
 #include "RenderOptions.h"
 
+#include "spatial/BinauralProfiles.h"
 #include "spatial/OutputFormat.h"
+#include "vocabulary/AlgorithmNames.h"
 
 namespace
 {
@@ -35,6 +37,9 @@ int parseOutputFormat (const juce::String& text)
     return parseInteger ("--output-format", text, 0, numOutputFormats - 1);
 }
 } // namespace
+
+// The help text spells out the ranges of the tables it names.
+static_assert (numOutputFormats == 23 && AlgorithmNames::numAlgorithms == 12 && numBinauralProfiles == 5);
 
 juce::String renderUsage()
 {
@@ -117,9 +122,9 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         else if (arg == "--channels")
             o.channels = parseInteger (arg, value(), 1, 64);
         else if (arg == "--algorithm")
-            o.algorithm = parseInteger (arg, value(), 0, 11);
+            o.algorithm = parseInteger (arg, value(), 0, AlgorithmNames::numAlgorithms - 1);
         else if (arg == "--hrtf-profile")
-            o.hrtfProfile = parseInteger (arg, value(), 0, 5);
+            o.hrtfProfile = parseInteger (arg, value(), 0, numBinauralProfiles);
         else if (arg == "--hrtf-file")
             o.hrtfFilePath = value();
         else if (arg == "--input-format")
