@@ -480,7 +480,7 @@ void CorvaneEditor::setupMap()
 {
     addAndMakeVisible (spatialMap);
     spatialMap.addListener (this);
-    spatialMap.setTrajectorySource (&context.trajectories);
+    spatialMap.setTrajectorySource (&drawnTrajectories);
 
     spatialMap.onDragStart = [this] (int index) {
         mapDragAzimuth = parameter (ParamIDs::objectParam (index, ParamIDs::azimuth));
@@ -1345,13 +1345,14 @@ void CorvaneEditor::refreshMapAnimation()
 
 void CorvaneEditor::refreshMapObjects()
 {
+    drawnTrajectories = context.trajectories.readAll();
     auto& osc = context.osc;
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         SpatialMapComponent::ObjectState state;
         state.enabled = parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) > 0.5f;
 
-        const auto& trajectory = context.trajectories[(size_t) i];
+        const auto& trajectory = drawnTrajectories[(size_t) i];
         if (trajectory.isActive())
         {
             const auto position = trajectory.getEffectivePosition();
