@@ -9,8 +9,8 @@
 
 // A value one thread publishes and other threads read whole, without locks: the writer never
 // waits, and a reader that overlaps a write sees the sequence number move and tries again.
-// The value is kept as relaxed atomic words, so a read that races a write is a retry, never
-// undefined behaviour; the sequence number orders the words (odd while a write is under way).
+// The value is kept as atomic words, so a read that races a write is a retry, never undefined
+// behaviour; the sequence number is odd while a write is under way.
 // Only one thread may publish at a time.
 template <typename T>
 class Seqlock
@@ -25,11 +25,12 @@ public:
     {
         Words words {};
         std::memcpy (words.data(), &value, sizeof (T));
+        // Each word is a release store, so a reader that sees it also sees the odd sequence
+        // number stored before it (no standalone fence, which ThreadSanitizer cannot follow).
         const auto s = sequence.load (std::memory_order_relaxed);
         sequence.store (s + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_release);
         for (size_t i = 0; i < numWords; ++i)
-            stored[i].store (words[i], std::memory_order_relaxed);
+            stored[i].store (words[i], std::memory_order_release);
         sequence.store (s + 2, std::memory_order_release);
     }
 
@@ -41,8 +42,7 @@ public:
             return false;
         Words words;
         for (size_t i = 0; i < numWords; ++i)
-            words[i] = stored[i].load (std::memory_order_relaxed);
-        std::atomic_thread_fence (std::memory_order_acquire);
+            words[i] = stored[i].load (std::memory_order_acquire);
         if (sequence.load (std::memory_order_relaxed) != before)
             return false;
         std::memcpy (&value, words.data(), sizeof (T));
