@@ -45,7 +45,8 @@ public:
             words[i] = stored[i].load (std::memory_order_acquire);
         if (sequence.load (std::memory_order_relaxed) != before)
             return false;
-        std::memcpy (&value, words.data(), sizeof (T));
+        // Trivially copyable, so its bytes are the value (it may still have initialisers).
+        std::memcpy (static_cast<void*> (&value), words.data(), sizeof (T));
         return true;
     }
 
