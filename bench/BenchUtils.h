@@ -23,12 +23,12 @@ inline void prepare (CorvaneProcessor& p, const juce::AudioChannelSet& output, i
     p.prepareToPlay (sampleRate, samplesPerBlock);
 }
 
-// Runs processBlock on noise for as long as the benchmark wants and reports the real-time
-// factor.
-inline void runBlocks (benchmark::State& state, CorvaneProcessor& p)
+// Runs processBlock on noise in blocks of samplesPerBlock for as long as the benchmark wants
+// and reports the real-time factor.
+inline void runBlocks (benchmark::State& state, CorvaneProcessor& p, int samplesPerBlock = blockSize)
 {
     const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::AudioBuffer<float> buffer (channels, samplesPerBlock);
     juce::MidiBuffer midi;
     juce::Random random (1);
 
@@ -37,13 +37,13 @@ inline void runBlocks (benchmark::State& state, CorvaneProcessor& p)
         state.PauseTiming();
         buffer.clear();
         for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < blockSize; ++n)
+            for (int n = 0; n < samplesPerBlock; ++n)
                 buffer.setSample (ch, n, random.nextFloat() * 0.5f - 0.25f);
         state.ResumeTiming();
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    reportRealtime (state);
+    reportRealtime (state, samplesPerBlock);
 }
 } // namespace benchutils

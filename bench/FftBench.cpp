@@ -44,7 +44,10 @@ static void PitchShifters12 (benchmark::State& state)
 {
     std::vector<std::unique_ptr<PhaseVocoderPitchShifter>> shifters;
     for (int i = 0; i < 12; ++i)
+    {
         shifters.push_back (std::make_unique<PhaseVocoderPitchShifter>());
+        shifters.back()->prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 1 });
+    }
 
     const auto input = noise (blockSize * 64, 2);
     std::vector<float> output ((size_t) blockSize);

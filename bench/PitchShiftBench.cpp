@@ -73,6 +73,7 @@ void runShifter (benchmark::State& state)
 {
     const auto semitones = (float) state.range (0);
     auto shifter = std::make_unique<PhaseVocoderPitchShifter>();
+    shifter->prepare ({ benchutils::sampleRate, (juce::uint32) benchutils::blockSize, 1 });
     const auto input = noise ((size_t) benchutils::blockSize * 64, 2);
     std::vector<float> output ((size_t) benchutils::blockSize);
     size_t offset = 0;

@@ -25,19 +25,21 @@ juce::AudioChannelSet sixthOrderBus()
     return juce::AudioChannelSet::channelSetWithChannels (types);
 }
 
+// range(0) is the block size.
 void runFormat (benchmark::State& state, int format, int algorithm, const juce::AudioChannelSet& bus, int shape)
 {
+    const int samplesPerBlock = (int) state.range (0);
     CorvaneProcessor p;
     p.getSession().setOutputFormat (format);
     p.getSession().setAlgorithm (algorithm);
     enableTwelve (p, shape);
-    benchutils::prepare (p, bus);
+    benchutils::prepare (p, bus, samplesPerBlock);
     if (p.getSession().getActiveOutputFormat() != format)
     {
         state.SkipWithError ("the bus does not carry the format");
         return;
     }
-    benchutils::runBlocks (state, p);
+    benchutils::runBlocks (state, p, samplesPerBlock);
 }
 } // namespace
 
@@ -46,7 +48,7 @@ static void BM_Render916VbapMoving (benchmark::State& state)
 {
     runFormat (state, 15, 5, juce::AudioChannelSet::create9point1point6(), TrajectoryShapes::orbit);
 }
-BENCHMARK (BM_Render916VbapMoving)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Render916VbapMoving)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
 // Twelve spiralling objects at sixth order: 49 channels, near-field filters rebuilt as the
 // distances change.
@@ -54,21 +56,21 @@ static void BM_RenderSixthOrderMoving (benchmark::State& state)
 {
     runFormat (state, 22, 5, sixthOrderBus(), TrajectoryShapes::spiral);
 }
-BENCHMARK (BM_RenderSixthOrderMoving)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_RenderSixthOrderMoving)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
 // Twelve still objects at third order: 16 channels, the near-field filters settled.
 static void BM_RenderThirdOrderTwelveObjects (benchmark::State& state)
 {
     runFormat (state, 19, 5, juce::AudioChannelSet::ambisonic (3), TrajectoryShapes::none);
 }
-BENCHMARK (BM_RenderThirdOrderTwelveObjects)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_RenderThirdOrderTwelveObjects)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
 // Twelve orbiting objects on 7.1.4 with MDAP (nine VBAP evaluations per object and block).
 static void BM_Render714MdapMoving (benchmark::State& state)
 {
     runFormat (state, 12, 4, juce::AudioChannelSet::create7point1point4(), TrajectoryShapes::orbit);
 }
-BENCHMARK (BM_Render714MdapMoving)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Render714MdapMoving)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
 // Twelve objects transposed by +7 and -7 semitones in turn, Binaural output.
 static void BM_ProcessBlockTwelvePitchShifted (benchmark::State& state)

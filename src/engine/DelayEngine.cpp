@@ -39,18 +39,233 @@ float DelayEngine::dopplerSemitonesFor (float velocity, float amount) noexcept
 void DelayEngine::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     lines.allocate (processSpec.sampleRate);
+    maxBlockSize = (int) std::max (processSpec.maximumBlockSize, (juce::uint32) 1);
+    delayScratch.assign ((size_t) numObjects * (size_t) maxBlockSize, 0.0f);
     maxDelay = (float) (lines.size() - 2);
     feedbackState = 0.0f;
     taps.fill (ObjectTapState {});
     previousTapCount = 1.0f;
     tapCrossfade = 1.0f;
     filterBank.prepare (processSpec);
-    resetPitchShifters();
+    if (pitchShifters.empty())
+        pitchShifters = std::vector<PhaseVocoderPitchShifter> ((size_t) numObjects);
+    for (auto& shifter : pitchShifters)
+        shifter.prepare (processSpec);
 }
 
 void DelayEngine::release()
 {
     lines.release();
+    delayScratch = {};
+    maxBlockSize = 0;
+}
+
+//==============================================================================
+void DelayEngine::processBlock (const BlockControls& block, const ObjectControls* objects, float* const* outputs,
+                                bool* active) noexcept
+{
+    const int numSamples = std::min (block.numSamples, maxBlockSize);
+    if (numSamples < 1)
+        return;
+
+    float lowest = maxDelay, highest = 1.0f;
+    for (int i = 0; i < numObjects; ++i)
+    {
+        float* delays = delayScratch.data() + (size_t) i * (size_t) maxBlockSize;
+        computeTapDelays (i, block.baseDelay, numSamples, delays);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            lowest = std::min (lowest, delays[n]);
+            highest = std::max (highest, delays[n]);
+        }
+    }
+
+    // A read at whole delay w touches the frames from w + 3 to w - 1 samples back; the block
+    // writes up to numSamples frames ahead of the earliest read, into the oldest frames.
+    const bool readsPrecedeLaterWrites = lowest >= 2.0f && highest <= (float) (lines.size() - numSamples - 4);
+    if (! readsPrecedeLaterWrites)
+    {
+        processBlockBySample (block, objects, outputs, active);
+        return;
+    }
+
+    writeBlock (block);
+    for (int i = 0; i < numObjects; ++i)
+        readObjectBlock (i, delayScratch.data() + (size_t) i * (size_t) maxBlockSize, numSamples, objects[i],
+                         outputs[i]);
+    filterBank.processObjectsBlock (outputs, numSamples);
+    for (int i = 0; i < numObjects; ++i)
+        active[i] = meterAndFade (i, outputs[i], numSamples);
+}
+
+void DelayEngine::computeTapDelays (int object, const float* baseDelay, int numSamples, float* delays) noexcept
+{
+    auto& s = taps[(size_t) object];
+    const float multiple = (float) (object + 1);
+    if (! hasDopplerMotion (s))
+    {
+        const float drift = s.dopplerDrift;
+        for (int n = 0; n < numSamples; ++n)
+            delays[n] = drift + multiple * baseDelay[n] + extraTapDelay;
+        return;
+    }
+
+    const float invN = 1.0f / (float) numSamples;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        advanceDrift (object, (float) n * invN);
+        delays[n] = s.dopplerDrift + multiple * baseDelay[n] + extraTapDelay;
+    }
+}
+
+void DelayEngine::writeBlock (const BlockControls& block) noexcept
+{
+    for (int n = 0; n < block.numSamples; ++n)
+    {
+        write (block.inputL[n], block.inputR[n], block.inputGain[n], block.feedback[n]);
+        processFeedbackSample (block.tapCount[n], block.baseDelay[n], block.feedback[n]);
+    }
+}
+
+template <int channel>
+void DelayEngine::readTaps (const float* delays, int start, int count, int firstWriteIndex, float* out) noexcept
+{
+    constexpr float scale = channel == leftAndRight ? 0.5f : 1.0f;
+    const int m = lines.mask();
+
+    // A steady delay (a still object at a settled time) reads consecutive frames at one
+    // fraction: one run of count + 3 frames holds every neighbour.
+    const float first = delays[start];
+    if (std::all_of (delays + start, delays + start + count, [first] (float d) { return d == first; }))
+    {
+        const auto [k, u] = positionFor (first, firstWriteIndex + start);
+        const int from = (k - 1) & m;
+        const int length = count + 3;
+        const float* frames = lines.data();
+        if (from + length <= lines.size())
+        {
+            const float* f = frames + 2 * (size_t) from;
+            for (int t = 0; t < length; ++t)
+                tapRun[(size_t) t] = channel == leftOnly ? f[2 * t]
+                    : channel == rightOnly               ? f[2 * t + 1]
+                                                         : f[2 * t] + f[2 * t + 1];
+        }
+        else
+        {
+            for (int t = 0; t < length; ++t)
+            {
+                const int i = (from + t) & m;
+                tapRun[(size_t) t] = channel == leftOnly ? lines.left (i)
+                    : channel == rightOnly               ? lines.right (i)
+                                                         : lines.sum (i);
+            }
+        }
+
+        const float* r = tapRun.data();
+        for (int j = 0; j < count; ++j)
+            out[j] = scale * catmullRom (r[j], r[j + 1], r[j + 2], r[j + 3], u);
+        return;
+    }
+
+    // Positions and the four neighbours of each read, gathered from the lines.
+    for (int j = 0; j < count; ++j)
+    {
+        const int n = start + j;
+        const auto [k, u] = positionFor (delays[n], firstWriteIndex + n);
+        const int i0 = (k - 1) & m, i1 = k & m, i2 = (k + 1) & m, i3 = (k + 2) & m;
+        tapU[(size_t) j] = u;
+        if constexpr (channel == leftOnly)
+        {
+            tapM1[(size_t) j] = lines.left (i0);
+            tap0[(size_t) j] = lines.left (i1);
+            tap1[(size_t) j] = lines.left (i2);
+            tap2[(size_t) j] = lines.left (i3);
+        }
+        else if constexpr (channel == rightOnly)
+        {
+            tapM1[(size_t) j] = lines.right (i0);
+            tap0[(size_t) j] = lines.right (i1);
+            tap1[(size_t) j] = lines.right (i2);
+            tap2[(size_t) j] = lines.right (i3);
+        }
+        else
+        {
+            tapM1[(size_t) j] = lines.sum (i0);
+            tap0[(size_t) j] = lines.sum (i1);
+            tap1[(size_t) j] = lines.sum (i2);
+            tap2[(size_t) j] = lines.sum (i3);
+        }
+    }
+
+    // The interpolation, in a loop the compiler vectorises.
+    for (int j = 0; j < count; ++j)
+        out[j] = scale *
+            catmullRom (tapM1[(size_t) j], tap0[(size_t) j], tap1[(size_t) j], tap2[(size_t) j], tapU[(size_t) j]);
+}
+
+void DelayEngine::readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,
+                                   float* out) noexcept
+{
+    // The write index as it stood after the block's first write.
+    const int firstWriteIndex = lines.getWriteIndex() - numSamples + 1;
+    for (int start = 0; start < numSamples; start += readChunk)
+    {
+        const int count = std::min (readChunk, numSamples - start);
+        if (controls.inputChannel == leftOnly)
+            readTaps<leftOnly> (delays, start, count, firstWriteIndex, out + start);
+        else if (controls.inputChannel == rightOnly)
+            readTaps<rightOnly> (delays, start, count, firstWriteIndex, out + start);
+        else
+            readTaps<leftAndRight> (delays, start, count, firstWriteIndex, out + start);
+    }
+
+    pitchShifters[(size_t) object].processBlock (out, numSamples, controls.pitchSemitones);
+}
+
+bool DelayEngine::meterAndFade (int object, float* out, int numSamples) noexcept
+{
+    auto& s = taps[(size_t) object];
+    float peak = s.peak;
+    for (int n = 0; n < numSamples; ++n)
+        peak = std::max (peak, std::abs (out[n]));
+    s.peak = peak;
+
+    // A settled fade (the common case) is one gain for the whole block.
+    if (s.fade == s.fadeTarget)
+    {
+        const float fade = s.fade;
+        for (int n = 0; n < numSamples; ++n)
+            out[n] *= fade;
+        return fade > 0.0f;
+    }
+
+    bool audible = false;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float fade = stepFade (object);
+        out[n] *= fade;
+        audible = audible || fade > 0.0f;
+    }
+    return audible;
+}
+
+void DelayEngine::processBlockBySample (const BlockControls& block, const ObjectControls* objects,
+                                        float* const* outputs, bool* active) noexcept
+{
+    std::fill_n (active, numObjects, false);
+    for (int n = 0; n < block.numSamples; ++n)
+    {
+        write (block.inputL[n], block.inputR[n], block.inputGain[n], block.feedback[n]);
+        for (int i = 0; i < numObjects; ++i)
+        {
+            const float fade = stepFade (i);
+            const float delay = delayScratch[(size_t) i * (size_t) maxBlockSize + (size_t) n];
+            const float y = objectSampleAt (i, delay, objects[i].inputChannel, objects[i].pitchSemitones);
+            outputs[i][n] = fade * y;
+            active[i] = active[i] || fade > 0.0f;
+        }
+        processFeedbackSample (block.tapCount[n], block.baseDelay[n], block.feedback[n]);
+    }
 }
 
 void DelayEngine::clearForSoftReset (const std::array<Position, numObjects>& referencePositions) noexcept

@@ -85,6 +85,34 @@ public:
     void clearNonFinite (int numSamples) noexcept;
 
     //==============================================================================
+    // One block at once: what the per-sample calls below do, in the same arithmetic. Each
+    // pointer holds numSamples values (numSamples at most the prepared block size).
+    struct BlockControls
+    {
+        const float* inputL = nullptr;
+        const float* inputR = nullptr;
+        const float* inputGain = nullptr;
+        const float* feedback = nullptr;
+        const float* baseDelay = nullptr; // samples
+        const float* tapCount = nullptr;
+        int numSamples = 0;
+    };
+    // Read once per block.
+    struct ObjectControls
+    {
+        int inputChannel = leftAndRight;
+        float pitchSemitones = 0.0f;
+    };
+
+    // Writes the block and runs the feedback path, then each object's tap for the whole block:
+    // outputs[i] receives object i's faded tap output, and active[i] whether its fade was above
+    // 0 at any sample. The reads of a sample never reach what later samples write (the lines
+    // keep 24 s), so they can follow the block's writes; a read within two samples of the
+    // write position, or at the far end of the lines, runs the block sample by sample instead.
+    void processBlock (const BlockControls& block, const ObjectControls* objects, float* const* outputs,
+                       bool* active) noexcept;
+
+    //==============================================================================
     // Per sample, in this order: write, then per object stepFade and readObjectSample, then
     // processFeedbackSample.
     void write (float xL, float xR, float inputGain, float feedback) noexcept
@@ -105,13 +133,8 @@ public:
     float readObjectSample (int object, float baseDelay, float blockFraction, int inputChannel,
                             float pitchSemitones) noexcept
     {
-        const float y = readTapSample (object, baseDelay, blockFraction, inputChannel,
-                                       (float) (tapLatencySamples - pitchShifterDelaySamples));
-        const float shifted = pitchShifters[(size_t) object].processSample (y, pitchSemitones);
-        const float out = filterBank.processObject (object, shifted);
-        auto& s = taps[(size_t) object];
-        s.peak = std::max (s.peak, std::abs (out));
-        return out;
+        advanceDrift (object, blockFraction);
+        return objectSampleAt (object, tapDelay (object, baseDelay), inputChannel, pitchSemitones);
     }
 
     // The raw tap of object i at (i + 1) x baseDelay samples plus its Doppler drift, which
@@ -119,15 +142,9 @@ public:
     float readTapSample (int object, float baseDelay, float blockFraction, int inputChannel,
                          float extraDelay = 0.0f) noexcept
     {
-        auto& s = taps[(size_t) object];
-        // A still object (the common case) has no pitch ratio to evaluate.
-        if (s.dopplerSemitones != 0.0f || s.prevDopplerSemitones != 0.0f)
-        {
-            const float semitones =
-                s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
-            s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
-        }
-        return readTap (s.dopplerDrift + (float) (object + 1) * baseDelay + extraDelay, inputChannel);
+        advanceDrift (object, blockFraction);
+        return readTap (taps[(size_t) object].dopplerDrift + (float) (object + 1) * baseDelay + extraDelay,
+                        inputChannel);
     }
 
     void processFeedbackSample (float tapCount, float baseDelay, float feedback) noexcept
@@ -177,26 +194,82 @@ public:
     float getFeedbackState() const noexcept { return feedbackState; }
 
 private:
+    // What the tap read adds to the object's delay, so that with the shifter's delay it makes
+    // tapLatencySamples.
+    static constexpr float extraTapDelay = (float) (tapLatencySamples - pitchShifterDelaySamples);
+    // Samples per pass of the block-wise tap read: its scratch stays in the first-level cache.
+    static constexpr int readChunk = 256;
+
     struct ReadPosition
     {
         int k;
         float u;
     };
 
+    // Whether object i's Doppler ratio moves its drift this block (a still object has none).
+    bool hasDopplerMotion (const ObjectTapState& s) const noexcept
+    {
+        return s.dopplerSemitones != 0.0f || s.prevDopplerSemitones != 0.0f;
+    }
+
+    void advanceDrift (int object, float blockFraction) noexcept
+    {
+        auto& s = taps[(size_t) object];
+        if (hasDopplerMotion (s))
+        {
+            const float semitones =
+                s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
+            s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
+        }
+    }
+
+    float tapDelay (int object, float baseDelay) const noexcept
+    {
+        return taps[(size_t) object].dopplerDrift + (float) (object + 1) * baseDelay + extraTapDelay;
+    }
+
+    // One object's sample through its tap read at the given delay, its shifter and its filters.
+    float objectSampleAt (int object, float delay, int inputChannel, float pitchSemitones) noexcept
+    {
+        const float y = readTap (delay, inputChannel);
+        const float shifted = pitchShifters[(size_t) object].processSample (y, pitchSemitones);
+        const float out = filterBank.processObject (object, shifted);
+        auto& s = taps[(size_t) object];
+        s.peak = std::max (s.peak, std::abs (out));
+        return out;
+    }
+
+    // Object i's read delays for the block, its drift advanced by the block.
+    void computeTapDelays (int object, const float* baseDelay, int numSamples, float* delays) noexcept;
+    // The block's writes with the feedback path, sample by sample.
+    void writeBlock (const BlockControls& block) noexcept;
+    // Object i's tap for a block whose writes are done: reads and pitch shifter.
+    void readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,
+                          float* out) noexcept;
+    // Object i's filtered block: the meter, then the enable fade; returns whether it was audible.
+    bool meterAndFade (int object, float* out, int numSamples) noexcept;
+    // The interpolated tap reads of samples [start, start + count) of the block.
+    template <int channel>
+    void readTaps (const float* delays, int start, int count, int firstWriteIndex, float* out) noexcept;
+    // The block sample by sample, for reads that a later write of the same block could reach.
+    void processBlockBySample (const BlockControls& block, const ObjectControls* objects, float* const* outputs,
+                               bool* active) noexcept;
+
     // Integer and fractional parts kept apart: as one float, a position near the end of a
     // 2^21-sample line would keep only a quarter-sample resolution.
-    ReadPosition positionFor (float delay) const noexcept
+    // writeIndex is the lines' write index just after the write of the sample that reads.
+    ReadPosition positionFor (float delay, int writeIndex) const noexcept
     {
         delay = std::clamp (delay, 1.0f, maxDelay);
         const int whole = (int) delay;
         const float fraction = delay - (float) whole;
-        const int k = lines.getWriteIndex() - whole - 1;
+        const int k = writeIndex - whole - 1;
         return fraction > 0.0f ? ReadPosition { k - 1, 1.0f - fraction } : ReadPosition { k, 0.0f };
     }
 
     float readTap (float delay, int inputChannel) const noexcept
     {
-        const auto [k, u] = positionFor (delay);
+        const auto [k, u] = positionFor (delay, lines.getWriteIndex());
         const int m = lines.mask();
         const int i0 = (k - 1) & m, i1 = k & m, i2 = (k + 1) & m, i3 = (k + 2) & m;
 
@@ -210,7 +283,7 @@ private:
     // Interpolated sum of both lines (not halved).
     float readSum (float delay) const noexcept
     {
-        const auto [k, u] = positionFor (delay);
+        const auto [k, u] = positionFor (delay, lines.getWriteIndex());
         const int m = lines.mask();
         return catmullRom (lines.sum ((k - 1) & m), lines.sum (k & m), lines.sum ((k + 1) & m), lines.sum ((k + 2) & m),
                            u);
@@ -218,8 +291,14 @@ private:
 
     DelayLines lines;
     FilterBank filterBank;
-    // On the heap: twelve shifters hold about 1.3 MB of frames and rings.
-    std::vector<PhaseVocoderPitchShifter> pitchShifters = std::vector<PhaseVocoderPitchShifter> ((size_t) numObjects);
+    // Each object's read delays for the prepared block size, then the tap samples of one chunk.
+    std::vector<float> delayScratch;
+    int maxBlockSize = 0;
+    std::array<float, readChunk> tapM1 {}, tap0 {}, tap1 {}, tap2 {}, tapU {};
+    std::array<float, readChunk + 3> tapRun {};
+    // On the heap, made at the first preparation: twelve shifters hold about 1.3 MB of frames
+    // and rings.
+    std::vector<PhaseVocoderPitchShifter> pitchShifters;
     std::array<ObjectTapState, numObjects> taps {};
     float feedbackState = 0.0f;
     float maxDelay = 1.0f; // line size - 2

@@ -28,6 +28,8 @@ public:
     float left (int index) const noexcept { return frames[2 * (size_t) index]; }
     float right (int index) const noexcept { return frames[2 * (size_t) index + 1]; }
     float sum (int index) const noexcept { return left (index) + right (index); }
+    // The interleaved frames (left, right), size() of them.
+    const float* data() const noexcept { return frames.data(); }
 
     // Stores one frame at the write index and advances it.
     void write (float l, float r) noexcept

@@ -18,21 +18,29 @@ void FilterBank::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     // Until the first design the tone filters use the default low-pass; the first block
     // always designs, because the last designed settings are unset.
-    lowPass = defaultCoefficients;
-    highPass = defaultCoefficients;
+    lowPass = reservedCopyOfDefault();
+    highPass = reservedCopyOfDefault();
     lowPassValues = lowPass->getRawCoefficients();
     highPassValues = highPass->getRawCoefficients();
 
     for (size_t i = 0; i < (size_t) numObjects; ++i)
     {
-        air[i] = new Coefficients (*defaultCoefficients);
-        air[i]->coefficients.ensureStorageAllocated (8); // in-place redesigns never allocate
+        air[i] = reservedCopyOfDefault();
         airCoefficientValues[i] = air[i]->getRawCoefficients();
     }
 
     airCutoff.fill (defaultCutoffHz);
     lastDesigned = neverDesigned;
     resetState();
+}
+
+FilterBank::Coefficients::Ptr FilterBank::reservedCopyOfDefault() const
+{
+    Coefficients::Ptr copy = new Coefficients (*defaultCoefficients);
+    // Assigning a design reserves 8 values; reserved here, a redesign on the audio thread
+    // writes into this storage and never allocates.
+    copy->coefficients.ensureStorageAllocated (8);
+    return copy;
 }
 
 void FilterBank::resetState() noexcept
@@ -118,18 +126,90 @@ float FilterBank::limitToNyquist (float hz) const noexcept
 
 void FilterBank::designLowPass()
 {
-    lowPass = Coefficients::makeLowPass (sampleRate, limitToNyquist (smoothed.lowPassHz), smoothed.lowPassQ);
-    lowPassValues = lowPass->getRawCoefficients();
+    *lowPass = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (smoothed.lowPassHz),
+                                                                      smoothed.lowPassQ);
     lastDesigned.lowPassHz = smoothed.lowPassHz;
     lastDesigned.lowPassQ = smoothed.lowPassQ;
 }
 
 void FilterBank::designHighPass()
 {
-    highPass = Coefficients::makeHighPass (sampleRate, limitToNyquist (smoothed.highPassHz), smoothed.highPassQ);
-    highPassValues = highPass->getRawCoefficients();
+    *highPass = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        sampleRate, limitToNyquist (smoothed.highPassHz), smoothed.highPassQ);
     lastDesigned.highPassHz = smoothed.highPassHz;
     lastDesigned.highPassQ = smoothed.highPassQ;
+}
+
+void FilterBank::processObjectsBlock (float* const* signals, int numSamples) noexcept
+{
+    if (airEnabled && ! bypassed)
+        runObjectsBlock<true, true> (signals, numSamples);
+    else if (airEnabled)
+        runObjectsBlock<true, false> (signals, numSamples);
+    else if (! bypassed)
+        runObjectsBlock<false, true> (signals, numSamples);
+}
+
+template <bool air, bool tone>
+void FilterBank::runObjectsBlock (float* const* signals, int numSamples) noexcept
+{
+    constexpr auto count = (size_t) numObjects;
+    // One lane per object: each section's memories, and the air designs' coefficients.
+    using Lanes = std::array<float, count>;
+    struct SectionLanes
+    {
+        alignas (16) Lanes s1 {}, s2 {};
+    };
+    SectionLanes airLanes, lowLanes, highLanes;
+    alignas (16) std::array<Lanes, 5> airCoefficients {};
+    for (size_t i = 0; i < count; ++i)
+    {
+        airLanes.s1[i] = objectAir[i].s1, airLanes.s2[i] = objectAir[i].s2;
+        lowLanes.s1[i] = objectLowPass[i].s1, lowLanes.s2[i] = objectLowPass[i].s2;
+        highLanes.s1[i] = objectHighPass[i].s1, highLanes.s2[i] = objectHighPass[i].s2;
+        for (size_t k = 0; k < 5; ++k)
+            airCoefficients[k][i] = airCoefficientValues[i][k];
+    }
+
+    const auto* lp = lowPassValues;
+    const auto* hp = highPassValues;
+    alignas (16) Lanes x {};
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (size_t i = 0; i < count; ++i)
+            x[i] = signals[i][n];
+
+        // The arithmetic of Section::process, lane by lane.
+        if constexpr (air)
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float y = airCoefficients[0][i] * x[i] + airLanes.s1[i];
+                airLanes.s1[i] = airCoefficients[1][i] * x[i] - airCoefficients[3][i] * y + airLanes.s2[i];
+                airLanes.s2[i] = airCoefficients[2][i] * x[i] - airCoefficients[4][i] * y;
+                x[i] = y;
+            }
+        if constexpr (tone)
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float low = lp[0] * x[i] + lowLanes.s1[i];
+                lowLanes.s1[i] = lp[1] * x[i] - lp[3] * low + lowLanes.s2[i];
+                lowLanes.s2[i] = lp[2] * x[i] - lp[4] * low;
+                const float high = hp[0] * low + highLanes.s1[i];
+                highLanes.s1[i] = hp[1] * low - hp[3] * high + highLanes.s2[i];
+                highLanes.s2[i] = hp[2] * low - hp[4] * high;
+                x[i] = high;
+            }
+
+        for (size_t i = 0; i < count; ++i)
+            signals[i][n] = x[i];
+    }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        objectAir[i] = { airLanes.s1[i], airLanes.s2[i] };
+        objectLowPass[i] = { lowLanes.s1[i], lowLanes.s2[i] };
+        objectHighPass[i] = { highLanes.s1[i], highLanes.s2[i] };
+    }
 }
 
 float FilterBank::airTargetHz (float distance) noexcept

@@ -8,9 +8,11 @@
 // The shared high-pass/low-pass filters of the taps and the feedback path, and the per-object
 // air-absorption low-passes. The tone filters follow their parameters through a 30 % per-block
 // smoother and are redesigned only when the smoothed settings moved; all object and feedback
-// low-passes share one coefficient object, and so do the high-passes. The second-order
-// sections run the transposed direct form II of juce::dsp::IIR::Filter inline, because the
-// 38 filters per sample are the engine's hottest loop.
+// low-passes share one coefficient object, and so do the high-passes. Every design is written
+// in place into coefficient storage reserved at preparation, so a gliding cutoff never
+// allocates. The second-order sections run the transposed direct form II of
+// juce::dsp::IIR::Filter inline, because the 38 filters per sample are the engine's hottest
+// loop; a block of all twelve taps runs through their sections in one pass.
 class FilterBank
 {
 public:
@@ -62,6 +64,9 @@ public:
         return x;
     }
 
+    // processObject over a block of every object's samples, in place (numObjects signals).
+    void processObjectsBlock (float* const* signals, int numSamples) noexcept;
+
     float processFeedback (float x) noexcept
     {
         return bypassed ? x : feedbackHighPass.process (highPassValues, feedbackLowPass.process (lowPassValues, x));
@@ -101,6 +106,14 @@ private:
         }
     };
 
+    // processObjectsBlock with the air and tone stages chosen at compile time: the objects
+    // run side by side, so their twelve recursions per section fill whole vectors.
+    template <bool air, bool tone>
+    void runObjectsBlock (float* const* signals, int numSamples) noexcept;
+
+    // A fresh copy of the default design with room for any redesign in place.
+    Coefficients::Ptr reservedCopyOfDefault() const;
+
     Section feedbackLowPass, feedbackHighPass;
     std::array<Section, numObjects> objectLowPass, objectHighPass, objectAir;
 
@@ -109,7 +122,7 @@ private:
     std::array<Coefficients::Ptr, numObjects> air;
     const float* lowPassValues = nullptr;
     const float* highPassValues = nullptr;
-    std::array<float*, numObjects> airCoefficientValues {};
+    std::array<const float*, numObjects> airCoefficientValues {};
     std::array<float, numObjects> airCutoff;
     Settings smoothed;
     Settings lastDesigned = neverDesigned;

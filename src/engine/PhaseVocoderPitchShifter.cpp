@@ -86,11 +86,14 @@ int roundNonNegative (float x) noexcept
 }
 } // namespace
 
-PhaseVocoderPitchShifter::PhaseVocoderPitchShifter()
+void PhaseVocoderPitchShifter::prepare (const juce::dsp::ProcessSpec&)
 {
+    if (fft == nullptr)
+        fft = std::make_unique<RealFFT> (fftOrder);
     // Both computed here, never first on the audio thread.
     hannWindows();
     usesAvx2();
+    reset();
 }
 
 bool PhaseVocoderPitchShifter::usesAvx2() noexcept
@@ -162,6 +165,50 @@ void PhaseVocoderPitchShifter::advanceHop (int q) noexcept
     // A skipped frame still moves the overlap-add position, in step with the output reads.
     if (q >= dryPrimingCount)
         overlapAddPosition = (overlapAddPosition + hopSize) & (outputSize - 1);
+}
+
+void PhaseVocoderPitchShifter::passDryBlock (float* samples, int numSamples) noexcept
+{
+    // Each sample goes in at the write index and the one after it, written 2047 samples ago,
+    // comes out; runs that do not cross the ring's end are plain loops.
+    constexpr int ringMask = frameSize - 1;
+    float* ring = inputRing.data();
+    int w = inputWriteIndex;
+    for (int n = 0; n < numSamples;)
+    {
+        const int run = std::min (numSamples - n, ringMask - w);
+        if (run == 0)
+        {
+            const float x = samples[n];
+            samples[n] = ring[0];
+            ring[ringMask] = x;
+            w = 0;
+            ++n;
+            continue;
+        }
+        float* block = samples + n;
+        for (int j = 0; j < run; ++j)
+        {
+            const float x = block[j];
+            block[j] = ring[w + 1 + j];
+            ring[w + j] = x;
+        }
+        n += run;
+        w += run;
+    }
+    inputWriteIndex = w;
+    inputCount = std::min (inputCount + numSamples, activePrimingCount);
+
+    // The output ring is consumed unread, and the overlap-add position moves once per hop.
+    const int discarded = std::min (numSamples, outputSize);
+    const int firstRun = std::min (discarded, outputSize - outputReadIndex);
+    std::fill_n (outputRing.begin() + outputReadIndex, firstRun, 0.0f);
+    std::fill_n (outputRing.begin(), discarded - firstRun, 0.0f);
+    outputReadIndex = (outputReadIndex + numSamples) & (outputSize - 1);
+
+    const int hops = hopCounter + numSamples;
+    overlapAddPosition = (overlapAddPosition + hopSize * (hops / hopSize)) & (outputSize - 1);
+    hopCounter = hops & (hopSize - 1);
 }
 
 float PhaseVocoderPitchShifter::processChangingSample (int q, float dry, float semitones) noexcept
@@ -242,7 +289,7 @@ void PhaseVocoderPitchShifter::runFrameStages (float semitones) noexcept
     const float ratio = std::exp2 (semitones / 12.0f);
 
     windowInput();
-    fft.forward (frame.data(), spectrum.data());
+    fft->forward (frame.data(), spectrum.data());
     analyse();
 
     const bool transient = detectTransient();
@@ -252,7 +299,7 @@ void PhaseVocoderPitchShifter::runFrameStages (float semitones) noexcept
     shiftPeakRegions (ratio, transient);
     synthesise();
 
-    fft.inverse (spectrum.data(), frame.data());
+    fft->inverse (spectrum.data(), frame.data());
     overlapAdd();
 }
 

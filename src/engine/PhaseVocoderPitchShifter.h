@@ -2,10 +2,13 @@
 
 #include "engine/RealFFT.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Transposes one signal, sample by sample, with a phase vocoder: 2048-point Hann frames every
 // 512 samples (75 % overlap) are analysed, and each spectral peak's region (the bins nearer to
@@ -29,7 +32,8 @@
 // shifter (idle and faded to the dry copy, or running with no dry share left) takes an inline
 // path: a delay read that keeps the vocoder's clocks running.
 //
-// Everything is allocated by the constructor; reset() and processSample() never allocate.
+// prepare() plans the transforms and clears the state; reset(), processSample() and
+// processBlock() never allocate.
 class PhaseVocoderPitchShifter
 {
 public:
@@ -43,7 +47,9 @@ public:
     static constexpr float startThreshold = 0.02f;    // semitones
     static constexpr float stopThreshold = 0.005f;    // semitones
 
-    PhaseVocoderPitchShifter();
+    // Plans the transforms (the frame size does not depend on the rate) and resets.
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
+    bool isPrepared() const noexcept { return fft != nullptr; }
 
     void reset() noexcept;
 
@@ -88,6 +94,19 @@ public:
         return processChangingSample (q, dry, semitones);
     }
 
+    // processSample over a block at one transposition, in place. A settled idle shifter moves
+    // the whole block through its input ring as the plain delay it is.
+    void processBlock (float* samples, int numSamples, float semitones) noexcept
+    {
+        if (settled == Settled::dry && ! (std::abs (semitones) > startThreshold))
+        {
+            passDryBlock (samples, numSamples);
+            return;
+        }
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] = processSample (samples[n], semitones);
+    }
+
     bool isIdle() const noexcept { return idle; }
     // Share of the delayed dry input in the output, 0..1.
     float getDryCrossfade() const noexcept { return dryCrossfade; }
@@ -130,6 +149,8 @@ private:
     }
 
     float processChangingSample (int q, float dry, float semitones) noexcept;
+    // The settled dry path of processSample for a whole block, clocks included.
+    void passDryBlock (float* samples, int numSamples) noexcept;
     void advanceHop (int q) noexcept;
     void runFrame (float semitones) noexcept;
     void runFrameAvx2 (float semitones) noexcept;
@@ -143,7 +164,7 @@ private:
     void synthesise() noexcept;
     void overlapAdd() noexcept;
 
-    RealFFT fft { fftOrder };
+    std::unique_ptr<RealFFT> fft;
 
     std::array<float, (size_t) frameSize> inputRing {};
     int inputWriteIndex = 0;

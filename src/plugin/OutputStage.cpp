@@ -127,54 +127,75 @@ void OutputStage::process (float* const* channels, int numChannels, int numSampl
                       outputGain, ambisonic);
 }
 
+void OutputStage::fillGains (const float* dryWet, const float* outputGain, int numSamples) noexcept
+{
+    // Without a running fade every gain is 1.
+    if (state == SoftResetState::idle && ! transportFadeActive)
+        std::fill_n (fadeGains.begin(), numSamples, 1.0f);
+    else
+        for (int n = 0; n < numSamples; ++n)
+            fadeGains[(size_t) n] = nextFadeGain();
+
+    // A settled mix (the common case) needs its sine and cosine once.
+    constexpr float halfPi = juce::MathConstants<float>::halfPi;
+    const bool settled = std::all_of (dryWet, dryWet + numSamples, [x = dryWet[0]] (float v) { return v == x; });
+    if (settled)
+    {
+        const float wet = std::sin (dryWet[0] * halfPi), dry = std::cos (dryWet[0] * halfPi);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            wetGains[(size_t) n] = outputGain[n] * wet;
+            dryGains[(size_t) n] = outputGain[n] * dry;
+        }
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float x = dryWet[n];
+        const float o = outputGain[n];
+        wetGains[(size_t) n] = o * std::sin (x * halfPi);
+        dryGains[(size_t) n] = o * std::cos (x * halfPi);
+    }
+}
+
 void OutputStage::processChunk (float* const* channels, int numChannels, int offset, int numSamples, const float* dryL,
                                 const float* dryR, const float* dryWet, const float* outputGain,
                                 bool ambisonic) noexcept
 {
     dryL += offset;
     dryR += offset;
-    dryWet += offset;
-    outputGain += offset;
+    fillGains (dryWet + offset, outputGain + offset, numSamples);
 
-    // Per-sample gains first, so the channel loops below stay simple.
-    constexpr float halfPi = juce::MathConstants<float>::halfPi;
-    for (int n = 0; n < numSamples; ++n)
-    {
-        fadeGains[(size_t) n] = nextFadeGain();
-        const float x = dryWet[n];
-        const float o = outputGain[n];
-        wetGains[(size_t) n] = o * std::sin (x * halfPi);
-        dryGains[(size_t) n] = o * std::cos (x * halfPi);
-    }
+    const float* wet = wetGains.data();
+    const float* dryGain = dryGains.data();
+    const float* fade = fadeGains.data();
+    // One pass per channel: saturated wet, plus the dry signal where it goes, faded; a sample
+    // that is still not finite (an input beyond the float range, amplified) is silence.
+    const auto saturated = [wet] (const float* out, int n) {
+        return saturationCeiling * fastTanh (saturationDrive * wet[n] * out[n]);
+    };
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         float* out = channels[ch] + offset;
-        const float* dry = nullptr;
-        float dryScale = 1.0f;
-
-        if (ambisonic)
+        if (ambisonic && ch == 0)
         {
-            if (ch == 0)
-                dry = dryL, dryScale = 0.5f;
+            // W carries half the sum of both dry sides.
+            for (int n = 0; n < numSamples; ++n)
+                out[n] = FiniteSignal::finiteOrZero ((saturated (out, n) + dryGain[n] * 0.5f * (dryL[n] + dryR[n])) *
+                                                     fade[n]);
         }
-        else if (ch == 0)
-            dry = dryL;
-        else if (ch == 1)
-            dry = dryR;
-
-        for (int n = 0; n < numSamples; ++n)
-            out[n] = saturationCeiling * fastTanh (saturationDrive * wetGains[(size_t) n] * out[n]);
-
-        if (ambisonic && dry != nullptr)
+        else if (! ambisonic && ch < 2)
+        {
+            const float* dry = ch == 0 ? dryL : dryR;
             for (int n = 0; n < numSamples; ++n)
-                out[n] += dryGains[(size_t) n] * dryScale * (dryL[n] + dryR[n]);
-        else if (dry != nullptr)
+                out[n] = FiniteSignal::finiteOrZero ((saturated (out, n) + dryGain[n] * dry[n]) * fade[n]);
+        }
+        else
+        {
             for (int n = 0; n < numSamples; ++n)
-                out[n] += dryGains[(size_t) n] * dry[n];
-
-        // A sample that is still not finite (an input beyond the float range, amplified) is silence.
-        for (int n = 0; n < numSamples; ++n)
-            out[n] = FiniteSignal::finiteOrZero (out[n] * fadeGains[(size_t) n]);
+                out[n] = FiniteSignal::finiteOrZero (saturated (out, n) * fade[n]);
+        }
     }
 }

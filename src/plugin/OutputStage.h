@@ -48,6 +48,8 @@ public:
 
 private:
     float nextFadeGain() noexcept;
+    // One chunk's per-sample fade, wet and dry gains.
+    void fillGains (const float* dryWet, const float* outputGain, int numSamples) noexcept;
     void processChunk (float* const* channels, int numChannels, int offset, int numSamples, const float* dryL,
                        const float* dryR, const float* dryWet, const float* outputGain, bool ambisonic) noexcept;
 

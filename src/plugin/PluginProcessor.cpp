@@ -72,7 +72,8 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     setLatencySamples (latencySamples);
     dryDelay.prepare (processSpec);
 
-    for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues })
+    for (auto* v : { &inputL, &inputR, &rawInputL, &rawInputR, &dryOutL, &dryOutR, &dryWetValues, &outputGainValues,
+                     &baseDelayValues, &tapCountValues, &inputGainValues, &feedbackValues })
         v->assign ((size_t) preparedBlockSize, 0.0f);
     frame = {};
     for (size_t i = 0; i < objectSignals.size(); ++i)
@@ -435,44 +436,37 @@ void CorvaneProcessor::runTapCore (int numSamples)
 {
     // Each object's input channel and transposition, read once for the block.
     constexpr int numObjects = ParamIDs::numObjects;
-    std::array<int, numObjects> inputChannels {};
-    std::array<float, numObjects> pitchShifts {};
+    std::array<DelayEngine::ObjectControls, numObjects> objectControls {};
     for (size_t i = 0; i < (size_t) numObjects; ++i)
     {
-        inputChannels[i] = (int) ParameterCache::read (params.objects[i].inputChannel, 0.0f);
-        pitchShifts[i] = ParameterCache::read (params.objects[i].pitchShift, 0.0f);
+        objectControls[i].inputChannel = (int) ParameterCache::read (params.objects[i].inputChannel, 0.0f);
+        objectControls[i].pitchSemitones = ParameterCache::read (params.objects[i].pitchShift, 0.0f);
     }
-    frame.active.fill (false);
     frame.numSamples = numSamples;
 
-    const float invN = 1.0f / (float) numSamples;
-
-    for (int n = 0; n < numSamples; ++n)
+    // The smoothed controls, one value per sample, before the engine runs the block.
+    for (size_t n = 0; n < (size_t) numSamples; ++n)
     {
         const float delayMs = delaySmoother.getNextValue();
         const float w = wobble.nextAmount();
         float baseDelay = samplesPerMs * delayMs;
         if (w > 0.0f)
             baseDelay = wobble.modulate (baseDelay, w);
-
-        const float tapCount = tapCountSmoother.getNextValue();
-        const float inputGain = inputGainSmoother.getNextValue();
-        const float feedback = feedbackSmoother.getNextValue();
-
-        engine.write (inputL[(size_t) n], inputR[(size_t) n], inputGain, feedback);
-
-        const float t = (float) n * invN;
-        for (int i = 0; i < numObjects; ++i)
-        {
-            const float fade = engine.stepFade (i);
-            const float y =
-                engine.readObjectSample (i, baseDelay, t, inputChannels[(size_t) i], pitchShifts[(size_t) i]);
-            objectSignals[(size_t) i][(size_t) n] = fade * y;
-            frame.active[(size_t) i] = frame.active[(size_t) i] || fade > 0.0f;
-        }
-
-        engine.processFeedbackSample (tapCount, baseDelay, feedback);
+        baseDelayValues[n] = baseDelay;
+        tapCountValues[n] = tapCountSmoother.getNextValue();
+        inputGainValues[n] = inputGainSmoother.getNextValue();
+        feedbackValues[n] = feedbackSmoother.getNextValue();
     }
+
+    std::array<float*, numObjects> outputs {};
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+        outputs[i] = objectSignals[i].data();
+
+    const DelayEngine::BlockControls controls {
+        inputL.data(),         inputR.data(), inputGainValues.data(), feedbackValues.data(), baseDelayValues.data(),
+        tapCountValues.data(), numSamples
+    };
+    engine.processBlock (controls, objectControls.data(), outputs.data(), frame.active.data());
 }
 
 //==============================================================================

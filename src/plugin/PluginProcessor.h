@@ -234,6 +234,8 @@ private:
 
     // Block scratch for the prepared block size, allocated in prepareToPlay.
     std::vector<float> inputL, inputR, rawInputL, rawInputR, dryOutL, dryOutR, dryWetValues, outputGainValues;
+    // The tap core's per-sample controls: base delay (samples), feedback tap count, gains.
+    std::vector<float> baseDelayValues, tapCountValues, inputGainValues, feedbackValues;
 
     // Tap outputs after the enable fade, before distance gain and panning (the frame's signals).
     std::array<std::vector<float>, ParamIDs::numObjects> objectSignals;

@@ -39,13 +39,14 @@ void AmbisonicEncoder::prepare (const juce::dsp::ProcessSpec& processSpec)
     const double k = std::tan (pi * 1000.0 / sampleRate);
     const NearFieldCoefficients allPass { (float) ((k - 1.0) / (k + 1.0)), 1.0f, (float) ((k - 1.0) / (k + 1.0)) };
 
-    for (auto& object : objects)
+    for (int i = 0; i < numObjects; ++i)
     {
-        object.filterDistance = 0.0f;
-        object.filterDistanceUsed = -1.0f;
-        for (auto& filter : object.filters)
-            filter = { allPass, 0.0f };
+        objects[(size_t) i] = {};
+        for (int n = 1; n <= maxAmbisonicOrder; ++n)
+            setFilter (i, n, allPass);
     }
+    for (auto& memories : nearField.state)
+        memories.fill (0.0f);
     for (auto& g : currentGains)
         g.fill (0.0f);
     for (auto& g : previousGains)
@@ -85,8 +86,7 @@ void AmbisonicEncoder::update (int order, const SourcePosition* positions, const
             // Every order is rebuilt, not only those of the current format, so that a later
             // switch to a higher order finds filters that match the distance.
             for (int n = 1; n <= maxAmbisonicOrder; ++n)
-                object.filters[(size_t) (n - 1)].coefficients =
-                    nearFieldCoefficients (n, object.filterDistance, sampleRate);
+                setFilter (i, n, nearFieldCoefficients (n, object.filterDistance, sampleRate));
             object.filterDistanceUsed = object.filterDistance;
         }
     }
@@ -107,6 +107,7 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
         for (int j = 0; j < len; ++j)
             ramp[(size_t) j] = (float) (start + j) * step;
 
+        filterOrders (block, start, len);
         for (int i = 0; i < numObjects; ++i)
         {
             if (! block.active[i] || block.signals[i] == nullptr)
@@ -118,13 +119,12 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
             if (channels > 0)
                 addRamped (outputs[0] + start, signal, gPrev[0], gCur[0], len);
 
-            filterOrders (objects[(size_t) i], signal, len);
             for (int n = 1; n <= encoderOrder; ++n)
             {
+                const float* orderSignal = filtered[(size_t) i][(size_t) (n - 1)].data();
                 const int last = std::min ((n + 1) * (n + 1), channels);
                 for (int k = n * n; k < last; ++k)
-                    addRamped (outputs[k] + start, filtered[(size_t) (n - 1)].data(), gPrev[(size_t) k],
-                               gCur[(size_t) k], len);
+                    addRamped (outputs[k] + start, orderSignal, gPrev[(size_t) k], gCur[(size_t) k], len);
             }
         }
     }
@@ -132,36 +132,65 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
     previousGains = currentGains;
 }
 
-void AmbisonicEncoder::filterOrders (ObjectState& object, const float* signal, int len) noexcept
+void AmbisonicEncoder::setFilter (int object, int order, const NearFieldCoefficients& c) noexcept
 {
-    constexpr int orders = maxAmbisonicOrder;
-    float b0[orders], b1[orders], a1[orders], z[orders];
-    for (int n = 0; n < orders; ++n)
+    const auto n = (size_t) (order - 1), i = (size_t) object;
+    nearField.b0[n][i] = c.b0;
+    nearField.b1[n][i] = c.b1;
+    nearField.a1[n][i] = c.a1;
+}
+
+void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int len) noexcept
+{
+    constexpr auto orders = (size_t) maxAmbisonicOrder;
+    constexpr auto count = (size_t) numObjects;
+
+    // An inactive object runs on silence, and its memories are put back afterwards.
+    std::array<const float*, count> inputs {};
+    std::array<bool, count> running {};
+    for (size_t i = 0; i < count; ++i)
     {
-        const auto& f = object.filters[(size_t) n];
-        b0[n] = f.coefficients.b0;
-        b1[n] = f.coefficients.b1;
-        a1[n] = f.coefficients.a1;
-        z[n] = f.state;
+        running[i] = block.active[i] && block.signals[i] != nullptr;
+        inputs[i] = running[i] ? block.signals[i] + start : silence.data();
     }
 
+    alignas (16) PerOrderAndObject<float> z = nearField.state;
+    alignas (16) std::array<float, count> x {};
+    alignas (16) PerOrderAndObject<float> y {};
     for (int j = 0; j < len; ++j)
     {
-        const float x = signal[j];
-        for (int n = 0; n < orders; ++n)
-        {
-            const float y = b0[n] * x + z[n];
-            z[n] = b1[n] * x - a1[n] * y;
-            filtered[(size_t) n][(size_t) j] = y;
-        }
+        for (size_t i = 0; i < count; ++i)
+            x[i] = inputs[i][j];
+
+        for (size_t n = 0; n < orders; ++n)
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float out = nearField.b0[n][i] * x[i] + z[n][i];
+                z[n][i] = nearField.b1[n][i] * x[i] - nearField.a1[n][i] * out;
+                y[n][i] = out;
+            }
+
+        for (size_t i = 0; i < count; ++i)
+            for (size_t n = 0; n < orders; ++n)
+                filtered[i][n][(size_t) j] = y[n][i];
     }
 
-    for (int n = 0; n < orders; ++n)
-        object.filters[(size_t) n].state = z[n];
+    for (size_t i = 0; i < count; ++i)
+        if (running[i])
+            for (size_t n = 0; n < orders; ++n)
+                nearField.state[n][i] = z[n][i];
 }
 
 void AmbisonicEncoder::addRamped (float* out, const float* in, float from, float to, int len) const noexcept
 {
+    // A still gain (a still object) needs no ramp.
+    if (from == to)
+    {
+        for (int j = 0; j < len; ++j)
+            out[j] += from * in[j];
+        return;
+    }
+
     const float delta = to - from;
     for (int j = 0; j < len; ++j)
         out[j] += (from + delta * ramp[(size_t) j]) * in[j];

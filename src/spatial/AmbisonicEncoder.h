@@ -49,30 +49,36 @@ public:
     }
     float getFilterDistance (int object) const noexcept { return objects[(size_t) object].filterDistance; }
     float getFilterDistanceUsed (int object) const noexcept { return objects[(size_t) object].filterDistanceUsed; }
-    const NearFieldCoefficients& filterCoefficients (int object, int order) const noexcept
+    NearFieldCoefficients filterCoefficients (int object, int order) const noexcept
     {
-        return objects[(size_t) object].filters[(size_t) (order - 1)].coefficients;
+        const auto n = (size_t) (order - 1), i = (size_t) object;
+        return { nearField.b0[n][i], nearField.b1[n][i], nearField.a1[n][i] };
     }
 
 private:
-    static constexpr int chunkSize = 256;
-
-    struct NearFieldFilter
-    {
-        NearFieldCoefficients coefficients;
-        float state = 0.0f;
-    };
+    // A chunk's filtered signals of every object and order stay in the first-level cache.
+    static constexpr int chunkSize = 64;
 
     struct ObjectState
     {
         float filterDistance = 0.0f;      // metres, smoothed per block
         float filterDistanceUsed = -1.0f; // the distance the filters were built for
-        std::array<NearFieldFilter, maxAmbisonicOrder> filters {};
     };
 
-    // Runs the object's six order filters side by side over one chunk of its signal: the
-    // recursions are independent, so their latencies overlap. Unused orders keep following it.
-    void filterOrders (ObjectState& object, const float* signal, int len) noexcept;
+    // One value per order and object, the objects side by side: a single pass runs every
+    // order of every object, twelve independent recursions per order in whole vectors.
+    template <typename T>
+    using PerOrderAndObject = std::array<std::array<T, numObjects>, maxAmbisonicOrder>;
+    struct NearFieldBank
+    {
+        alignas (16) PerOrderAndObject<float> b0 {}, b1 {}, a1 {}, state {};
+    };
+
+    void setFilter (int object, int order, const NearFieldCoefficients& c) noexcept;
+
+    // Runs the near-field filters of all orders of all active objects over one chunk; an
+    // inactive object's memories hold. Unused orders keep following their object.
+    void filterOrders (const ObjectBlock& block, int start, int len) noexcept;
 
     // out[j] += (from + (to - from) x ramp[j]) x in[j]
     void addRamped (float* out, const float* in, float from, float to, int len) const noexcept;
@@ -83,6 +89,9 @@ private:
     std::array<ObjectState, numObjects> objects {};
     std::array<std::array<float, maxAmbisonicChannels>, numObjects> currentGains {};
     std::array<std::array<float, maxAmbisonicChannels>, numObjects> previousGains {};
+    NearFieldBank nearField;
     std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
-    std::array<std::array<float, chunkSize>, maxAmbisonicOrder> filtered {};
+    std::array<float, chunkSize> silence {};
+    // Per object and order, the chunk's filtered signal.
+    std::array<std::array<std::array<float, chunkSize>, maxAmbisonicOrder>, numObjects> filtered {};
 };

@@ -45,8 +45,13 @@ void SpeakerMixer::render (const ObjectBlock& block, const Gains* previousGains,
                 const float g = previousGains[i][(size_t) s];
                 const float d = currentGains[i][(size_t) s] - g;
                 float* out = outputs[channel] + start;
-                for (int j = 0; j < len; ++j)
-                    out[j] += (g + d * ramp[(size_t) j]) * signal[j];
+                // A still gain needs no ramp.
+                if (d == 0.0f)
+                    for (int j = 0; j < len; ++j)
+                        out[j] += g * signal[j];
+                else
+                    for (int j = 0; j < len; ++j)
+                        out[j] += (g + d * ramp[(size_t) j]) * signal[j];
             }
         }
 

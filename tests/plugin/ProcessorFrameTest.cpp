@@ -115,8 +115,9 @@ TEST (ProcessorFrame, DryPathIsDelayedByExactlyTheLatencyForAnyBlockSize)
 
 TEST (ProcessorFrame, LongHostBlocksRunAsPreparedBlocksWithoutAllocating)
 {
-    // Twelve moving objects with feedback: a host block four times the prepared size sounds
-    // exactly like the same samples in prepared-size blocks, in every kind of output.
+    // Twelve moving objects with feedback, gliding tone filters and air absorption: a host
+    // block four times the prepared size sounds exactly like the same samples in prepared-size
+    // blocks, in every kind of output, and no block allocates, the first included.
     struct Case
     {
         int format;
@@ -127,9 +128,6 @@ TEST (ProcessorFrame, LongHostBlocksRunAsPreparedBlocksWithoutAllocating)
                            { 12, juce::AudioChannelSet::create7point1point4() },
                            { 19, juce::AudioChannelSet::ambisonic (3) } };
     constexpr int prepared = 256, hostBlock = 4 * prepared, length = 24 * hostBlock;
-    // Allocations count from here: after preparation the tone filters glide to their settings
-    // for about a quarter of a second, and their redesigns allocate.
-    constexpr int countFrom = length / 2;
 
     juce::AudioBuffer<float> input (2, length);
     juce::Random random (5);
@@ -144,6 +142,11 @@ TEST (ProcessorFrame, LongHostBlocksRunAsPreparedBlocksWithoutAllocating)
             p.getSession().setOutputFormat (c.format);
             setParameter (p, ParamIDs::feedback, 0.6f);
             setParameter (p, ParamIDs::delayTime, 20.0f);
+            // The tone filters glide from their defaults for about a quarter of a second.
+            setParameter (p, ParamIDs::filterEnabled, 1.0f);
+            setParameter (p, ParamIDs::filterLP, 2500.0f);
+            setParameter (p, ParamIDs::filterHP, 150.0f);
+            setParameter (p, ParamIDs::airAbsorption, 1.0f);
             for (int i = 0; i < ParamIDs::numObjects; ++i)
             {
                 setParameter (p, ParamIDs::objectParam (i, ParamIDs::enabled), 1.0f);
@@ -173,8 +176,7 @@ TEST (ProcessorFrame, LongHostBlocksRunAsPreparedBlocksWithoutAllocating)
             {
                 AllocationCounter counter;
                 inLongBlocks.processBlock (block, midi);
-                if (start >= countFrom)
-                    allocations += counter.count();
+                allocations += counter.count();
             }
             for (int ch = 0; ch < channels; ++ch)
                 for (int n = 0; n < hostBlock; ++n)

@@ -307,4 +307,121 @@ TEST_F (PreparedEngine, DelaysBeyondTheLineAreClamped)
     EXPECT_FLOAT_EQ (engine.readTapSample (11, 1.0e9f, 0.0f, DelayEngine::leftOnly), 0.0f);
     EXPECT_FLOAT_EQ (engine.readTapSample (0, 0.0f, 0.0f, DelayEngine::leftOnly), 0.0f); // at least one sample back
 }
+// The block-wise tap core against the per-sample calls it stands for: the same outputs to the
+// bit, with Doppler motion, transpositions, every input channel, gliding filters with air
+// absorption, fades, and base delays short enough that reads reach the block's own writes.
+TEST (DelayEngineBlock, MatchesThePerSampleSequence)
+{
+    struct Case
+    {
+        const char* name;
+        float baseDelayStart, baseDelayEnd; // samples, ramped across the run
+        float dopplerAmount;
+        bool transposed, filtered;
+        int blockSize;
+    };
+    const Case cases[] = {
+        { "long delays", 4800.0f, 5200.0f, 0.0f, false, false, 512 },
+        { "doppler, filters, air", 700.0f, 650.0f, 1.0f, false, true, 512 },
+        { "transposed, irregular blocks", 1500.0f, 1500.0f, 0.5f, true, true, 37 },
+        { "reads reach the block's writes", 0.3f, 40.0f, 0.0f, false, true, 256 },
+        { "single samples", 3.0f, 0.5f, 1.0f, true, false, 1 },
+    };
+    constexpr int length = 6000;
+    constexpr int numObjects = DelayEngine::numObjects;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DelayEngine bySample, byBlock;
+        for (auto* e : { &bySample, &byBlock })
+            e->prepare ({ rate, (juce::uint32) c.blockSize, 2 });
+
+        std::vector<float> inL (length), inR (length), gain (length), feedback (length), base (length), taps (length);
+        juce::Random random (3);
+        for (int n = 0; n < length; ++n)
+        {
+            inL[(size_t) n] = random.nextFloat() - 0.5f;
+            inR[(size_t) n] = random.nextFloat() - 0.5f;
+            gain[(size_t) n] = 0.8f + 0.2f * (float) n / length;
+            feedback[(size_t) n] = 0.7f;
+            base[(size_t) n] = c.baseDelayStart + (c.baseDelayEnd - c.baseDelayStart) * (float) n / length;
+            taps[(size_t) n] = n < length / 2 ? 12.0f : 7.0f;
+        }
+
+        std::array<DelayEngine::ObjectControls, numObjects> objects {};
+        for (int i = 0; i < numObjects; ++i)
+            objects[(size_t) i] = { i % 3, c.transposed && i % 4 == 1 ? (float) (i - 6) : 0.0f };
+
+        std::array<std::vector<float>, numObjects> expected, actual;
+        for (int i = 0; i < numObjects; ++i)
+        {
+            expected[(size_t) i].resize ((size_t) c.blockSize);
+            actual[(size_t) i].resize ((size_t) c.blockSize);
+        }
+
+        int block = 0;
+        for (int start = 0; start + c.blockSize <= length; start += c.blockSize, ++block)
+        {
+            const int numSamples = c.blockSize;
+            const double seconds = numSamples / rate;
+            const float phase = 0.01f * (float) block;
+            for (auto* e : { &bySample, &byBlock })
+            {
+                e->filters().setAirEnabled (c.filtered);
+                e->filters().updateDesign ({ 3000.0f + 2000.0f * std::sin (phase), 80.0f, 0.9f, 0.707f }, c.filtered);
+                for (int i = 0; i < numObjects; ++i)
+                {
+                    // Objects 9..11 fade out and back in; the others move at their own pace.
+                    e->setFadeTarget (i, i < 9 || (block / 7) % 2 == 0);
+                    const float distance = 0.5f + 0.4f * std::sin (phase * (float) (i + 1));
+                    e->updateDoppler (i, phase * (float) i, 0.1f, distance, c.dopplerAmount, seconds);
+                    if (c.filtered)
+                        e->filters().stepAirTowards (i, distance);
+                }
+                e->resetPeaks();
+            }
+            if (block == 3)
+                for (auto* e : { &bySample, &byBlock })
+                    e->startTapCrossfade (12.0f);
+
+            std::array<bool, numObjects> activeBySample {}, activeByBlock {};
+            const float invN = 1.0f / (float) numSamples;
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto k = (size_t) (start + n);
+                bySample.write (inL[k], inR[k], gain[k], feedback[k]);
+                for (int i = 0; i < numObjects; ++i)
+                {
+                    const float fade = bySample.stepFade (i);
+                    const auto& o = objects[(size_t) i];
+                    expected[(size_t) i][(size_t) n] = fade *
+                        bySample.readObjectSample (i, base[k], (float) n * invN, o.inputChannel, o.pitchSemitones);
+                    activeBySample[(size_t) i] = activeBySample[(size_t) i] || fade > 0.0f;
+                }
+                bySample.processFeedbackSample (taps[k], base[k], feedback[k]);
+            }
+
+            const auto k = (size_t) start;
+            const DelayEngine::BlockControls controls { inL.data() + k,      inR.data() + k,  gain.data() + k,
+                                                        feedback.data() + k, base.data() + k, taps.data() + k,
+                                                        numSamples };
+            std::array<float*, numObjects> outputs {};
+            for (int i = 0; i < numObjects; ++i)
+                outputs[(size_t) i] = actual[(size_t) i].data();
+            byBlock.processBlock (controls, objects.data(), outputs.data(), activeByBlock.data());
+
+            for (int i = 0; i < numObjects; ++i)
+            {
+                ASSERT_EQ (activeByBlock[(size_t) i], activeBySample[(size_t) i]) << block << " " << i;
+                ASSERT_EQ (byBlock.tap (i).peak, bySample.tap (i).peak) << block << " " << i;
+                ASSERT_EQ (byBlock.tap (i).dopplerDrift, bySample.tap (i).dopplerDrift) << block << " " << i;
+                for (int n = 0; n < numSamples; ++n)
+                    ASSERT_EQ (actual[(size_t) i][(size_t) n], expected[(size_t) i][(size_t) n])
+                        << block << " " << i << " " << n;
+            }
+            ASSERT_EQ (byBlock.getFeedbackState(), bySample.getFeedbackState()) << block;
+        }
+    }
+}
 } // namespace

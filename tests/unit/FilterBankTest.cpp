@@ -1,8 +1,10 @@
 #include "engine/FilterBank.h"
+#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -69,23 +71,50 @@ TEST_F (FilterBankTest, SettingsApproachParametersGeometricallyAndStopRedesignin
     EXPECT_NEAR (bank.getSmoothedSettings().highPassHz, 20.0f + 180.0f * 0.3f, 1.0e-3f);
     EXPECT_EQ (bank.getLastDesignedSettings().lowPassHz, bank.getSmoothedSettings().lowPassHz);
 
-    const FilterBank::Coefficients* designed = nullptr;
+    // Designs are written in place: a redesign shows as new coefficient values in the same
+    // storage.
+    const auto valuesOf = [] (const FilterBank::Coefficients& c) {
+        return std::vector<float> (c.coefficients.begin(), c.coefficients.end());
+    };
+    const auto* storage = bank.lowPassCoefficients().getRawCoefficients();
+    auto designed = valuesOf (bank.lowPassCoefficients());
     int redesigns = 0;
     for (int block = 0; block < 200; ++block)
     {
         bank.updateDesign (target, true);
-        if (&bank.lowPassCoefficients() != designed)
+        const auto values = valuesOf (bank.lowPassCoefficients());
+        if (values != designed)
             ++redesigns;
-        designed = &bank.lowPassCoefficients();
+        designed = values;
     }
     EXPECT_NEAR (bank.getSmoothedSettings().lowPassHz, 1000.0f, 0.05f);
-    EXPECT_LT (redesigns, 60); // converged: later blocks keep the same coefficient object
+    EXPECT_GT (redesigns, 10);
+    EXPECT_LT (redesigns, 60); // converged: later blocks keep the same coefficients
+    EXPECT_EQ (bank.lowPassCoefficients().getRawCoefficients(), storage);
 
-    const auto* settled = &bank.lowPassCoefficients();
-    const auto* settledHighPass = &bank.highPassCoefficients();
+    const auto settled = valuesOf (bank.lowPassCoefficients());
+    const auto settledHighPass = valuesOf (bank.highPassCoefficients());
     bank.updateDesign (target, true);
-    EXPECT_EQ (&bank.lowPassCoefficients(), settled);
-    EXPECT_EQ (&bank.highPassCoefficients(), settledHighPass);
+    EXPECT_EQ (valuesOf (bank.lowPassCoefficients()), settled);
+    EXPECT_EQ (valuesOf (bank.highPassCoefficients()), settledHighPass);
+}
+
+// A cutoff gliding block after block redesigns the tone and air filters without touching the
+// heap.
+TEST_F (FilterBankTest, GlidingDesignsNeverAllocate)
+{
+    bank.setAirEnabled (true);
+    AllocationCounter allocations;
+    for (int block = 0; block < 100; ++block)
+    {
+        const float phase = 0.1f * (float) block;
+        bank.updateDesign ({ 2000.0f + 1500.0f * std::sin (phase), 100.0f + 80.0f * std::cos (phase), 0.8f, 1.2f },
+                           true);
+        for (int i = 0; i < FilterBank::numObjects; ++i)
+            bank.stepAirTowards (i, 0.5f + 0.5f * std::sin (phase + (float) i));
+    }
+    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_GT (bank.getLastDesignedSettings().highPassHz, 20.0f);
 }
 
 TEST_F (FilterBankTest, ASteadySettingGetsTheSameDesignHoweverItWasReached)

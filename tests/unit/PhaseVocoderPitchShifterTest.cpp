@@ -92,10 +92,18 @@ double rms (const std::vector<float>& y, size_t from, size_t count)
     return std::sqrt (sum / (double) count);
 }
 
+// A shifter as a stage gets it: on the heap (it holds about 110 kB) and prepared.
+std::unique_ptr<PhaseVocoderPitchShifter> preparedShifter()
+{
+    auto shifter = std::make_unique<PhaseVocoderPitchShifter>();
+    shifter->prepare ({ sampleRate, 512, 1 });
+    return shifter;
+}
+
 class PhaseVocoderPitchShifterTest : public testing::Test
 {
 protected:
-    std::unique_ptr<PhaseVocoderPitchShifter> shifter = std::make_unique<PhaseVocoderPitchShifter>();
+    std::unique_ptr<PhaseVocoderPitchShifter> shifter = preparedShifter();
 };
 } // namespace
 
@@ -222,8 +230,8 @@ TEST_F (PhaseVocoderPitchShifterTest, TransientResetsPhasesForThatFrameAndTheNex
 TEST_F (PhaseVocoderPitchShifterTest, ResetRestoresTheInitialState)
 {
     const auto x = noise (8000, 5);
-    PhaseVocoderPitchShifter fresh;
-    const auto expected = run (fresh, x, 7.0f);
+    const auto fresh = preparedShifter();
+    const auto expected = run (*fresh, x, 7.0f);
 
     run (*shifter, noise (5000, 6), -5.0f);
     shifter->reset();
@@ -237,8 +245,8 @@ TEST_F (PhaseVocoderPitchShifterTest, KeepsItsTimingAcrossRepeatedPathSwitches)
     // Toggling in and out of the idle path must not move the vocoder's output against its
     // overlap-add writes: the steady output after many switches matches an uninterrupted run.
     const auto x = sine (60000, 700.0);
-    PhaseVocoderPitchShifter steady;
-    const auto reference = run (steady, x, 7.0f);
+    const auto steady = preparedShifter();
+    const auto reference = run (*steady, x, 7.0f);
 
     std::vector<float> y (x.size());
     for (size_t n = 0; n < x.size(); ++n)
@@ -263,7 +271,33 @@ TEST_F (PhaseVocoderPitchShifterTest, KeepsPhasePrecisionOverLongRuns)
     EXPECT_GT (toneShare (y, y.size() - 16384, input * 2.0), 0.9999);
 }
 
-TEST_F (PhaseVocoderPitchShifterTest, AllocatesNothingAfterConstruction)
+TEST_F (PhaseVocoderPitchShifterTest, ProcessBlockIsProcessSampleForEveryBlockSize)
+{
+    // Blocks longer than the input ring, single samples and odd sizes, through idle stretches,
+    // starts and stops of the transposition: the same output to the bit.
+    const auto x = noise (60000, 8);
+    for (const int blockSize : { 1, 37, 512, 3000 })
+    {
+        // Each block keeps the transposition of its first sample.
+        const auto semitonesAt = [blockSize] (size_t n) {
+            return ((n / (size_t) blockSize * (size_t) blockSize) / 9000) % 3 == 1 ? -4.0f : 0.0f;
+        };
+        const auto bySample = preparedShifter();
+        std::vector<float> expected (x.size());
+        for (size_t n = 0; n < x.size(); ++n)
+            expected[n] = bySample->processSample (x[n], semitonesAt (n));
+
+        const auto byBlock = preparedShifter();
+        auto y = x;
+        for (size_t start = 0; start < y.size(); start += (size_t) blockSize)
+            byBlock->processBlock (y.data() + start, std::min (blockSize, (int) (y.size() - start)),
+                                   semitonesAt (start));
+        for (size_t n = 0; n < y.size(); ++n)
+            ASSERT_EQ (y[n], expected[n]) << blockSize << " " << n;
+    }
+}
+
+TEST_F (PhaseVocoderPitchShifterTest, AllocatesNothingAfterPreparation)
 {
     const auto x = noise (20000, 7);
     AllocationCounter allocations;
