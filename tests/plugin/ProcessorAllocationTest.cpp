@@ -124,8 +124,7 @@ const Events messageThreadEvents {
 };
 } // namespace
 
-// Disabled until the tone filters are designed in place: FilterBank's first design allocates.
-TEST (ProcessorAllocation, DISABLED_NoBlockTouchesTheHeapInAnyBranch)
+TEST (ProcessorAllocation, NoBlockTouchesTheHeapInAnyBranch)
 {
     const Scene scenes[] = {
         { "parametric binaural, then measured profiles",
@@ -160,8 +159,7 @@ TEST (ProcessorAllocation, DISABLED_NoBlockTouchesTheHeapInAnyBranch)
 }
 
 // The tone filters glide towards every new setting, one redesign per block.
-// Disabled until the tone filters are designed in place: each redesign allocates.
-TEST (ProcessorAllocation, DISABLED_GlidingFiltersTouchNoHeap)
+TEST (ProcessorAllocation, GlidingFiltersTouchNoHeap)
 {
     Events glides;
     for (int block = 0; block < numBlocks; block += 6)
