@@ -18,6 +18,14 @@ jobs="$(nproc)"
 
 scripts/setup.sh >/dev/null
 
+# Prints how long a phase took, so the cost of each mode stays known.
+timed() { # label, command...
+    local label="$1" start="$SECONDS"
+    shift
+    "$@"
+    echo "sanitize: $label took $((SECONDS - start)) s"
+}
+
 configure_and_build() { # folder, sanitizer flags
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCHMARKS=OFF \
         -DCMAKE_C_FLAGS="$2" -DCMAKE_CXX_FLAGS="$2" \
@@ -36,12 +44,12 @@ run_tests() { # folder, extra ctest arguments...
 
 run_asan() {
     local flags="-fsanitize=address,undefined -fno-omit-frame-pointer -g"
-    configure_and_build build-asan "$flags"
+    timed "the ASan/UBSan build" configure_and_build build-asan "$flags"
 
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
-    run_tests build-asan
+    timed "the ASan/UBSan tests" run_tests build-asan
 
     # Renders across the output families, algorithms, a measured HRTF set, pitch shift,
     # presets and extreme block sizes; each saves its state, which is read back once.
@@ -67,9 +75,9 @@ run_asan() {
 }
 
 run_tsan() {
-    configure_and_build build-tsan "-fsanitize=thread -g"
+    timed "the TSan build" configure_and_build build-tsan "-fsanitize=thread -g"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
-    run_tests build-tsan -R '^(Processor|Osc|CorvaneEditor|GlobalTapDrawer|BinauralRendererPair)'
+    timed "the TSan tests" run_tests build-tsan -R '^(Processor|Osc|CorvaneEditor|GlobalTapDrawer|BinauralRendererPair|Seqlock|TrajectoryPublisher)'
     echo "sanitize: ThreadSanitizer clean"
 }
 

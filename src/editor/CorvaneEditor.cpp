@@ -425,7 +425,7 @@ void CorvaneEditor::setupMap()
 {
     addAndMakeVisible (spatialMap);
     spatialMap.addListener (this);
-    spatialMap.setTrajectorySource (&context.trajectories);
+    spatialMap.setTrajectorySource (&drawnTrajectories);
 
     // A drag is one gesture on the object's azimuth and distance.
     spatialMap.onDragStart = [this] (int index) {
@@ -1123,13 +1123,14 @@ void CorvaneEditor::refreshMapAnimation()
 
 void CorvaneEditor::refreshMapObjects()
 {
+    drawnTrajectories = context.trajectories.readAll();
     auto& osc = context.osc;
     for (int i = 0; i < ParamIDs::numObjects; ++i)
     {
         SpatialMapComponent::ObjectState state;
         state.enabled = parameterValue (ParamIDs::objectParam (i, ParamIDs::enabled)) > 0.5f;
 
-        const auto& trajectory = context.trajectories[(size_t) i];
+        const auto& trajectory = drawnTrajectories[(size_t) i];
         if (trajectory.isActive())
         {
             const auto position = trajectory.getEffectivePosition();

@@ -172,6 +172,8 @@ private:
     void refreshTempoSync();
 
     EditorContext context;
+    // The trajectories the map draws this tick: a copy of what the audio thread published.
+    TrajectoryPublisher::Trajectories drawnTrajectories;
     juce::SharedResourcePointer<CRVLookAndFeel> lookAndFeel;
     std::unique_ptr<StyledButton> linkButton;
     bool modulationEnabled = false;

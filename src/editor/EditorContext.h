@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ObjectTrajectory.h"
+#include "engine/TrajectoryPublisher.h"
 #include "osc/OscController.h"
 #include "state/GlobalOffsets.h"
 #include "state/SessionController.h"
@@ -26,7 +26,7 @@ struct EditorContext
     OscController& osc;
 
     // Published by the audio thread, read without locking.
-    const std::array<ObjectTrajectory, ParamIDs::numObjects>& trajectories;
+    const TrajectoryPublisher& trajectories;
     const std::array<std::atomic<float>, ParamIDs::numObjects>& peakLevels;
 
     // Reads a user's SOFA file as the "Custom SOFA" profile; returns why it was refused, or

@@ -1,51 +1,47 @@
 #include "engine/ObjectTrajectory.h"
 
 #include <cmath>
+#include <type_traits>
 
-namespace
-{
-constexpr auto relaxed = std::memory_order_relaxed;
-}
+static_assert (std::is_trivially_copyable_v<ObjectTrajectory>, "published by copying");
 
 void ObjectTrajectory::update (const Input& in, double blockSeconds, juce::Random& random) noexcept
 {
     if (in.shape == TrajectoryShapes::none)
     {
-        active.store (false, relaxed);
-        lastShape.store (0, relaxed);
+        active = false;
+        lastShape = 0;
         return;
     }
 
     if (in.oscHeld)
         return;
 
-    if (in.shape != lastShape.load (relaxed))
+    if (in.shape != lastShape)
     {
-        phase.store (0.0f, relaxed);
-        randomPhase.store (0.0f, relaxed);
-        randomInitialised.store (false, relaxed);
-        storeCentre (in.azimuth, in.elevation, in.distance);
+        phase = 0.0f;
+        randomPhase = 0.0f;
+        randomInitialised = false;
     }
 
     const float rate = TrajectoryShapes::rateFor (in.shape, in.speed);
-    float p = phase.load (relaxed) + (float) blockSeconds * rate;
-    if (p >= 1.0f)
-        p -= std::floor (p);
-    phase.store (p, relaxed);
-    lastShape.store (in.shape, relaxed);
+    phase += (float) blockSeconds * rate;
+    if (phase >= 1.0f)
+        phase -= std::floor (phase);
+    lastShape = in.shape;
 
     if (in.shape == TrajectoryShapes::random)
     {
-        if (! randomInitialised.load (relaxed))
+        if (! randomInitialised)
             drawRandomCoefficients (random);
-        storeEffective (evaluateRandom (in, rate, blockSeconds));
+        effective = evaluateRandom (in, rate, blockSeconds);
     }
     else
-        storeEffective (
-            TrajectoryShapes::computeTrajectory (in.shape, p, in.azimuth, in.elevation, in.distance, in.forward));
+        effective =
+            TrajectoryShapes::computeTrajectory (in.shape, phase, in.azimuth, in.elevation, in.distance, in.forward);
 
-    active.store (true, relaxed);
-    storeCentre (in.azimuth, in.elevation, in.distance);
+    active = true;
+    centre = { in.azimuth, in.elevation, in.distance };
 }
 
 void ObjectTrajectory::drawRandomCoefficients (juce::Random& random) noexcept
@@ -65,14 +61,13 @@ void ObjectTrajectory::drawRandomCoefficients (juce::Random& random) noexcept
     draw (c.elevationFrequency, c.elevationPhase, c.elevationAmplitude,
           std::array<float, 4> { 30.0f, 16.0f, 12.0f, 8.0f }, 1.75f);
     draw (c.distanceFrequency, c.distancePhase, c.distanceAmplitude, std::array<float, 3> { 0.5f, 0.3f, 0.2f }, 1.25f);
-    randomInitialised.store (true, relaxed);
+    randomInitialised = true;
 }
 
 TrajectoryShapes::Point ObjectTrajectory::evaluateRandom (const Input& in, float rate, double blockSeconds) noexcept
 {
-    const float q = randomPhase.load (relaxed) + (float) blockSeconds * (in.forward ? -rate : rate);
-    randomPhase.store (q, relaxed);
-    return randomMotionAt (juce::MathConstants<float>::twoPi * q, in.azimuth, in.elevation, in.distance);
+    randomPhase += (float) blockSeconds * (in.forward ? -rate : rate);
+    return randomMotionAt (juce::MathConstants<float>::twoPi * randomPhase, in.azimuth, in.elevation, in.distance);
 }
 
 TrajectoryShapes::Point ObjectTrajectory::randomMotionAt (float tau, float azimuth, float elevation,
@@ -96,42 +91,18 @@ TrajectoryShapes::Point ObjectTrajectory::randomMotionAt (float tau, float azimu
 
 void ObjectTrajectory::rebase (float azimuth, float elevation, float distance) noexcept
 {
-    storeEffective ({ azimuth, elevation, distance });
-    storeCentre (azimuth, elevation, distance);
-    active.store (false, relaxed);
-    phase.store (0.0f, relaxed);
-    lastShape.store (0, relaxed);
-    randomPhase.store (0.0f, relaxed);
-    randomInitialised.store (false, relaxed);
+    effective = { azimuth, elevation, distance };
+    centre = effective;
+    active = false;
+    phase = 0.0f;
+    lastShape = 0;
+    randomPhase = 0.0f;
+    randomInitialised = false;
 }
 
 void ObjectTrajectory::reset() noexcept
 {
-    active.store (false, relaxed);
-    phase.store (0.0f, relaxed);
-    lastShape.store (0, relaxed);
-}
-
-TrajectoryShapes::Point ObjectTrajectory::getEffectivePosition() const noexcept
-{
-    return { effectiveAzimuth.load (relaxed), effectiveElevation.load (relaxed), effectiveDistance.load (relaxed) };
-}
-
-TrajectoryShapes::Point ObjectTrajectory::getCentre() const noexcept
-{
-    return { centreAzimuth.load (relaxed), centreElevation.load (relaxed), centreDistance.load (relaxed) };
-}
-
-void ObjectTrajectory::storeEffective (const TrajectoryShapes::Point& p) noexcept
-{
-    effectiveAzimuth.store (p.azimuth, relaxed);
-    effectiveElevation.store (p.elevation, relaxed);
-    effectiveDistance.store (p.distance, relaxed);
-}
-
-void ObjectTrajectory::storeCentre (float azimuth, float elevation, float distance) noexcept
-{
-    centreAzimuth.store (azimuth, relaxed);
-    centreElevation.store (elevation, relaxed);
-    centreDistance.store (distance, relaxed);
+    active = false;
+    phase = 0.0f;
+    lastShape = 0;
 }

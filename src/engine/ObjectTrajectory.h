@@ -5,10 +5,10 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
-#include <atomic>
 
-// Trajectory state of one object, advanced once per block on the audio thread. The editor
-// reads the atomic fields without locking; a preset load re-bases them from the message thread.
+// Trajectory state of one object. Only the audio thread writes it: it advances it once per
+// block and re-bases it when a preset load asks. Other threads read a copy the audio thread
+// publishes (TrajectoryPublisher), so the type stays a plain, trivially copyable value.
 class ObjectTrajectory
 {
 public:
@@ -33,13 +33,13 @@ public:
     // Back to the initial state: inactive, phase 0, no shape.
     void reset() noexcept;
 
-    bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
-    TrajectoryShapes::Point getEffectivePosition() const noexcept;
-    TrajectoryShapes::Point getCentre() const noexcept;
-    float getPhase() const noexcept { return phase.load (std::memory_order_relaxed); }
-    int getLastShape() const noexcept { return lastShape.load (std::memory_order_relaxed); }
-    float getRandomPhase() const noexcept { return randomPhase.load (std::memory_order_relaxed); }
-    bool isRandomInitialised() const noexcept { return randomInitialised.load (std::memory_order_relaxed); }
+    bool isActive() const noexcept { return active; }
+    TrajectoryShapes::Point getEffectivePosition() const noexcept { return effective; }
+    TrajectoryShapes::Point getCentre() const noexcept { return centre; }
+    float getPhase() const noexcept { return phase; }
+    int getLastShape() const noexcept { return lastShape; }
+    float getRandomPhase() const noexcept { return randomPhase; }
+    bool isRandomInitialised() const noexcept { return randomInitialised; }
 
     // The Random motion's position at time tau (the argument the sines' frequencies multiply;
     // the block loop runs it at 2 pi x random phase) around the given centre, leaving the state
@@ -57,15 +57,13 @@ private:
 
     void drawRandomCoefficients (juce::Random& random) noexcept;
     TrajectoryShapes::Point evaluateRandom (const Input& input, float rate, double blockSeconds) noexcept;
-    void storeEffective (const TrajectoryShapes::Point& p) noexcept;
-    void storeCentre (float azimuth, float elevation, float distance) noexcept;
 
-    std::atomic<bool> active { false };
-    std::atomic<float> effectiveAzimuth { 0.0f }, effectiveElevation { 0.0f }, effectiveDistance { 0.5f };
-    std::atomic<float> centreAzimuth { 0.0f }, centreElevation { 0.0f }, centreDistance { 0.5f };
-    std::atomic<float> phase { 0.0f };
-    std::atomic<int> lastShape { 0 };
-    std::atomic<float> randomPhase { 0.0f };
-    std::atomic<bool> randomInitialised { false };
+    bool active = false;
+    TrajectoryShapes::Point effective { 0.0f, 0.0f, 0.5f };
+    TrajectoryShapes::Point centre { 0.0f, 0.0f, 0.5f };
+    float phase = 0.0f;
+    int lastShape = 0;
+    float randomPhase = 0.0f;
+    bool randomInitialised = false;
     RandomCoefficients coefficients;
 };

@@ -100,32 +100,36 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
     for (auto& t : trajectories)
         t.reset();
+    publishedTrajectories.publish (trajectories);
 
     outputStage.prepare (processSpec);
     transport.reset (sampleRate);
 
     if (auto* bus = getBus (false, 0))
         session.setHostOutputChannels (bus->getNumberOfChannels());
-    activateLayout ((int) LayoutBuilder::resolveOutputFormat (session.readPublished().outputFormat,
-                                                              session.getHostOutputChannels()));
+    activateRequestedLayout (true);
     renderer.prepare (processSpec);
     startTimer (16);
 }
 
-void CorvaneProcessor::activateLayout (int format)
+void CorvaneProcessor::activateRequestedLayout (bool evenIfActive)
 {
-    const auto clamped = std::clamp (format, 0, numOutputFormats - 1);
-    renderer.layouts().activate ((OutputFormat) clamped);
-    session.setActiveOutputFormat (clamped);
+    // The request is read under the lock, so whichever thread activates last renders the
+    // latest request. A loudspeaker format wider than the host's bus falls back to the widest
+    // one that fits.
+    const std::lock_guard<std::mutex> activating (layoutActivation);
+    const auto format = std::clamp ((int) LayoutBuilder::resolveOutputFormat (session.readPublished().outputFormat,
+                                                                              session.getHostOutputChannels()),
+                                    0, numOutputFormats - 1);
+    if (! evenIfActive && format == session.getActiveOutputFormat())
+        return;
+    renderer.layouts().activate ((OutputFormat) format);
+    session.setActiveOutputFormat (format);
 }
 
 void CorvaneProcessor::followRequestedOutputFormat()
 {
-    // A loudspeaker format wider than the host's bus falls back to the widest one that fits.
-    const auto format =
-        (int) LayoutBuilder::resolveOutputFormat (session.getSettings().outputFormat, session.getHostOutputChannels());
-    if (format != session.getActiveOutputFormat())
-        activateLayout (format);
+    activateRequestedLayout (false);
     session.matchAlgorithmToFormat (session.getActiveOutputFormat());
 }
 
@@ -285,8 +289,25 @@ void CorvaneProcessor::handleTransport (int numSamples)
 
 void CorvaneProcessor::acceptSoftResetRequest()
 {
+    takePresetPlacement();
     if (softResetRequested.load (std::memory_order_acquire))
         outputStage.requestFadeOut();
+}
+
+void CorvaneProcessor::takePresetPlacement()
+{
+    // One attempt per block: a load being sent right now is taken at the next block.
+    PresetPlacement placement;
+    if (! presetPlacement.tryRead (placement) || placement.generation == placementsTaken)
+        return;
+
+    placementsTaken = placement.generation;
+    for (size_t i = 0; i < trajectories.size(); ++i)
+    {
+        const auto& c = placement.trajectoryCentres[i];
+        trajectories[i].rebase (c.azimuth, c.elevation, c.distance);
+    }
+    presetPositions = placement.positions;
 }
 
 void CorvaneProcessor::readBlockParameters()
@@ -352,6 +373,7 @@ void CorvaneProcessor::updateObjects (int numSamples)
         frame.distanceGain[i] = distanceGain (p.distance);
         highestActiveObject = (int) i;
     }
+    publishedTrajectories.publish (trajectories);
 }
 
 void CorvaneProcessor::updateDopplerAndAir (int numSamples)
@@ -517,7 +539,7 @@ EditorContext CorvaneProcessor::getEditorContext() noexcept
 {
     return { *this,        parameters,    session,
              controller,   globalOffsets, osc,
-             trajectories, peakLevels,    [this] (const juce::File& file) { return loadCustomHrtf (file); } };
+             publishedTrajectories, peakLevels,    [this] (const juce::File& file) { return loadCustomHrtf (file); } };
 }
 
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
@@ -633,9 +655,9 @@ void CorvaneProcessor::refreshHostProgram()
 OscProcessorHooks CorvaneProcessor::makeOscHooks()
 {
     OscProcessorHooks hooks;
-    hooks.isTrajectoryActive = [this] (int i) { return trajectories[(size_t) i].isActive(); };
+    hooks.isTrajectoryActive = [this] (int i) { return publishedTrajectories.read (i).isActive(); };
     hooks.trajectoryPosition = [this] (int i) {
-        const auto p = trajectories[(size_t) i].getEffectivePosition();
+        const auto p = publishedTrajectories.read (i).getEffectivePosition();
         return OscPosition { p.azimuth, p.elevation, p.distance };
     };
     hooks.requestedOutputFormat = [this] { return session.getSettings().outputFormat; };
@@ -646,12 +668,16 @@ OscProcessorHooks CorvaneProcessor::makeOscHooks()
 //==============================================================================
 void CorvaneProcessor::presetApplied (const PresetData& preset, const PresetLoadPlan& plan)
 {
-    // Trajectories restart from the preset's positions.
+    // Trajectories restart from the preset's positions, and the soft reset moves the objects
+    // there; the audio thread takes both at its next block.
+    PresetPlacement placement;
+    placement.generation = ++placementsSent;
     for (size_t i = 0; i < preset.taps.size(); ++i)
-        trajectories[i].rebase (preset.taps[i].azimuthDeg, preset.taps[i].elevationDeg, preset.taps[i].distance);
-
+        placement.trajectoryCentres[i] = { preset.taps[i].azimuthDeg, preset.taps[i].elevationDeg,
+                                           preset.taps[i].distance };
     for (size_t i = 0; i < plan.positions.size(); ++i)
-        presetPositions[i] = { plan.positions[i].azimuth, plan.positions[i].elevation, plan.positions[i].distance };
+        placement.positions[i] = { plan.positions[i].azimuth, plan.positions[i].elevation, plan.positions[i].distance };
+    presetPlacement.publish (placement);
     requestSoftReset();
 
     // The filters jump to the preset instead of gliding there.

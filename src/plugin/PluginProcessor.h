@@ -6,6 +6,8 @@
 #include "engine/DelayEngine.h"
 #include "engine/DelayLines.h"
 #include "engine/ObjectTrajectory.h"
+#include "engine/Seqlock.h"
+#include "engine/TrajectoryPublisher.h"
 #include "engine/Wobble.h"
 #include "osc/OscController.h"
 #include "plugin/DryDelay.h"
@@ -22,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -98,9 +101,9 @@ public:
     // refused (the previous profile stays), or nothing.
     juce::String loadCustomHrtf (const juce::File& file);
 
-    // Per-object trajectory state, advanced by the audio thread, and the largest |tap output|
-    // of each object in the last block: read without locking for display.
-    const std::array<ObjectTrajectory, ParamIDs::numObjects>& getTrajectories() const noexcept { return trajectories; }
+    // Per-object trajectory state as the audio thread last published it, and the largest
+    // |tap output| of each object in the last block: read without locking for display.
+    TrajectoryPublisher::Trajectories getTrajectories() const noexcept { return publishedTrajectories.readAll(); }
     const std::array<std::atomic<float>, ParamIDs::numObjects>& getPeakLevels() const noexcept { return peakLevels; }
 
     // Soft reset handshake: requested (release) by a preset load, taken (acquire) by the block
@@ -108,7 +111,8 @@ public:
     void requestSoftReset() noexcept { softResetRequested.store (true, std::memory_order_release); }
     bool isSoftResetPending() const noexcept { return softResetRequested.load (std::memory_order_acquire); }
 
-    // Where the last preset load put the objects (radians, distance 0..1) for the soft reset.
+    // Where the last preset load put the objects (radians, distance 0..1) for the soft reset,
+    // as the audio thread took them at the start of its next block.
     const std::array<DelayEngine::Position, ParamIDs::numObjects>& getPresetPositions() const noexcept
     {
         return presetPositions;
@@ -118,6 +122,7 @@ public:
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     const OutputStage& getOutputStage() const noexcept { return outputStage; }
     BinauralRendererPair& getBinauralRenderers() noexcept { return renderer.binauralRenderers(); }
+    const LayoutPublisher& getLayouts() const noexcept { return renderer.layouts(); }
     const DelayEngine& getDelayEngine() const noexcept { return engine; }
 
     static float decibelsToGain (float dB) noexcept { return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f); }
@@ -130,8 +135,9 @@ private:
 
     OscProcessorHooks makeOscHooks();
 
-    // Makes `format` (an OutputFormat id, clamped) the rendered output format.
-    void activateLayout (int format);
+    // Makes the session's output format, resolved against the host's bus, the rendered one;
+    // unless evenIfActive, only when it differs from the active format.
+    void activateRequestedLayout (bool evenIfActive);
     // The session's output format, resolved against the host's bus, becomes the rendered one.
     void followRequestedOutputFormat();
     // The audio side of a preset load, after its parameters are written.
@@ -154,6 +160,7 @@ private:
     void handleTransport (int numSamples);
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void acceptSoftResetRequest();
+    void takePresetPlacement();
     void readBlockParameters();
     ListenerRotation::Angles listenerTarget() const noexcept; // degrees
     void updateFilterDesign();
@@ -181,10 +188,24 @@ private:
     OscController osc;
     SessionSettings blockSettings; // the session's configuration for this block
 
-    // Per-object trajectory state and meters (see the getters); the soft reset handshake and
-    // the positions it moves the objects to.
+    // Per-object trajectory state, written by the audio thread only, and the copy it publishes;
+    // the meters (see the getters).
     std::array<ObjectTrajectory, ParamIDs::numObjects> trajectories;
+    TrajectoryPublisher publishedTrajectories;
     std::array<std::atomic<float>, ParamIDs::numObjects> peakLevels {};
+
+    // A preset load's positions, sent by the message thread and taken by the audio thread at
+    // the start of a block: the trajectories re-base on them, and the soft reset handshake
+    // moves the objects there. A new generation marks a new load.
+    struct PresetPlacement
+    {
+        std::uint32_t generation = 0;
+        std::array<TrajectoryShapes::Point, ParamIDs::numObjects> trajectoryCentres {};
+        std::array<DelayEngine::Position, ParamIDs::numObjects> positions {};
+    };
+    Seqlock<PresetPlacement> presetPlacement;
+    std::uint32_t placementsSent = 0;  // message thread
+    std::uint32_t placementsTaken = 0; // audio thread
     std::atomic<bool> softResetRequested { false };
     std::array<DelayEngine::Position, ParamIDs::numObjects> presetPositions {};
 
@@ -193,6 +214,11 @@ private:
     std::atomic<juce::uint32> pendingProgramSince { 0 }; // millisecond counter when it was set
     std::atomic<int> hostProgram { 0 };
     std::atomic<bool> loadingProgram { false }, hostStateRestore { false };
+
+    // prepareToPlay activates a layout on whichever thread the host calls it from, the session
+    // on the message thread: one at a time, so the layout and the active format always agree.
+    // The audio thread never takes it.
+    std::mutex layoutActivation;
 
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;

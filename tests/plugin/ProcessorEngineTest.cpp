@@ -220,7 +220,7 @@ TEST_F (ProcessorEngineTest, TrajectoriesMoveTheEffectivePosition)
     rig.prepare();
     rig.run (std::vector<float> (4 * 512, 0.0f));
 
-    const auto& t = rig.processor.getTrajectories()[0];
+    const auto t = rig.processor.getTrajectories()[0];
     EXPECT_TRUE (t.isActive());
     EXPECT_NEAR (t.getPhase(), 4.0f * 512.0f / 48000.0f, 1.0e-6f);
     EXPECT_FALSE (rig.processor.getTrajectories()[1].isActive());

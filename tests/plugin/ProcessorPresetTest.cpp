@@ -47,6 +47,13 @@ TEST_F (ProcessorPresets, OutOfRangeIndicesChangeNothing)
 
 TEST_F (ProcessorPresets, LoadingAppliesEveryParameterAndTheProfileButNotTheAlgorithm)
 {
+    // Object 2 already spirals, as it will in the preset, so only the re-base restarts it.
+    rig.setObject (1, ParamIDs::trajectoryShape, (float) TrajectoryShapes::spiral);
+    rig.setObject (1, ParamIDs::trajectorySpeed, 1.0f);
+    rig.prepare();
+    rig.run (std::vector<float> (20 * ProcessorRig::blockSize, 0.0f));
+    ASSERT_GT (p.getTrajectories()[1].getPhase(), 0.05f);
+
     p.getSession().setAlgorithm (3);
     p.getSession().setHrtfProfile (4);
     const int index = indexOf (p, "Spiral Descent");
@@ -67,12 +74,15 @@ TEST_F (ProcessorPresets, LoadingAppliesEveryParameterAndTheProfileButNotTheAlgo
     EXPECT_FLOAT_EQ (value (p, "object1_dopplerAmount"), 1.0f);
 
     // Trajectories restart from the preset positions; the soft reset is requested with them.
-    const auto centre = p.getTrajectories()[1].getCentre();
-    EXPECT_FLOAT_EQ (centre.azimuth, -60.0f);
-    EXPECT_FLOAT_EQ (centre.elevation, 30.0f);
-    EXPECT_FALSE (p.getTrajectories()[1].isActive());
-    EXPECT_NEAR (p.getPresetPositions()[1].azimuth, -60.0f * 0.017453292f, 1e-6f);
+    // The audio thread takes both at its next block, whose motion starts from phase 0.
     EXPECT_TRUE (p.isSoftResetPending());
+    rig.run (std::vector<float> (ProcessorRig::blockSize, 0.0f));
+    const auto trajectory = p.getTrajectories()[1];
+    EXPECT_FLOAT_EQ (trajectory.getCentre().azimuth, -60.0f);
+    EXPECT_FLOAT_EQ (trajectory.getCentre().elevation, 30.0f);
+    const float rate = TrajectoryShapes::rateFor (TrajectoryShapes::spiral, value (p, "object2_trajectorySpeed"));
+    EXPECT_FLOAT_EQ (trajectory.getPhase(), (float) (ProcessorRig::blockSize / ProcessorRig::sampleRate) * rate);
+    EXPECT_NEAR (p.getPresetPositions()[1].azimuth, -60.0f * 0.017453292f, 1e-6f);
 }
 
 TEST_F (ProcessorPresets, OutOfRangePresetValuesAreClampedByTheParameters)
@@ -296,7 +306,9 @@ TEST_F (ProcessorPresets, ValuesFromAFileGoThroughTheParameterRangesFiltersAndPo
         EXPECT_FLOAT_EQ (value (p, id), rangeOf (id).start) << id;
     EXPECT_EQ (p.getSession().getSettings().hrtfProfile, 0);
 
-    // The trajectories and the soft reset start from the clamped positions.
+    // The trajectories and the soft reset start from the clamped positions, which the audio
+    // thread takes at its next block.
+    rig.run (std::vector<float> (ProcessorRig::blockSize, 0.0f));
     const auto centre = p.getTrajectories()[0].getCentre();
     EXPECT_FLOAT_EQ (centre.azimuth, value (p, "object1_azimuth"));
     EXPECT_FLOAT_EQ (centre.elevation, rangeOf ("object1_elevation").start);

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 
-// Counts heap allocations made on the current thread while it is alive. The test executable
-// replaces the global operator new and delete (AllocationCounter.cpp) to forward to
-// malloc/free and bump a thread_local count, so other threads and other tests are
-// unaffected.
+// Counts the heap calls (every allocation, reallocation and release) made on the current
+// thread. AllocationCounter.cpp hooks the C allocator itself for the whole test process, so a
+// malloc inside FFTW, libmysofa, libstdc++ or JUCE counts as well as an operator new: the test
+// executables define malloc, calloc, realloc, free, the aligned allocators and the operator
+// new and delete variants, and forward them to glibc. Under a sanitizer, which owns those
+// symbols, the sanitizer's allocator hooks count instead. Other threads are never counted.
 //
 //     AllocationCounter allocations;
 //     processor.process (...);
@@ -13,13 +15,13 @@
 class AllocationCounter
 {
 public:
-    AllocationCounter() noexcept : start (allocationsOnThisThread()) {}
+    AllocationCounter() noexcept : start (heapCallsOnThisThread()) {}
 
-    // Allocations made on this thread since construction.
-    std::size_t count() const noexcept { return allocationsOnThisThread() - start; }
+    // Heap calls made on this thread since construction.
+    std::size_t count() const noexcept { return heapCallsOnThisThread() - start; }
 
-    // Allocations made on this thread since it started.
-    static std::size_t allocationsOnThisThread() noexcept;
+    // Heap calls made on this thread since it started.
+    static std::size_t heapCallsOnThisThread() noexcept;
 
 private:
     std::size_t start;
