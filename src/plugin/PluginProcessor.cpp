@@ -537,9 +537,15 @@ void CorvaneProcessor::runTapCore (int numSamples)
 //==============================================================================
 EditorContext CorvaneProcessor::getEditorContext() noexcept
 {
-    return { *this,        parameters,    session,
-             controller,   globalOffsets, osc,
-             publishedTrajectories, peakLevels,    [this] (const juce::File& file) { return loadCustomHrtf (file); } };
+    return { *this,
+             parameters,
+             session,
+             controller,
+             globalOffsets,
+             osc,
+             publishedTrajectories,
+             peakLevels,
+             [this] (const juce::File& file) { return loadCustomHrtf (file); } };
 }
 
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
