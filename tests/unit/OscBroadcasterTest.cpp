@@ -94,8 +94,9 @@ TEST_F (OscBroadcasterTest, EverySentAddressIsReceivedAsWhatItCarries)
         parameter->setValueNotifyingHost (0.7f); // every object enabled, nothing at a start value
 
     const auto sent = broadcaster.takeChangedMessages();
-    const int positions = ParamIDs::numObjects, objectKeys = 7 * ParamIDs::numObjects, globalKeys = 24;
-    ASSERT_EQ ((int) sent.size(), positions + objectKeys + globalKeys);
+    const int positions = ParamIDs::numObjects, objectKeys = 7 * ParamIDs::numObjects, globalKeys = 24,
+              listenerKeys = 3;
+    ASSERT_EQ ((int) sent.size(), positions + objectKeys + globalKeys + listenerKeys);
 
     for (const auto& message : sent)
     {

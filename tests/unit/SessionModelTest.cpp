@@ -130,11 +130,11 @@ TEST_F (SessionModelTest, SettersFromOtherThreadsTakeEffectOnTheMessageThreadLas
 
     ASSERT_TRUE (pumpUntil ([this] { return session.getCurrentPresetIndex() == 17; }));
     EXPECT_EQ (session.getSettings().algorithm, 5);
-    EXPECT_EQ (session.getSettings().hrtfProfile, 5);
+    EXPECT_EQ (session.getSettings().hrtfProfile, customHrtfProfile);
     EXPECT_EQ (session.getSettings().outputFormat, 9);
     EXPECT_EQ (session.readPublished(), session.getSettings());
     EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), 5);
-    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), 5);
+    EXPECT_EQ ((int) child().getProperty (StateKeys::hrtfProfile), customHrtfProfile);
 
     // A later write on the message thread is not undone by an older one still waiting.
     std::thread late ([this] { session.setInputFormat (0); });
