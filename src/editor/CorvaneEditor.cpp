@@ -2,8 +2,10 @@
 
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
+#include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
 #include "spatial/OutputFormat.h"
+#include "vocabulary/AlgorithmNames.h"
 
 #include <cmath>
 
@@ -19,6 +21,14 @@ constexpr int topLabelY = 8;
 constexpr int topLabelHeight = 12;
 constexpr int topControlY = 22;
 constexpr int topControlHeight = 22;
+
+// Adds the names as consecutive item ids from firstId.
+template <typename Names>
+void addItems (juce::ComboBox& box, const Names& names, int firstId)
+{
+    for (const char* name : names)
+        box.addItem (name, firstId++);
+}
 
 const juce::String utf8 (const char* text)
 {
@@ -378,7 +388,8 @@ void CorvaneEditor::setupTopBar()
             context.session.setAlgorithm (algorithmBox.getSelectedId() - 1);
     };
 
-    profileBox.addItemList ({ "Simple", "Immersive", "Natural", "Precise", "Spatial", "Studio Ref", "Custom SOFA" }, 1);
+    for (int profile = 0; profile <= customHrtfProfile; ++profile)
+        profileBox.addItem (hrtfProfileItemText (profile), profile + 1);
     profileBox.addSeparator();
     profileBox.addItem (juce::String::fromUTF8 ("Load SOFA file\xe2\x80\xa6"), loadSofaItemId);
     profileBox.setSelectedId (context.session.getSettings().hrtfProfile + 1, juce::dontSendNotification);
@@ -1074,9 +1085,9 @@ void CorvaneEditor::refreshAlgorithmSelectors()
     {
         algorithmBox.clear (juce::dontSendNotification);
         if (wanted == 3)
-            algorithmBox.addItemList ({ "Ambisonics", "Constant Power", "DBAP", "KNN", "MDAP", "VBAP", "VBIP" }, 1);
+            addItems (algorithmBox, AlgorithmNames::panners, 1);
         else
-            algorithmBox.addItemList ({ "Equal Power", "Stereo VBAP", "XY Pair", "MS Encode", "Blumlein" }, 8);
+            addItems (algorithmBox, AlgorithmNames::stereoEncodings, AlgorithmNames::firstStereoEncoding + 1);
         cachedAlgorithmItemSet = wanted;
     }
 

@@ -5,6 +5,7 @@
 #include "editor/ObjectColours.h"
 #include "vocabulary/ParameterIds.h"
 #include "vocabulary/ParameterLayout.h"
+#include "vocabulary/TrajectoryShapeList.h"
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ constexpr int comboArrowRoom = 24;
 constexpr int captionPadding = 6;
 
 const juce::String onText { "ON" };
-const juce::String longestShapeName { "Figure-8" };
+const juce::String longestShapeName { TrajectoryShapeList::names[TrajectoryShapeList::figure8].display };
 const juce::String trajectoryCaption { "TRAJECTORY" };
 
 const juce::String forwardArrow = juce::String::charToString ((juce::juce_wchar) 0x2192);

@@ -48,6 +48,8 @@ inline constexpr bool binauralProfilesInIndexOrder() noexcept
 }
 static_assert (binauralProfilesInIndexOrder());
 
+inline constexpr const char* customProfileItemText = "Custom SOFA";
+
 // Table row of an hrtfProfileIndex 0..5; "Simple" (0) shares the first row. Any stored
 // index is clamped before the subtraction, so the most negative int cannot overflow.
 inline constexpr int binauralProfileRow (int hrtfProfile) noexcept
@@ -55,8 +57,12 @@ inline constexpr int binauralProfileRow (int hrtfProfile) noexcept
     return std::clamp (hrtfProfile, 1, numBinauralProfiles) - 1;
 }
 
-// Menu text of an hrtfProfileIndex 0..5 (out-of-range indices clamp).
+// Menu text of an hrtfProfileIndex 0..6 (out-of-range indices clamp).
 inline constexpr const char* hrtfProfileItemText (int hrtfProfile) noexcept
 {
-    return hrtfProfile <= 0 ? simpleProfileItemText : binauralProfiles[binauralProfileRow (hrtfProfile)].itemText;
+    if (hrtfProfile <= 0)
+        return simpleProfileItemText;
+    if (hrtfProfile > numBinauralProfiles)
+        return customProfileItemText;
+    return binauralProfiles[binauralProfileRow (hrtfProfile)].itemText;
 }
