@@ -60,9 +60,9 @@ TEST (DirectBinaural, ProfileRowsScaleTheLevelDifference)
 
 TEST (BinauralProfiles, MenuTextsFollowTheProfileIndex)
 {
-    const std::pair<int, const char*> cases[] = { { 0, "Simple" },  { 1, "Immersive" }, { 2, "Natural" },
-                                                  { 3, "Precise" }, { 4, "Spatial" },   { 5, "Studio Ref" },
-                                                  { -7, "Simple" }, { 6, "Studio Ref" } };
+    const std::pair<int, const char*> cases[] = { { 0, "Simple" },  { 1, "Immersive" },   { 2, "Natural" },
+                                                  { 3, "Precise" }, { 4, "Spatial" },     { 5, "Studio Ref" },
+                                                  { -7, "Simple" }, { 6, "Custom SOFA" }, { 40, "Custom SOFA" } };
     for (const auto& [profile, text] : cases)
         EXPECT_STREQ (hrtfProfileItemText (profile), text) << profile;
 }
