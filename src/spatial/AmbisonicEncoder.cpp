@@ -214,41 +214,62 @@ void AmbisonicEncoder::setFilter (int object, int order, const NearFieldCoeffici
 
 void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int len, int usedOrders) noexcept
 {
-    constexpr auto orders = (size_t) maxAmbisonicOrder;
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    constexpr size_t lanes = 4;
     constexpr auto count = (size_t) numObjects;
+    constexpr size_t groups = count / lanes;
+    static_assert (count % lanes == 0, "the objects fill whole vectors");
 
-    // An inactive object runs on silence, and its memories are put back afterwards.
-    std::array<const float*, count> inputs {};
+    // The chunk's input, the objects side by side; an inactive object runs on silence, and its
+    // memories are put back afterwards.
     std::array<bool, count> running {};
     for (size_t i = 0; i < count; ++i)
     {
         running[i] = block.active[i] && block.signals[i] != nullptr;
-        inputs[i] = running[i] ? block.signals[i] + start : silence.data();
+        const float* in = running[i] ? block.signals[i] + start : silence.data();
+        for (size_t j = 0; j < (size_t) len; ++j)
+            sideBySide[j][i] = in[j];
     }
 
-    alignas (16) PerOrderAndObject<float> z = nearField.state;
-    alignas (16) std::array<float, count> x {};
-    alignas (16) PerOrderAndObject<float> y {};
-    for (int j = 0; j < len; ++j)
+    // Three orders at a time over the whole chunk, their memories in registers: 36 independent
+    // recursions in whole vectors, enough to hide each one's latency.
+    static_assert (maxAmbisonicOrder % ordersPerPass == 0, "the orders fill whole passes");
+    for (size_t first = 0; first < (size_t) maxAmbisonicOrder; first += ordersPerPass)
     {
-        for (size_t i = 0; i < count; ++i)
-            x[i] = inputs[i][j];
+        Floats4 z[ordersPerPass][groups];
+        std::memcpy (z, &nearField.state[first], sizeof (z));
 
-        for (size_t n = 0; n < orders; ++n)
+        for (size_t j = 0; j < (size_t) len; ++j)
+        {
+            Floats4 x[groups];
+            std::memcpy (x, &sideBySide[j], sizeof (x));
+            for (size_t o = 0; o < ordersPerPass; ++o)
+                for (size_t g = 0; g < groups; ++g)
+                {
+                    Floats4 b0, b1, a1;
+                    std::memcpy (&b0, &nearField.b0[first + o][g * lanes], sizeof (b0));
+                    std::memcpy (&b1, &nearField.b1[first + o][g * lanes], sizeof (b1));
+                    std::memcpy (&a1, &nearField.a1[first + o][g * lanes], sizeof (a1));
+                    const Floats4 out = b0 * x[g] + z[o][g];
+                    z[o][g] = b1 * x[g] - a1 * out;
+                    std::memcpy (&orderOutput[o][j][g * lanes], &out, sizeof (out));
+                }
+        }
+
+        for (size_t o = 0; o < ordersPerPass; ++o)
+        {
+            const size_t n = first + o;
+            alignas (16) std::array<float, count> memories;
+            std::memcpy (memories.data(), z[o], sizeof (memories));
             for (size_t i = 0; i < count; ++i)
-            {
-                const float out = nearField.b0[n][i] * x[i] + z[n][i];
-                z[n][i] = nearField.b1[n][i] * x[i] - nearField.a1[n][i] * out;
-                y[n][i] = out;
-            }
+                if (running[i])
+                    nearField.state[n][i] = memories[i];
 
-        for (size_t i = 0; i < count; ++i)
-            for (size_t n = 0; n < (size_t) usedOrders; ++n)
-                filtered[i][n][(size_t) j] = y[n][i];
+            // Unused orders run only to keep their memories.
+            if (n < (size_t) usedOrders)
+                for (size_t i = 0; i < count; ++i)
+                    for (size_t j = 0; j < (size_t) len; ++j)
+                        filtered[i][n][j] = orderOutput[o][j][i];
+        }
     }
-
-    for (size_t i = 0; i < count; ++i)
-        if (running[i])
-            for (size_t n = 0; n < orders; ++n)
-                nearField.state[n][i] = z[n][i];
 }

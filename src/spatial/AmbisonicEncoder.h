@@ -94,6 +94,10 @@ private:
     NearFieldBank nearField;
     std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
     std::array<float, chunkSize> silence {};
+    // A chunk's object signals side by side, and one pass's filtered signals the same way.
+    static constexpr int ordersPerPass = 3;
+    alignas (16) std::array<std::array<float, numObjects>, chunkSize> sideBySide {};
+    alignas (16) std::array<std::array<std::array<float, numObjects>, chunkSize>, ordersPerPass> orderOutput {};
     // Per object and order, the chunk's filtered signal.
     std::array<std::array<std::array<float, chunkSize>, maxAmbisonicOrder>, numObjects> filtered {};
 };
