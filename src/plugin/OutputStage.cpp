@@ -1,6 +1,7 @@
 #include "plugin/OutputStage.h"
 
 #include "dsp/FiniteSignal.h"
+#include "engine/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,7 @@ void OutputStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     fadeGains.assign (capacity, 0.0f);
     wetGains.assign (capacity, 0.0f);
     dryGains.assign (capacity, 0.0f);
+    dryMono.assign (capacity, 0.0f);
 
     state = SoftResetState::idle;
     outputFade = 1.0f;
@@ -159,6 +161,29 @@ void OutputStage::fillGains (const float* dryWet, const float* outputGain, int n
     }
 }
 
+namespace
+{
+// One channel's pass: saturated wet (wet gain already in `wet`), plus a dry signal where one
+// goes, faded; a sample that is still not finite (an input beyond the float range, amplified)
+// is silence. Built for AVX2 and the baseline: up to 49 channels run it every block.
+CORVANE_AVX2_CLONES void mixWetChannel (float* out, const float* wet, const float* fade, int numSamples) noexcept
+{
+    for (int n = 0; n < numSamples; ++n)
+        out[n] = FiniteSignal::finiteOrZero (OutputStage::saturationCeiling *
+                                             fastTanh (OutputStage::saturationDrive * wet[n] * out[n]) * fade[n]);
+}
+
+CORVANE_AVX2_CLONES void mixDryChannel (float* out, const float* wet, const float* dryGain, const float* dry,
+                                        const float* fade, int numSamples) noexcept
+{
+    for (int n = 0; n < numSamples; ++n)
+        out[n] = FiniteSignal::finiteOrZero (
+            (OutputStage::saturationCeiling * fastTanh (OutputStage::saturationDrive * wet[n] * out[n]) +
+             dryGain[n] * dry[n]) *
+            fade[n]);
+}
+} // namespace
+
 void OutputStage::processChunk (float* const* channels, int numChannels, int offset, int numSamples, const float* dryL,
                                 const float* dryR, const float* dryWet, const float* outputGain,
                                 bool ambisonic) noexcept
@@ -170,11 +195,6 @@ void OutputStage::processChunk (float* const* channels, int numChannels, int off
     const float* wet = wetGains.data();
     const float* dryGain = dryGains.data();
     const float* fade = fadeGains.data();
-    // One pass per channel: saturated wet, plus the dry signal where it goes, faded; a sample
-    // that is still not finite (an input beyond the float range, amplified) is silence.
-    const auto saturated = [wet] (const float* out, int n) {
-        return saturationCeiling * fastTanh (saturationDrive * wet[n] * out[n]);
-    };
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -183,19 +203,12 @@ void OutputStage::processChunk (float* const* channels, int numChannels, int off
         {
             // W carries half the sum of both dry sides.
             for (int n = 0; n < numSamples; ++n)
-                out[n] = FiniteSignal::finiteOrZero ((saturated (out, n) + dryGain[n] * 0.5f * (dryL[n] + dryR[n])) *
-                                                     fade[n]);
+                dryMono[(size_t) n] = 0.5f * (dryL[n] + dryR[n]);
+            mixDryChannel (out, wet, dryGain, dryMono.data(), fade, numSamples);
         }
         else if (! ambisonic && ch < 2)
-        {
-            const float* dry = ch == 0 ? dryL : dryR;
-            for (int n = 0; n < numSamples; ++n)
-                out[n] = FiniteSignal::finiteOrZero ((saturated (out, n) + dryGain[n] * dry[n]) * fade[n]);
-        }
+            mixDryChannel (out, wet, dryGain, ch == 0 ? dryL : dryR, fade, numSamples);
         else
-        {
-            for (int n = 0; n < numSamples; ++n)
-                out[n] = FiniteSignal::finiteOrZero (saturated (out, n) * fade[n]);
-        }
+            mixWetChannel (out, wet, fade, numSamples);
     }
 }

@@ -60,4 +60,5 @@ private:
     bool transportFadeActive = false;
 
     std::vector<float> fadeGains, wetGains, dryGains; // one block's per-sample gains
+    std::vector<float> dryMono;                       // Ambisonic W's dry signal
 };

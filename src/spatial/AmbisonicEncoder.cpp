@@ -1,7 +1,10 @@
 #include "spatial/AmbisonicEncoder.h"
 
+#include "engine/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -11,6 +14,53 @@ constexpr double speedOfSound = 343.0; // m/s
 constexpr double referenceFrequency = 36.39343;
 constexpr float distanceSmoothing = 0.15f; // per block
 constexpr float rebuildThreshold = 0.01f;  // metres
+
+// One output channel over one chunk: out[j] += sum over c of (from[c] + delta[c] x ramp[j]) x
+// in[c][j], the terms added in the order of c. Sixteen samples stay in registers across all
+// objects, so the output is loaded and stored once per channel, not once per object; a still
+// gain needs no ramp.
+CORVANE_AVX2_CLONES void encodeChannel (float* out, const float* const* in, const float* from, const float* delta,
+                                        int count, const float* ramp, int len) noexcept
+{
+    using Floats8 = float __attribute__ ((vector_size (32)));
+    constexpr int width = 8;
+
+    int j = 0;
+    for (; j + 2 * width <= len; j += 2 * width)
+    {
+        Floats8 acc0, acc1, r0, r1;
+        std::memcpy (&acc0, out + j, sizeof (acc0));
+        std::memcpy (&acc1, out + j + width, sizeof (acc1));
+        std::memcpy (&r0, ramp + j, sizeof (r0));
+        std::memcpy (&r1, ramp + j + width, sizeof (r1));
+        for (int c = 0; c < count; ++c)
+        {
+            Floats8 x0, x1;
+            std::memcpy (&x0, in[c] + j, sizeof (x0));
+            std::memcpy (&x1, in[c] + j + width, sizeof (x1));
+            if (delta[c] == 0.0f)
+            {
+                acc0 += from[c] * x0;
+                acc1 += from[c] * x1;
+            }
+            else
+            {
+                acc0 += (from[c] + delta[c] * r0) * x0;
+                acc1 += (from[c] + delta[c] * r1) * x1;
+            }
+        }
+        std::memcpy (out + j, &acc0, sizeof (acc0));
+        std::memcpy (out + j + width, &acc1, sizeof (acc1));
+    }
+
+    for (; j < len; ++j)
+    {
+        float acc = out[j];
+        for (int c = 0; c < count; ++c)
+            acc += delta[c] == 0.0f ? from[c] * in[c][j] : (from[c] + delta[c] * ramp[j]) * in[c][j];
+        out[j] = acc;
+    }
+}
 } // namespace
 
 float AmbisonicEncoder::orderWeight (int order, int maxOrder) noexcept
@@ -67,18 +117,29 @@ void AmbisonicEncoder::update (int order, const SourcePosition* positions, const
     for (int i = 0; i < numObjects; ++i)
     {
         auto& gains = currentGains[(size_t) i];
-        gains.fill (0.0f);
+        auto& object = objects[(size_t) i];
         if (! active[i])
-            continue;
-
-        const SourcePosition& p = positions[i];
-        for (int k = 0; k < channels; ++k)
         {
-            const int n = (int) std::sqrt ((float) k + 0.5f);
-            gains[(size_t) k] = orderWeights[(size_t) n] * evalSH (k, p.azimuth, p.elevation);
+            gains.fill (0.0f);
+            object.gainOrder = -1;
+            continue;
         }
 
-        auto& object = objects[(size_t) i];
+        // A still object keeps its gains: the harmonics are computed only when it moves.
+        const SourcePosition& p = positions[i];
+        if (object.gainOrder != order || object.gainAzimuth != p.azimuth || object.gainElevation != p.elevation)
+        {
+            std::array<float, maxAmbisonicChannels> harmonics {};
+            evalSHUpTo (order, p.azimuth, p.elevation, harmonics.data());
+            for (int n = 0; n <= order; ++n)
+                for (int k = n * n; k < (n + 1) * (n + 1); ++k)
+                    gains[(size_t) k] = orderWeights[(size_t) n] * harmonics[(size_t) k];
+            std::fill (gains.begin() + channels, gains.end(), 0.0f);
+            object.gainOrder = order;
+            object.gainAzimuth = p.azimuth;
+            object.gainElevation = p.elevation;
+        }
+
         const float target = 10.0f * p.distance;
         object.filterDistance += distanceSmoothing * (target - object.filterDistance);
         if (std::abs (object.filterDistance - object.filterDistanceUsed) > rebuildThreshold)
@@ -101,31 +162,42 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
     const int numSamples = block.numSamples;
     const float step = block.rampStep();
 
+    // The audible objects, in object order, with each channel's gain and gain step.
+    std::array<int, numObjects> audible {};
+    int count = 0;
+    for (int i = 0; i < numObjects; ++i)
+        if (block.active[i] && block.signals[i] != nullptr)
+            audible[(size_t) count++] = i;
+
+    std::array<std::array<float, numObjects>, maxAmbisonicChannels> from {}, delta {};
+    for (int k = 0; k < channels; ++k)
+        for (int c = 0; c < count; ++c)
+        {
+            const auto i = (size_t) audible[(size_t) c];
+            from[(size_t) k][(size_t) c] = previousGains[i][(size_t) k];
+            delta[(size_t) k][(size_t) c] = currentGains[i][(size_t) k] - previousGains[i][(size_t) k];
+        }
+
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int len = std::min (chunkSize, numSamples - start);
         for (int j = 0; j < len; ++j)
             ramp[(size_t) j] = (float) (start + j) * step;
 
-        filterOrders (block, start, len);
-        for (int i = 0; i < numObjects; ++i)
+        filterOrders (block, start, len, encoderOrder);
+        std::array<const float*, numObjects> inputs {};
+        for (int n = 0; n <= encoderOrder && n * n < channels; ++n)
         {
-            if (! block.active[i] || block.signals[i] == nullptr)
-                continue;
-
-            const float* signal = block.signals[i] + start;
-            const auto& gPrev = previousGains[(size_t) i];
-            const auto& gCur = currentGains[(size_t) i];
-            if (channels > 0)
-                addRamped (outputs[0] + start, signal, gPrev[0], gCur[0], len);
-
-            for (int n = 1; n <= encoderOrder; ++n)
+            // Order 0 (W) takes the signal itself, every higher order its near-field filtered one.
+            for (int c = 0; c < count; ++c)
             {
-                const float* orderSignal = filtered[(size_t) i][(size_t) (n - 1)].data();
-                const int last = std::min ((n + 1) * (n + 1), channels);
-                for (int k = n * n; k < last; ++k)
-                    addRamped (outputs[k] + start, orderSignal, gPrev[(size_t) k], gCur[(size_t) k], len);
+                const auto i = (size_t) audible[(size_t) c];
+                inputs[(size_t) c] = n == 0 ? block.signals[i] + start : filtered[i][(size_t) (n - 1)].data();
             }
+            const int last = std::min ((n + 1) * (n + 1), channels);
+            for (int k = n * n; k < last; ++k)
+                encodeChannel (outputs[k] + start, inputs.data(), from[(size_t) k].data(), delta[(size_t) k].data(),
+                               count, ramp.data(), len);
         }
     }
 
@@ -140,58 +212,64 @@ void AmbisonicEncoder::setFilter (int object, int order, const NearFieldCoeffici
     nearField.a1[n][i] = c.a1;
 }
 
-void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int len) noexcept
+void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int len, int usedOrders) noexcept
 {
-    constexpr auto orders = (size_t) maxAmbisonicOrder;
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    constexpr size_t lanes = 4;
     constexpr auto count = (size_t) numObjects;
+    constexpr size_t groups = count / lanes;
+    static_assert (count % lanes == 0, "the objects fill whole vectors");
 
-    // An inactive object runs on silence, and its memories are put back afterwards.
-    std::array<const float*, count> inputs {};
+    // The chunk's input, the objects side by side; an inactive object runs on silence, and its
+    // memories are put back afterwards.
     std::array<bool, count> running {};
     for (size_t i = 0; i < count; ++i)
     {
         running[i] = block.active[i] && block.signals[i] != nullptr;
-        inputs[i] = running[i] ? block.signals[i] + start : silence.data();
+        const float* in = running[i] ? block.signals[i] + start : silence.data();
+        for (size_t j = 0; j < (size_t) len; ++j)
+            sideBySide[j][i] = in[j];
     }
 
-    alignas (16) PerOrderAndObject<float> z = nearField.state;
-    alignas (16) std::array<float, count> x {};
-    alignas (16) PerOrderAndObject<float> y {};
-    for (int j = 0; j < len; ++j)
+    // Three orders at a time over the whole chunk, their memories in registers: 36 independent
+    // recursions in whole vectors, enough to hide each one's latency.
+    static_assert (maxAmbisonicOrder % ordersPerPass == 0, "the orders fill whole passes");
+    for (size_t first = 0; first < (size_t) maxAmbisonicOrder; first += ordersPerPass)
     {
-        for (size_t i = 0; i < count; ++i)
-            x[i] = inputs[i][j];
+        Floats4 z[ordersPerPass][groups];
+        std::memcpy (z, &nearField.state[first], sizeof (z));
 
-        for (size_t n = 0; n < orders; ++n)
+        for (size_t j = 0; j < (size_t) len; ++j)
+        {
+            Floats4 x[groups];
+            std::memcpy (x, &sideBySide[j], sizeof (x));
+            for (size_t o = 0; o < ordersPerPass; ++o)
+                for (size_t g = 0; g < groups; ++g)
+                {
+                    Floats4 b0, b1, a1;
+                    std::memcpy (&b0, &nearField.b0[first + o][g * lanes], sizeof (b0));
+                    std::memcpy (&b1, &nearField.b1[first + o][g * lanes], sizeof (b1));
+                    std::memcpy (&a1, &nearField.a1[first + o][g * lanes], sizeof (a1));
+                    const Floats4 out = b0 * x[g] + z[o][g];
+                    z[o][g] = b1 * x[g] - a1 * out;
+                    std::memcpy (&orderOutput[o][j][g * lanes], &out, sizeof (out));
+                }
+        }
+
+        for (size_t o = 0; o < ordersPerPass; ++o)
+        {
+            const size_t n = first + o;
+            alignas (16) std::array<float, count> memories;
+            std::memcpy (memories.data(), z[o], sizeof (memories));
             for (size_t i = 0; i < count; ++i)
-            {
-                const float out = nearField.b0[n][i] * x[i] + z[n][i];
-                z[n][i] = nearField.b1[n][i] * x[i] - nearField.a1[n][i] * out;
-                y[n][i] = out;
-            }
+                if (running[i])
+                    nearField.state[n][i] = memories[i];
 
-        for (size_t i = 0; i < count; ++i)
-            for (size_t n = 0; n < orders; ++n)
-                filtered[i][n][(size_t) j] = y[n][i];
+            // Unused orders run only to keep their memories.
+            if (n < (size_t) usedOrders)
+                for (size_t i = 0; i < count; ++i)
+                    for (size_t j = 0; j < (size_t) len; ++j)
+                        filtered[i][n][j] = orderOutput[o][j][i];
+        }
     }
-
-    for (size_t i = 0; i < count; ++i)
-        if (running[i])
-            for (size_t n = 0; n < orders; ++n)
-                nearField.state[n][i] = z[n][i];
-}
-
-void AmbisonicEncoder::addRamped (float* out, const float* in, float from, float to, int len) const noexcept
-{
-    // A still gain (a still object) needs no ramp.
-    if (from == to)
-    {
-        for (int j = 0; j < len; ++j)
-            out[j] += from * in[j];
-        return;
-    }
-
-    const float delta = to - from;
-    for (int j = 0; j < len; ++j)
-        out[j] += (from + delta * ramp[(size_t) j]) * in[j];
 }

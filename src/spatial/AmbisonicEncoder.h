@@ -63,6 +63,10 @@ private:
     {
         float filterDistance = 0.0f;      // metres, smoothed per block
         float filterDistanceUsed = -1.0f; // the distance the filters were built for
+        // The direction and order currentGains were computed for; order -1 when they are not
+        // an encoding (a silent object, or none yet).
+        float gainAzimuth = 0.0f, gainElevation = 0.0f;
+        int gainOrder = -1;
     };
 
     // One value per order and object, the objects side by side: a single pass runs every
@@ -77,11 +81,9 @@ private:
     void setFilter (int object, int order, const NearFieldCoefficients& c) noexcept;
 
     // Runs the near-field filters of all orders of all active objects over one chunk; an
-    // inactive object's memories hold. Unused orders keep following their object.
-    void filterOrders (const ObjectBlock& block, int start, int len) noexcept;
-
-    // out[j] += (from + (to - from) x ramp[j]) x in[j]
-    void addRamped (float* out, const float* in, float from, float to, int len) const noexcept;
+    // inactive object's memories hold. Unused orders keep following their object, though only
+    // the first usedOrders orders' signals are kept.
+    void filterOrders (const ObjectBlock& block, int start, int len, int usedOrders) noexcept;
 
     double sampleRate = 44100.0;
     int encoderOrder = -1;
@@ -92,6 +94,10 @@ private:
     NearFieldBank nearField;
     std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
     std::array<float, chunkSize> silence {};
+    // A chunk's object signals side by side, and one pass's filtered signals the same way.
+    static constexpr int ordersPerPass = 3;
+    alignas (16) std::array<std::array<float, numObjects>, chunkSize> sideBySide {};
+    alignas (16) std::array<std::array<std::array<float, numObjects>, chunkSize>, ordersPerPass> orderOutput {};
     // Per object and order, the chunk's filtered signal.
     std::array<std::array<std::array<float, chunkSize>, maxAmbisonicOrder>, numObjects> filtered {};
 };

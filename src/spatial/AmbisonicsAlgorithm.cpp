@@ -23,10 +23,11 @@ void AmbisonicsAlgorithm::computeGains (const SourcePosition& source, const Layo
 
     constexpr int channels = LayoutSlot::shChannels;
     float encoded[channels];
+    evalSHUpTo (3, source.azimuth, source.elevation, encoded);
     for (int k = 0; k < channels; ++k)
     {
         const int order = k < 1 ? 0 : (k < 4 ? 1 : (k < 9 ? 2 : 3));
-        encoded[k] = weights[(size_t) order] * evalSH (k, source.azimuth, source.elevation);
+        encoded[k] *= weights[(size_t) order];
     }
 
     const int n = std::min ({ count, context.shDecodeRows, SpeakerLayout::maxSpeakers });

@@ -30,9 +30,18 @@ public:
 private:
     static constexpr int chunkSize = 256;
 
-    // Double precision: at 120 Hz the poles sit so close to z = 1 that single-precision
-    // coefficients put the DC gain 0.1 % off.
-    juce::dsp::IIR::Filter<double> lfeFilter;
+    // The LFE low-pass, a biquad in transposed direct form II run inline. Double precision:
+    // at 120 Hz the poles sit so close to z = 1 that single-precision coefficients put the DC
+    // gain 0.1 % off.
+    struct LfeFilter
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0; // a0 = 1
+        double s1 = 0.0, s2 = 0.0;
+
+        void run (const float* in, float* out, float level, int len) noexcept;
+    };
+
+    LfeFilter lfeFilter;
     std::array<float, chunkSize> ramp {}; // n / (N - 1) of the chunk's samples
     std::array<float, chunkSize> lfeSum {};
 };

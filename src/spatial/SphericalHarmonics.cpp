@@ -1,5 +1,6 @@
 #include "spatial/SphericalHarmonics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -35,6 +36,57 @@ int orderOf (int acn) noexcept
 }
 } // namespace
 
+namespace
+{
+// sin (m az) and cos (m az) for m = 0..6, by the angle-sum recurrence from sin az and cos az.
+struct AzimuthTerms
+{
+    std::array<double, maxAmbisonicOrder + 1> sinM {}, cosM {};
+
+    explicit AzimuthTerms (float azimuth) noexcept
+    {
+        const double sa = std::sin ((double) azimuth);
+        const double ca = std::cos ((double) azimuth);
+        sinM[0] = 0.0;
+        cosM[0] = 1.0;
+        for (size_t m = 1; m < sinM.size(); ++m)
+        {
+            sinM[m] = sinM[m - 1] * ca + cosM[m - 1] * sa;
+            cosM[m] = cosM[m - 1] * ca - sinM[m - 1] * sa;
+        }
+    }
+};
+
+// Associated Legendre P_n^m (x) for x = sin el, ce = cos el, without the Condon-Shortley
+// phase, by the upward recurrence in n from P_m^m = (2m - 1)!! ce^m.
+double legendre (int n, int m, double x, double ce) noexcept
+{
+    double pmm = 1.0;
+    for (int k = 1; k <= m; ++k)
+        pmm *= (double) (2 * k - 1) * ce;
+    if (n == m)
+        return pmm;
+
+    double prev = pmm;
+    double cur = x * (double) (2 * m + 1) * pmm;
+    for (int l = m + 2; l <= n; ++l)
+    {
+        const double next = ((double) (2 * l - 1) * x * cur - (double) (l + m - 1) * prev) / (double) (l - m);
+        prev = cur;
+        cur = next;
+    }
+    return cur;
+}
+
+float harmonic (int acn, int n, double legendreValue, const AzimuthTerms& az) noexcept
+{
+    const int degree = acn - n * n - n;
+    const auto m = (size_t) (degree < 0 ? -degree : degree);
+    const double azimuthTerm = degree > 0 ? az.cosM[m] : (degree < 0 ? az.sinM[m] : 1.0);
+    return (float) (sn3dFactors.value[(size_t) acn] * legendreValue * azimuthTerm);
+}
+} // namespace
+
 float evalSH (int acn, float azimuth, float elevation) noexcept
 {
     if (acn < 0 || acn >= maxAmbisonicChannels)
@@ -43,41 +95,22 @@ float evalSH (int acn, float azimuth, float elevation) noexcept
     const int n = orderOf (acn);
     const int degree = acn - n * n - n;
     const int m = degree < 0 ? -degree : degree;
-
-    // Trigonometry once per call: sin/cos of el and of az; multiples of az by recurrence.
     const double x = std::sin ((double) elevation);
     const double ce = std::cos ((double) elevation);
-    const double sa = std::sin ((double) azimuth);
-    const double ca = std::cos ((double) azimuth);
+    return harmonic (acn, n, legendre (n, m, x, ce), AzimuthTerms (azimuth));
+}
 
-    double sinM = 0.0, cosM = 1.0; // sin (m az), cos (m az)
-    for (int k = 0; k < m; ++k)
-    {
-        const double s = sinM * ca + cosM * sa;
-        cosM = cosM * ca - sinM * sa;
-        sinM = s;
-    }
+void evalSHUpTo (int order, float azimuth, float elevation, float* values) noexcept
+{
+    order = std::clamp (order, 0, maxAmbisonicOrder);
+    const double x = std::sin ((double) elevation);
+    const double ce = std::cos ((double) elevation);
+    const AzimuthTerms az (azimuth);
 
-    // Associated Legendre P_n^m (sin el) without the Condon-Shortley phase, by the upward
-    // recurrence in n from P_m^m = (2m - 1)!! ce^m.
-    double pmm = 1.0;
-    for (int k = 1; k <= m; ++k)
-        pmm *= (double) (2 * k - 1) * ce;
-
-    double p = pmm;
-    if (n > m)
-    {
-        double prev = pmm;
-        double cur = x * (double) (2 * m + 1) * pmm;
-        for (int l = m + 2; l <= n; ++l)
+    for (int n = 0; n <= order; ++n)
+        for (int acn = n * n; acn < (n + 1) * (n + 1); ++acn)
         {
-            const double next = ((double) (2 * l - 1) * x * cur - (double) (l + m - 1) * prev) / (double) (l - m);
-            prev = cur;
-            cur = next;
+            const int degree = acn - n * n - n;
+            values[acn] = harmonic (acn, n, legendre (n, degree < 0 ? -degree : degree, x, ce), az);
         }
-        p = cur;
-    }
-
-    const double azimuthTerm = degree > 0 ? cosM : (degree < 0 ? sinM : 1.0);
-    return (float) (sn3dFactors.value[(size_t) acn] * p * azimuthTerm);
 }

@@ -72,6 +72,41 @@ TEST (AmbisonicEncoder, GainsAreWeightedHarmonics)
     }
 }
 
+TEST (AmbisonicEncoder, GainsFollowEveryMoveAndSilence)
+{
+    // Still objects keep their gains between blocks; a move, a silent block and a return at
+    // the same direction must each give this block's encoding.
+    EncoderFixture f;
+    const auto expectEncoded = [&f] (int object, const SourcePosition& p, bool audible) {
+        for (int k = 0; k < 16; ++k)
+        {
+            const int n = (int) std::sqrt ((float) k);
+            const float expected =
+                audible ? AmbisonicEncoder::orderWeight (n, 3) * evalSH (k, p.azimuth, p.elevation) : 0.0f;
+            EXPECT_EQ (f.encoder.gains (object)[(size_t) k], expected) << "acn " << k;
+        }
+    };
+
+    const SourcePosition first { 0.4f, 0.2f, 0.5f }, moved { 0.4f, -0.3f, 0.5f };
+    f.positions[0] = first;
+    f.active[0] = true;
+    f.update (3);
+    f.update (3);
+    expectEncoded (0, first, true);
+
+    f.positions[0] = moved;
+    f.update (3);
+    expectEncoded (0, moved, true);
+
+    f.active[0] = false;
+    f.update (3);
+    expectEncoded (0, moved, false);
+
+    f.active[0] = true;
+    f.update (3);
+    expectEncoded (0, moved, true);
+}
+
 TEST (AmbisonicEncoder, FirstOrderLeftAndThirdOrderZenith)
 {
     EncoderFixture f;

@@ -97,3 +97,17 @@ TEST (SphericalHarmonics, LeftIsPositiveY)
     EXPECT_NEAR (evalSH (1, (float) (pi / 2), 0.0f), 1.0f, 1e-6f);
     EXPECT_NEAR (evalSH (3, (float) (pi / 2), 0.0f), 0.0f, 1e-6f);
 }
+
+TEST (SphericalHarmonics, AllAtOnceGivesEachHarmonicsBits)
+{
+    // Every order, on a grid that includes the poles, both signs and angles beyond a turn.
+    for (int order = 0; order <= maxAmbisonicOrder; ++order)
+        for (float az = -7.0f; az <= 7.0f; az += 0.37f)
+            for (float el = -1.5707964f; el <= 1.5707964f; el += 0.19634955f)
+            {
+                float values[maxAmbisonicChannels] {};
+                evalSHUpTo (order, az, el, values);
+                for (int k = 0; k < (order + 1) * (order + 1); ++k)
+                    ASSERT_EQ (values[k], evalSH (k, az, el)) << "order " << order << " acn " << k;
+            }
+}
