@@ -66,26 +66,24 @@ void FilterBank::clearNonFinite() noexcept
 
 void FilterBank::requestJump (const Settings& s) noexcept
 {
-    pendingJump[0].store (s.lowPassHz, std::memory_order_relaxed);
-    pendingJump[1].store (s.highPassHz, std::memory_order_relaxed);
-    pendingJump[2].store (s.lowPassQ, std::memory_order_relaxed);
-    pendingJump[3].store (s.highPassQ, std::memory_order_relaxed);
-    jumpPending.store (true, std::memory_order_release);
+    requestedJump.publish ({ s, ++jumpsRequested });
 }
 
-void FilterBank::applyPendingJump() noexcept
+bool FilterBank::takeRequestedJump() noexcept
 {
-    if (! jumpPending.exchange (false, std::memory_order_acquire))
-        return;
+    Jump jump;
+    if (! requestedJump.tryRead (jump) || jump.number == jumpTaken)
+        return false;
 
-    smoothed = { pendingJump[0].load (std::memory_order_relaxed), pendingJump[1].load (std::memory_order_relaxed),
-                 pendingJump[2].load (std::memory_order_relaxed), pendingJump[3].load (std::memory_order_relaxed) };
+    jumpTaken = jump.number;
+    smoothed = jump.settings;
     lastDesigned = neverDesigned;
+    return true;
 }
 
 void FilterBank::updateDesign (const Settings& p, bool enabled)
 {
-    applyPendingJump();
+    takeRequestedJump();
     bypassed = ! enabled;
 
     constexpr float frequencyThreshold = 0.01f;
