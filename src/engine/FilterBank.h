@@ -114,7 +114,7 @@ private:
     };
 
     // processObjectsBlock with the air and tone stages chosen at compile time: the objects
-    // run side by side, so their twelve recursions per section fill whole vectors.
+    // run side by side, four to a vector, so their recursions fill whole vectors.
     template <bool air, bool tone>
     void runObjectsBlock (float* const* signals, int numSamples) noexcept;
 
