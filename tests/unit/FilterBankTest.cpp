@@ -188,8 +188,8 @@ TEST_F (FilterBankTest, AJumpIsTakenWholeWhileTheNextIsRequested)
         if (! bank.takeRequestedJump())
             continue;
         const auto& s = bank.getSmoothedSettings();
-        ASSERT_TRUE (isWhole (s, a) || isWhole (s, b)) << s.lowPassHz << " " << s.highPassHz << " " << s.lowPassQ
-                                                       << " " << s.highPassQ;
+        ASSERT_TRUE (isWhole (s, a) || isWhole (s, b))
+            << s.lowPassHz << " " << s.highPassHz << " " << s.lowPassQ << " " << s.highPassQ;
     }
     loader.join();
 
