@@ -29,16 +29,15 @@ inline float finiteOrZero (float x) noexcept
     return isFinite (x) ? x : 0.0f;
 }
 
-// True when all n samples are finite; one pass without an early exit, so it vectorises.
+// True when all n samples are finite; one pass without an early exit, so it vectorises. The
+// flags are or-ed rather than a maximum kept: SSE2 has no unsigned maximum, and the emulated
+// one made a chain four instructions long per vector.
 inline bool allFinite (const float* x, std::size_t n) noexcept
 {
-    std::uint32_t largest = 0;
+    std::uint32_t nonFinite = 0;
     for (std::size_t i = 0; i < n; ++i)
-    {
-        const std::uint32_t magnitude = bitsOf (x[i]) & 0x7fffffffu;
-        largest = magnitude > largest ? magnitude : largest;
-    }
-    return largest < exponentMask;
+        nonFinite |= (bitsOf (x[i]) & exponentMask) == exponentMask ? 1u : 0u;
+    return nonFinite == 0;
 }
 
 // Replaces every non-finite sample of x by 0; finite samples keep every bit.

@@ -41,6 +41,7 @@ void DelayEngine::prepare (const juce::dsp::ProcessSpec& processSpec)
     lines.allocate (processSpec.sampleRate);
     maxBlockSize = (int) std::max (processSpec.maximumBlockSize, (juce::uint32) 1);
     delayScratch.assign ((size_t) numObjects * (size_t) maxBlockSize, 0.0f);
+    feedbackScratch.assign (5 * (size_t) maxBlockSize, 0.0f);
     maxDelay = (float) (lines.size() - 2);
     feedbackState = 0.0f;
     taps.fill (ObjectTapState {});
@@ -57,6 +58,7 @@ void DelayEngine::release()
 {
     lines.release();
     delayScratch = {};
+    feedbackScratch = {};
     maxBlockSize = 0;
 }
 
@@ -68,46 +70,51 @@ void DelayEngine::processBlock (const BlockControls& block, const ObjectControls
     if (numSamples < 1)
         return;
 
-    float lowest = maxDelay, highest = 1.0f;
+    const float firstBase = block.baseDelay[0];
+    const auto base = BlockExtremes::range (block.baseDelay, numSamples, { firstBase, firstBase });
+    BlockExtremes::Range all { maxDelay, 1.0f };
+    std::array<bool, numObjects> steady {};
     for (int i = 0; i < numObjects; ++i)
     {
         float* delays = delayScratch.data() + (size_t) i * (size_t) maxBlockSize;
-        computeTapDelays (i, block.baseDelay, numSamples, delays);
-        for (int n = 0; n < numSamples; ++n)
-        {
-            lowest = std::min (lowest, delays[n]);
-            highest = std::max (highest, delays[n]);
-        }
+        const auto r = computeTapDelays (i, block.baseDelay, base, numSamples, delays);
+        all = { std::min (all.lowest, r.lowest), std::max (all.highest, r.highest) };
+        // Without Doppler motion an object's delays follow the base delay.
+        steady[(size_t) i] = base.lowest == base.highest && ! hasDopplerMotion (taps[(size_t) i]);
     }
 
     // A read at whole delay w touches the frames from w + 3 to w - 1 samples back; the block
     // writes up to numSamples frames ahead of the earliest read, into the oldest frames.
-    const bool readsPrecedeLaterWrites = lowest >= 2.0f && highest <= (float) (lines.size() - numSamples - 4);
+    const bool readsPrecedeLaterWrites = all.lowest >= 2.0f && all.highest <= (float) (lines.size() - numSamples - 4);
     if (! readsPrecedeLaterWrites)
     {
         processBlockBySample (block, objects, outputs, active);
         return;
     }
 
-    writeBlock (block);
+    prefetchReads (block, numSamples);
+    writeBlock (block, base);
     for (int i = 0; i < numObjects; ++i)
         readObjectBlock (i, delayScratch.data() + (size_t) i * (size_t) maxBlockSize, numSamples, objects[i],
-                         outputs[i]);
+                         steady[(size_t) i], outputs[i]);
     filterBank.processObjectsBlock (outputs, numSamples);
     for (int i = 0; i < numObjects; ++i)
         active[i] = meterAndFade (i, outputs[i], numSamples);
 }
 
-void DelayEngine::computeTapDelays (int object, const float* baseDelay, int numSamples, float* delays) noexcept
+BlockExtremes::Range DelayEngine::computeTapDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
+                                                    int numSamples, float* delays) noexcept
 {
     auto& s = taps[(size_t) object];
     const float multiple = (float) (object + 1);
     if (! hasDopplerMotion (s))
     {
         const float drift = s.dopplerDrift;
+        const auto delayOf = [drift, multiple] (float base) { return drift + multiple * base + extraTapDelay; };
         for (int n = 0; n < numSamples; ++n)
-            delays[n] = drift + multiple * baseDelay[n] + extraTapDelay;
-        return;
+            delays[n] = delayOf (baseDelay[n]);
+        // Every rounding step is monotonic, so the extremes map to the extremes.
+        return { delayOf (baseRange.lowest), delayOf (baseRange.highest) };
     }
 
     const float invN = 1.0f / (float) numSamples;
@@ -116,19 +123,129 @@ void DelayEngine::computeTapDelays (int object, const float* baseDelay, int numS
         advanceDrift (object, (float) n * invN);
         delays[n] = s.dopplerDrift + multiple * baseDelay[n] + extraTapDelay;
     }
+    return BlockExtremes::range (delays, numSamples, { delays[0], delays[0] });
 }
 
-void DelayEngine::writeBlock (const BlockControls& block) noexcept
+void DelayEngine::prefetchReads (const BlockControls& block, int numSamples) const noexcept
 {
-    for (int n = 0; n < block.numSamples; ++n)
+    // Each tap reads a stretch of frames written seconds ago, one memory page per object and
+    // block: too short for the hardware to start streaming it, so the reads would wait on
+    // memory. Asked for before the writes, the frames arrive while the feedback path runs.
+    const int firstWriteIndex = lines.getWriteIndex() + 1;
+    const auto fetch = [&] (float firstDelay, float lastDelay) {
+        const int from = firstWriteIndex - (int) std::clamp (firstDelay, 1.0f, maxDelay) - 3;
+        const int to = firstWriteIndex + numSamples - (int) std::clamp (lastDelay, 1.0f, maxDelay) + 2;
+        lines.prefetch (from, std::clamp (to - from, 0, 2 * numSamples + 8));
+    };
+    for (int i = 0; i < numObjects; ++i)
     {
-        write (block.inputL[n], block.inputR[n], block.inputGain[n], block.feedback[n]);
-        processFeedbackSample (block.tapCount[n], block.baseDelay[n], block.feedback[n]);
+        const float* delays = delayScratch.data() + (size_t) i * (size_t) maxBlockSize;
+        fetch (delays[0], delays[numSamples - 1]);
+    }
+    const int last = numSamples - 1;
+    fetch (block.tapCount[0] * block.baseDelay[0], block.tapCount[last] * block.baseDelay[last]);
+}
+
+void DelayEngine::writeBlock (const BlockControls& block, BlockExtremes::Range baseRange) noexcept
+{
+    const int numSamples = block.numSamples;
+    float* delays = feedbackScratch.data();
+    float* oldDelays = delays + maxBlockSize;
+    float* reads = oldDelays + maxBlockSize;
+    float* oldReads = reads + maxBlockSize;
+    float* states = oldReads + maxBlockSize;
+
+    for (int n = 0; n < numSamples; ++n)
+        delays[n] = block.tapCount[n] * block.baseDelay[n];
+    const float first = delays[0];
+    auto range = BlockExtremes::range (delays, numSamples, { first, first });
+    const bool steady = range.lowest == range.highest;
+    const bool crossfading = tapCrossfade < 1.0f;
+    if (crossfading)
+        range = { std::min (range.lowest, previousTapCount * baseRange.lowest),
+                  std::max (range.highest, previousTapCount * baseRange.highest) };
+
+    // The feedback tap of sample n reads up to n + 3 frames back; reads that stay clear of
+    // every frame this block writes can all go first, in the tap reads' vectorised loops.
+    if (range.lowest < (float) (numSamples + 3) || range.highest > (float) (lines.size() - numSamples - 4))
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            write (block.inputL[n], block.inputR[n], block.inputGain[n], block.feedback[n]);
+            processFeedbackSample (block.tapCount[n], block.baseDelay[n], block.feedback[n]);
+        }
+        return;
+    }
+
+    const int firstWriteIndex = lines.getWriteIndex() + 1;
+    readTapBlock<leftAndRight> (delays, numSamples, firstWriteIndex, steady, reads);
+    if (crossfading)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            oldDelays[n] = previousTapCount * block.baseDelay[n];
+        readTapBlock<leftAndRight> (oldDelays, numSamples, firstWriteIndex, baseRange.lowest == baseRange.highest,
+                                    oldReads);
+        for (int n = 0; n < numSamples && tapCrossfade < 1.0f; ++n)
+        {
+            reads[n] = oldReads[n] + tapCrossfade * (reads[n] - oldReads[n]);
+            tapCrossfade = std::min (tapCrossfade + tapCrossfadeStep, 1.0f);
+        }
+    }
+
+    // The recursion alone runs sample by sample: the feedback state each write starts from.
+    float state = feedbackState;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        states[n] = state;
+        float y = filterBank.processFeedback (reads[n]);
+        y += y * block.feedback[n] * block.feedback[n] * 0.2f;
+        state += 0.3f * (softClip (y) - state);
+    }
+    feedbackState = state;
+
+    float* left = reads;
+    float* right = oldReads;
+    clippedWrites (block, states, left, right);
+    lines.writeBlock (left, right, numSamples);
+}
+
+void DelayEngine::clippedWrites (const BlockControls& block, const float* states, float* left, float* right) noexcept
+{
+    // What write() stores, four samples at a time where the target has vectors.
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps (0.98f);
+    const auto stored = [scale] (__m128 f, __m128 gain, __m128 x) {
+        return softClip (_mm_mul_ps (scale, _mm_add_ps (f, _mm_mul_ps (gain, x))));
+    };
+    for (; n + 4 <= block.numSamples; n += 4)
+    {
+        const __m128 f = _mm_mul_ps (_mm_loadu_ps (states + n), _mm_loadu_ps (block.feedback + n));
+        const __m128 gain = _mm_loadu_ps (block.inputGain + n);
+        _mm_storeu_ps (left + n, stored (f, gain, _mm_loadu_ps (block.inputL + n)));
+        _mm_storeu_ps (right + n, stored (f, gain, _mm_loadu_ps (block.inputR + n)));
+    }
+#endif
+    for (; n < block.numSamples; ++n)
+    {
+        const float f = states[n] * block.feedback[n];
+        left[n] = softClip (0.98f * (f + block.inputGain[n] * block.inputL[n]));
+        right[n] = softClip (0.98f * (f + block.inputGain[n] * block.inputR[n]));
     }
 }
 
 template <int channel>
-void DelayEngine::readTaps (const float* delays, int start, int count, int firstWriteIndex, float* out) noexcept
+void DelayEngine::readTapBlock (const float* delays, int numSamples, int firstWriteIndex, bool steady,
+                                float* out) noexcept
+{
+    for (int start = 0; start < numSamples; start += readChunk)
+        readTaps<channel> (delays, start, std::min (readChunk, numSamples - start), firstWriteIndex, steady,
+                           out + start);
+}
+
+template <int channel>
+void DelayEngine::readTaps (const float* delays, int start, int count, int firstWriteIndex, bool steady,
+                            float* out) noexcept
 {
     constexpr float scale = channel == leftAndRight ? 0.5f : 1.0f;
     const int m = lines.mask();
@@ -136,7 +253,7 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
     // A steady delay (a still object at a settled time) reads consecutive frames at one
     // fraction: one run of count + 3 frames holds every neighbour.
     const float first = delays[start];
-    if (std::all_of (delays + start, delays + start + count, [first] (float d) { return d == first; }))
+    if (steady)
     {
         const auto [k, u] = positionFor (first, firstWriteIndex + start);
         const int from = (k - 1) & m;
@@ -204,20 +321,16 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
 }
 
 void DelayEngine::readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,
-                                   float* out) noexcept
+                                   bool steady, float* out) noexcept
 {
     // The write index as it stood after the block's first write.
     const int firstWriteIndex = lines.getWriteIndex() - numSamples + 1;
-    for (int start = 0; start < numSamples; start += readChunk)
-    {
-        const int count = std::min (readChunk, numSamples - start);
-        if (controls.inputChannel == leftOnly)
-            readTaps<leftOnly> (delays, start, count, firstWriteIndex, out + start);
-        else if (controls.inputChannel == rightOnly)
-            readTaps<rightOnly> (delays, start, count, firstWriteIndex, out + start);
-        else
-            readTaps<leftAndRight> (delays, start, count, firstWriteIndex, out + start);
-    }
+    if (controls.inputChannel == leftOnly)
+        readTapBlock<leftOnly> (delays, numSamples, firstWriteIndex, steady, out);
+    else if (controls.inputChannel == rightOnly)
+        readTapBlock<rightOnly> (delays, numSamples, firstWriteIndex, steady, out);
+    else
+        readTapBlock<leftAndRight> (delays, numSamples, firstWriteIndex, steady, out);
 
     pitchShifters[(size_t) object].processBlock (out, numSamples, controls.pitchSemitones);
 }
@@ -225,10 +338,7 @@ void DelayEngine::readObjectBlock (int object, const float* delays, int numSampl
 bool DelayEngine::meterAndFade (int object, float* out, int numSamples) noexcept
 {
     auto& s = taps[(size_t) object];
-    float peak = s.peak;
-    for (int n = 0; n < numSamples; ++n)
-        peak = std::max (peak, std::abs (out[n]));
-    s.peak = peak;
+    s.peak = BlockExtremes::peakMagnitude (out, numSamples, s.peak);
 
     // A settled fade (the common case) is one gain for the whole block.
     if (s.fade == s.fadeTarget)

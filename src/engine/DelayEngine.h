@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BlockExtremes.h"
 #include "engine/DelayLines.h"
 #include "engine/FilterBank.h"
 #include "engine/ObjectTapState.h"
@@ -240,18 +241,28 @@ private:
         return out;
     }
 
-    // Object i's read delays for the block, its drift advanced by the block.
-    void computeTapDelays (int object, const float* baseDelay, int numSamples, float* delays) noexcept;
-    // The block's writes with the feedback path, sample by sample.
-    void writeBlock (const BlockControls& block) noexcept;
-    // Object i's tap for a block whose writes are done: reads and pitch shifter.
-    void readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,
+    // Object i's read delays for the block, its drift advanced by the block; returns their
+    // range. baseRange is the range of baseDelay.
+    BlockExtremes::Range computeTapDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
+                                           int numSamples, float* delays) noexcept;
+    // Asks for the frames that the block's tap and feedback reads will touch.
+    void prefetchReads (const BlockControls& block, int numSamples) const noexcept;
+    // The block's writes with the feedback path; baseRange is the range of the base delays.
+    void writeBlock (const BlockControls& block, BlockExtremes::Range baseRange) noexcept;
+    // Object i's tap for a block whose writes are done: reads and pitch shifter. steady: every
+    // delay of the block is the same.
+    void readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls, bool steady,
                           float* out) noexcept;
     // Object i's filtered block: the meter, then the enable fade; returns whether it was audible.
     bool meterAndFade (int object, float* out, int numSamples) noexcept;
+    // The clipped frames write() would store, given the feedback state before each sample.
+    void clippedWrites (const BlockControls& block, const float* states, float* left, float* right) noexcept;
+    // The interpolated tap reads of the block's numSamples samples, in chunks.
+    template <int channel>
+    void readTapBlock (const float* delays, int numSamples, int firstWriteIndex, bool steady, float* out) noexcept;
     // The interpolated tap reads of samples [start, start + count) of the block.
     template <int channel>
-    void readTaps (const float* delays, int start, int count, int firstWriteIndex, float* out) noexcept;
+    void readTaps (const float* delays, int start, int count, int firstWriteIndex, bool steady, float* out) noexcept;
     // The block sample by sample, for reads that a later write of the same block could reach.
     void processBlockBySample (const BlockControls& block, const ObjectControls* objects, float* const* outputs,
                                bool* active) noexcept;
@@ -294,6 +305,8 @@ private:
     FilterBank filterBank;
     // Each object's read delays for the prepared block size, then the tap samples of one chunk.
     std::vector<float> delayScratch;
+    // The feedback tap's delays and reads (new and old tap), and the state before each sample.
+    std::vector<float> feedbackScratch;
     int maxBlockSize = 0;
     std::array<float, readChunk> tapM1 {}, tap0 {}, tap1 {}, tap2 {}, tapU {};
     std::array<float, readChunk + 3> tapRun {};

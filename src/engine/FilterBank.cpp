@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+    #include <xmmintrin.h>
+#endif
+
 FilterBank::FilterBank()
 {
     airCutoff.fill (defaultCutoffHz);
@@ -66,26 +70,24 @@ void FilterBank::clearNonFinite() noexcept
 
 void FilterBank::requestJump (const Settings& s) noexcept
 {
-    pendingJump[0].store (s.lowPassHz, std::memory_order_relaxed);
-    pendingJump[1].store (s.highPassHz, std::memory_order_relaxed);
-    pendingJump[2].store (s.lowPassQ, std::memory_order_relaxed);
-    pendingJump[3].store (s.highPassQ, std::memory_order_relaxed);
-    jumpPending.store (true, std::memory_order_release);
+    requestedJump.publish ({ s, ++jumpsRequested });
 }
 
-void FilterBank::applyPendingJump() noexcept
+bool FilterBank::takeRequestedJump() noexcept
 {
-    if (! jumpPending.exchange (false, std::memory_order_acquire))
-        return;
+    Jump jump;
+    if (! requestedJump.tryRead (jump) || jump.number == jumpTaken)
+        return false;
 
-    smoothed = { pendingJump[0].load (std::memory_order_relaxed), pendingJump[1].load (std::memory_order_relaxed),
-                 pendingJump[2].load (std::memory_order_relaxed), pendingJump[3].load (std::memory_order_relaxed) };
+    jumpTaken = jump.number;
+    smoothed = jump.settings;
     lastDesigned = neverDesigned;
+    return true;
 }
 
 void FilterBank::updateDesign (const Settings& p, bool enabled)
 {
-    applyPendingJump();
+    takeRequestedJump();
     bypassed = ! enabled;
 
     constexpr float frequencyThreshold = 0.01f;
@@ -150,6 +152,93 @@ void FilterBank::processObjectsBlock (float* const* signals, int numSamples) noe
         runObjectsBlock<false, true> (signals, numSamples);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// One second-order section for four objects, one per lane: the arithmetic of
+// FilterBank::Section::process, lane by lane.
+struct SectionVector
+{
+    __m128 s1, s2;
+
+    __m128 process (const __m128* c, __m128 x) noexcept
+    {
+        const __m128 y = _mm_add_ps (_mm_mul_ps (c[0], x), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c[1], x), _mm_mul_ps (c[3], y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (c[2], x), _mm_mul_ps (c[4], y));
+        return y;
+    }
+};
+} // namespace
+
+template <bool air, bool tone>
+void FilterBank::runObjectsBlock (float* const* signals, int numSamples) noexcept
+{
+    static_assert (numObjects % 4 == 0, "objects go four to a vector");
+    // Four objects side by side; four samples of each are loaded and turned into one vector per
+    // sample, so every load and store is a whole vector.
+    const int whole = numSamples & ~3;
+    __m128 lp[5], hp[5], airC[5];
+    for (size_t k = 0; k < 5; ++k)
+    {
+        lp[k] = _mm_set1_ps (lowPassValues[k]);
+        hp[k] = _mm_set1_ps (highPassValues[k]);
+    }
+
+    for (size_t g = 0; g < (size_t) numObjects; g += 4)
+    {
+        const auto lanes = [g] (const auto& sections, float Section::*memory) {
+            return _mm_setr_ps (sections[g].*memory, sections[g + 1].*memory, sections[g + 2].*memory,
+                                sections[g + 3].*memory);
+        };
+        const auto load = [&lanes] (const auto& sections) {
+            return SectionVector { lanes (sections, &Section::s1), lanes (sections, &Section::s2) };
+        };
+        SectionVector airV = load (objectAir), lowV = load (objectLowPass), highV = load (objectHighPass);
+        for (size_t k = 0; k < 5; ++k)
+            airC[k] = _mm_setr_ps (airCoefficientValues[g][k], airCoefficientValues[g + 1][k],
+                                   airCoefficientValues[g + 2][k], airCoefficientValues[g + 3][k]);
+
+        float* x0 = signals[g];
+        float* x1 = signals[g + 1];
+        float* x2 = signals[g + 2];
+        float* x3 = signals[g + 3];
+        for (int n = 0; n < whole; n += 4)
+        {
+            __m128 v[4] { _mm_loadu_ps (x0 + n), _mm_loadu_ps (x1 + n), _mm_loadu_ps (x2 + n), _mm_loadu_ps (x3 + n) };
+            _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
+            for (auto& x : v)
+            {
+                if constexpr (air)
+                    x = airV.process (airC, x);
+                if constexpr (tone)
+                    x = highV.process (hp, lowV.process (lp, x));
+            }
+            _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
+            _mm_storeu_ps (x0 + n, v[0]);
+            _mm_storeu_ps (x1 + n, v[1]);
+            _mm_storeu_ps (x2 + n, v[2]);
+            _mm_storeu_ps (x3 + n, v[3]);
+        }
+
+        const auto store = [g] (const SectionVector& v, auto& sections) {
+            alignas (16) float s1[4], s2[4];
+            _mm_store_ps (s1, v.s1);
+            _mm_store_ps (s2, v.s2);
+            for (size_t i = 0; i < 4; ++i)
+                sections[g + i] = { s1[i], s2[i] };
+        };
+        store (airV, objectAir);
+        store (lowV, objectLowPass);
+        store (highV, objectHighPass);
+    }
+
+    // The last samples of a block that is not a multiple of four, object by object.
+    for (int i = 0; i < numObjects; ++i)
+        for (int n = whole; n < numSamples; ++n)
+            signals[i][n] = processObject (i, signals[i][n]);
+}
+#else
 template <bool air, bool tone>
 void FilterBank::runObjectsBlock (float* const* signals, int numSamples) noexcept
 {
@@ -211,6 +300,8 @@ void FilterBank::runObjectsBlock (float* const* signals, int numSamples) noexcep
         objectHighPass[i] = { highLanes.s1[i], highLanes.s2[i] };
     }
 }
+
+#endif
 
 float FilterBank::airTargetHz (float distance) noexcept
 {

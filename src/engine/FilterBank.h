@@ -1,11 +1,12 @@
 #pragma once
 
+#include "engine/Seqlock.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <atomic>
+#include <cstdint>
 
 // The shared high-pass/low-pass filters of the taps and the feedback path, and the per-object
 // air-absorption low-passes. The tone filters follow their parameters through a 30 % per-block
@@ -47,8 +48,13 @@ public:
     void updateDesign (const Settings& parameters, bool enabled);
 
     // From the message thread (preset load): the smoothed settings jump to these values at the
-    // next block, and the coefficients are redesigned there.
+    // next block, and the coefficients are redesigned there. The four values are published as
+    // one, so a block never takes some of one load's settings and some of another's. One thread
+    // requests at a time.
     void requestJump (const Settings& settings) noexcept;
+    // Audio thread, first thing in updateDesign: takes the latest jump not taken yet; returns
+    // whether there was one (a request being published right now waits for the next block).
+    bool takeRequestedJump() noexcept;
 
     void setAirEnabled (bool enabled) noexcept { airEnabled = enabled; }
     // One 20 % step of the object's air cutoff towards its distance target, designed in place.
@@ -89,7 +95,6 @@ public:
 private:
     static constexpr Settings neverDesigned { -1.0f, -1.0f, -1.0f, -1.0f };
 
-    void applyPendingJump() noexcept;
     float limitToNyquist (float hz) const noexcept;
     void designLowPass();
     void designHighPass();
@@ -109,7 +114,7 @@ private:
     };
 
     // processObjectsBlock with the air and tone stages chosen at compile time: the objects
-    // run side by side, so their twelve recursions per section fill whole vectors.
+    // run side by side, four to a vector, so their recursions fill whole vectors.
     template <bool air, bool tone>
     void runObjectsBlock (float* const* signals, int numSamples) noexcept;
 
@@ -132,6 +137,12 @@ private:
     bool airEnabled = false;
     double sampleRate = 44100.0;
 
-    std::array<std::atomic<float>, 4> pendingJump {};
-    std::atomic<bool> jumpPending { false };
+    struct Jump
+    {
+        Settings settings;
+        std::uint32_t number = 0; // counts the requests: a new number is a new jump
+    };
+    Seqlock<Jump> requestedJump;
+    std::uint32_t jumpsRequested = 0; // the requesting thread's
+    std::uint32_t jumpTaken = 0;      // the audio thread's: the number of the last jump taken
 };

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -162,6 +164,39 @@ TEST_F (FilterBankTest, JumpSetsSmoothedSettingsAndForcesRedesign)
     EXPECT_FLOAT_EQ (bank.getSmoothedSettings().lowPassHz, 800.0f);
     EXPECT_FLOAT_EQ (bank.getLastDesignedSettings().highPassQ, 0.9f);
     expectCoefficients (bank.lowPassCoefficients(), lowPassClosedForm (800.0, 1.5));
+}
+
+// Two preset loads' settings requested as fast as one thread can while the audio side takes
+// them: every jump taken is one of the two whole, never some values of each, and none is taken twice.
+TEST_F (FilterBankTest, AJumpIsTakenWholeWhileTheNextIsRequested)
+{
+    const FilterBank::Settings a { 800.0f, 120.0f, 1.5f, 0.9f }, b { 9000.0f, 40.0f, 0.6f, 2.0f };
+    const auto isWhole = [] (const FilterBank::Settings& s, const FilterBank::Settings& from) {
+        return s.lowPassHz == from.lowPassHz && s.highPassHz == from.highPassHz && s.lowPassQ == from.lowPassQ &&
+            s.highPassQ == from.highPassQ;
+    };
+    constexpr int requests = 200000;
+    std::atomic<bool> done { false };
+    std::thread loader ([&] {
+        for (int n = 0; n < requests; ++n)
+            bank.requestJump (n % 2 == 0 ? a : b);
+        done = true;
+    });
+
+    while (! done.load())
+    {
+        if (! bank.takeRequestedJump())
+            continue;
+        const auto& s = bank.getSmoothedSettings();
+        ASSERT_TRUE (isWhole (s, a) || isWhole (s, b))
+            << s.lowPassHz << " " << s.highPassHz << " " << s.lowPassQ << " " << s.highPassQ;
+    }
+    loader.join();
+
+    // The last request is b; once it is taken there is nothing more to take.
+    bank.takeRequestedJump();
+    EXPECT_TRUE (isWhole (bank.getSmoothedSettings(), b));
+    EXPECT_FALSE (bank.takeRequestedJump());
 }
 
 TEST (FilterBankLowRates, DesignsStayBelowNyquist)
