@@ -5,7 +5,7 @@
 #include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
 #include "spatial/OutputFormat.h"
-#include "vocabulary/AlgorithmNames.h"
+#include "vocabulary/RenderAlgorithm.h"
 
 #include <cmath>
 
@@ -28,6 +28,17 @@ void addItems (juce::ComboBox& box, const Names& names, int firstId)
 {
     for (const char* name : names)
         box.addItem (name, firstId++);
+}
+
+// The algorithm menu's item ids are the stored algorithm indices plus one (0 selects nothing).
+int menuIdOf (RenderAlgorithm algorithm)
+{
+    return algorithm.storedIndex() + 1;
+}
+
+RenderAlgorithm algorithmOfMenuId (int id)
+{
+    return RenderAlgorithm::fromStoredIndex (id - 1);
 }
 
 const juce::String utf8 (const char* text)
@@ -385,7 +396,7 @@ void CorvaneEditor::setupTopBar()
 
     algorithmBox.onChange = [this] {
         if (algorithmBox.getSelectedId() > 0)
-            context.session.setAlgorithm (algorithmBox.getSelectedId() - 1);
+            context.session.setAlgorithm (algorithmOfMenuId (algorithmBox.getSelectedId()));
     };
 
     for (int profile = 0; profile <= customHrtfProfile; ++profile)
@@ -1085,17 +1096,17 @@ void CorvaneEditor::refreshAlgorithmSelectors()
     {
         algorithmBox.clear (juce::dontSendNotification);
         if (wanted == 3)
-            addItems (algorithmBox, AlgorithmNames::panners, 1);
+            addItems (algorithmBox, pannerNames, menuIdOf (Panner::ambisonics));
         else
-            addItems (algorithmBox, AlgorithmNames::stereoEncodings, AlgorithmNames::firstStereoEncoding + 1);
+            addItems (algorithmBox, stereoEncodingNames, menuIdOf (StereoEncoding::equalPower));
         cachedAlgorithmItemSet = wanted;
     }
 
     // The processor keeps the algorithm in the rendered format's family; until its next tick
     // after a fallback the box shows what it will be.
     const auto algorithm = SessionModel::algorithmForFormat (context.session.getSettings().algorithm, info.id);
-    if (algorithmBox.getSelectedId() != algorithm + 1)
-        algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
+    if (algorithmBox.getSelectedId() != menuIdOf (algorithm))
+        algorithmBox.setSelectedId (menuIdOf (algorithm), juce::dontSendNotification);
 }
 
 void CorvaneEditor::refreshTempoSync()

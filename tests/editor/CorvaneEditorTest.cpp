@@ -579,10 +579,10 @@ TEST_F (CorvaneEditorTest, AlgorithmAndProfileSelectorsFollowTheOutputFormat)
     auto& output = editor->getOutputFormatBox();
     auto& algorithm = editor->getAlgorithmBox();
 
-    processor.getSession().setAlgorithm (3);
+    processor.getSession().setAlgorithm (Panner::knn);
     output.setSelectedId (2, juce::sendNotificationSync); // Stereo
     editor->timerCallback();
-    EXPECT_EQ (processor.getSession().getSettings().algorithm, 7);
+    EXPECT_EQ (processor.getSession().getSettings().algorithm, StereoEncoding::equalPower);
     EXPECT_TRUE (algorithm.isVisible());
     EXPECT_FALSE (editor->getProfileBox().isVisible());
     EXPECT_EQ (algorithm.getNumItems(), 5);
@@ -591,12 +591,12 @@ TEST_F (CorvaneEditorTest, AlgorithmAndProfileSelectorsFollowTheOutputFormat)
 
     output.setSelectedId (5, juce::sendNotificationSync); // 5.1 Surround
     editor->timerCallback();
-    EXPECT_EQ (processor.getSession().getSettings().algorithm, 1);
+    EXPECT_EQ (processor.getSession().getSettings().algorithm, Panner::constantPower);
     EXPECT_EQ (algorithm.getNumItems(), 7);
     EXPECT_EQ (algorithm.getText(), "Constant Power");
 
     algorithm.setSelectedId (6, juce::sendNotificationSync);
-    EXPECT_EQ (processor.getSession().getSettings().algorithm, 5);
+    EXPECT_EQ (processor.getSession().getSettings().algorithm, Panner::vbap);
 
     output.setSelectedId (18, juce::sendNotificationSync); // 1st Order Ambi
     editor->timerCallback();

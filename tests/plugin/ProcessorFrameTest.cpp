@@ -55,7 +55,7 @@ TEST (ProcessorFrame, HostFacingResults)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 50); // outside Ableton Live
-    EXPECT_EQ (p.getSession().getSettings().algorithm, 1);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, Panner::constantPower);
     EXPECT_EQ (p.getSession().getSettings().hrtfProfile, 0);
     EXPECT_EQ (p.getSession().getSettings().outputFormat, 0);
     EXPECT_EQ (p.getSession().getSettings().inputFormat, 1);
