@@ -103,5 +103,6 @@ private:
     std::uint8_t member = (std::uint8_t) Panner::constantPower;
 };
 
-static_assert (RenderAlgorithm().storedIndex() == 1 && RenderAlgorithm (StereoEncoding::equalPower).storedIndex() == 7 &&
+static_assert (RenderAlgorithm().storedIndex() == 1 &&
+               RenderAlgorithm (StereoEncoding::equalPower).storedIndex() == 7 &&
                RenderAlgorithm::numStoredIndices == 12);

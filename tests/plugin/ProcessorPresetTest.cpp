@@ -1,4 +1,4 @@
-#include "ProcessorRig.h"
+#include "ProcessorTestUtils.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 // Every stored index names one algorithm and comes back from it; the panners come first.
 TEST (RenderAlgorithm, EveryStoredIndexRoundTripsWithItsFamilyAndName)
 {
-    const char* names[] = { "Ambisonics", "Constant Power", "DBAP",     "KNN",         "MDAP",      "VBAP",
+    const char* names[] = { "Ambisonics", "Constant Power", "DBAP",        "KNN",     "MDAP",      "VBAP",
                             "VBIP",       "Equal Power",    "Stereo VBAP", "XY Pair", "MS Encode", "Blumlein" };
     static_assert (std::size (names) == (size_t) RenderAlgorithm::numStoredIndices);
 
