@@ -29,7 +29,9 @@ std::size_t AllocationCounter::heapCallsOnThisThread() noexcept
 
 #ifdef CORVANE_SANITIZER_OWNS_MALLOC
 
-    #include <sanitizer/allocator_interface.h>
+// GCC ships no header for the sanitizers' allocator hooks; the runtime exports the function.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
 
 namespace
 {

@@ -67,7 +67,7 @@ TEST (AllocationCounter, SeesEveryHeapCallFromAnyLibrary)
           [] {
               void* p = nullptr;
               ASSERT_EQ (posix_memalign (&p, 64, 256), 0);
-              keep (p);
+              std::free (keep (p));
           } },
         { "aligned_alloc", [] { std::free (keep (std::aligned_alloc (64, 256))); } },
         { "memalign", [] { std::free (keep (memalign (32, 100))); } },
