@@ -3,6 +3,8 @@
 #include "editor/CRVLookAndFeel.h"
 #include "editor/Colours_CRV.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 
 juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, float kerning)
@@ -19,6 +21,15 @@ void styleLabel (juce::Label& label, const juce::String& text, const CRVLookAndF
     label.setFont (makeFont (lookAndFeel.getMonoMedium(), 10.0f, 0.12f));
     label.setColour (juce::Label::textColourId, Colours_CRV::textDim);
     label.setJustificationType (juce::Justification::centred);
+}
+
+void styleTopBarLabel (juce::Label& label, const juce::String& text, const CRVLookAndFeel& lookAndFeel)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (makeFont (lookAndFeel.getMonoMedium(), 9.5f, 0.1f));
+    label.setColour (juce::Label::textColourId, Colours_CRV::textDim);
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setBorderSize ({});
 }
 
 void styleRotaryKnob (juce::Slider& knob, CRVLookAndFeel& lookAndFeel)
@@ -77,4 +88,24 @@ void drawSectionHeader (juce::Graphics& g, const CRVLookAndFeel& lookAndFeel, in
     const auto tw = textWidth (font, text);
     g.setColour (Colours_CRV::borderSubtle);
     g.drawLine ((float) (x + tw + 6), (float) y + 6.0f, (float) (x + width), (float) y + 6.0f, 1.0f);
+}
+
+juce::Component& windowOf (juce::Component& part)
+{
+    if (auto* editor = part.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return *editor;
+    return *part.getTopLevelComponent();
+}
+
+std::unique_ptr<juce::BubbleMessageComponent> showBubble (juce::Component& owner, juce::Rectangle<int> target,
+                                                          const juce::AttributedString& text, int milliseconds)
+{
+    auto& host = windowOf (owner);
+    auto bubble = std::make_unique<juce::BubbleMessageComponent> (250);
+    bubble->setColour (juce::BubbleComponent::backgroundColourId, Colours_CRV::bgPanel);
+    bubble->setColour (juce::BubbleComponent::outlineColourId, Colours_CRV::borderSubtle);
+    bubble->setAllowedPlacement (juce::BubbleComponent::below);
+    host.addChildComponent (*bubble);
+    bubble->showAt (host.getLocalArea (&owner, target), text, milliseconds, true, false);
+    return bubble;
 }

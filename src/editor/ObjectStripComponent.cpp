@@ -49,7 +49,7 @@ ObjectStripComponent::ObjectStripComponent (const EditorContext& contextToUse) :
     forwardButton (forwardArrow, ObjectColours::forObject (0), lookAndFeel->getMonoMedium()),
     inputChannelButton (ParameterLayout::inputChannelNames()[0], ObjectColours::forObject (0),
                         lookAndFeel->getMonoMedium()),
-    clock ([] { return juce::Time::getMillisecondCounterHiRes(); })
+    knobUndoRule ([this] (const juce::String& name) { context.controller.captureUndoState (name); })
 {
     setLookAndFeel (&lookAndFeel.get());
     setInterceptsMouseClicks (false, true);
@@ -106,10 +106,7 @@ ObjectStripComponent::ObjectStripComponent (const EditorContext& contextToUse) :
     inputChannelCombo.onChange = [this] { showInputChannel (inputChannelCombo.getSelectedId()); };
 
     for (int k = 0; k < numKnobs; ++k)
-    {
-        getKnob (k).onDragStart = [this] { knobDragStarted(); };
-        getKnob (k).onDragEnd = [this] { knobDragEnded(); };
-    }
+        knobUndoRule.install (getKnob (k), "Adjust perObject");
 }
 
 ObjectStripComponent::~ObjectStripComponent()
@@ -154,7 +151,7 @@ juce::Slider& ObjectStripComponent::getKnob (int k)
 
 void ObjectStripComponent::setClock (std::function<double()> millisecondClock)
 {
-    clock = std::move (millisecondClock);
+    knobUndoRule.setClock (std::move (millisecondClock));
 }
 
 juce::Colour ObjectStripComponent::getObjectColour() const
@@ -287,19 +284,6 @@ void ObjectStripComponent::showInputChannel (int comboId)
     const juce::Colour accents[] = { getObjectColour(), Colours_CRV::accentChannelL, Colours_CRV::accentChannelR };
     inputChannelButton.setButtonText (ParameterLayout::inputChannelNames()[comboId - 1]);
     inputChannelButton.setAccent (accents[comboId - 1]);
-}
-
-void ObjectStripComponent::knobDragStarted()
-{
-    dragStartTime = clock();
-}
-
-void ObjectStripComponent::knobDragEnded()
-{
-    if (clock() - dragStartTime <= minimumDragMs)
-        return;
-
-    context.controller.captureUndoState ("Adjust perObject");
 }
 
 //==============================================================================

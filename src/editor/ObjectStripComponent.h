@@ -3,6 +3,7 @@
 #include "editor/CRVLookAndFeel.h"
 #include "editor/EditorContext.h"
 #include "editor/IndicatorToggle.h"
+#include "editor/KnobUndoRule.h"
 #include "editor/ReverseSlider.h"
 #include "editor/StyledButton.h"
 
@@ -22,9 +23,6 @@
 class ObjectStripComponent : public juce::Component
 {
 public:
-    // A knob release this long (ms) after its press counts as a drag and records an undo step;
-    // a shorter one is a click.
-    static constexpr double minimumDragMs = 20.0;
     static constexpr float disabledAlpha = 0.3f;
 
     // Layout extents in strip coordinates (px): ON, the knob columns and the trajectory
@@ -99,9 +97,6 @@ private:
     void showDirection (int comboId);
     void showInputChannel (int comboId);
 
-    void knobDragStarted();
-    void knobDragEnded();
-
     juce::Rectangle<int> inputCaptionArea() const;
     juce::Rectangle<int> directionCaptionArea() const;
 
@@ -125,8 +120,8 @@ private:
     std::unique_ptr<ButtonAttachment> enabledAttachment;
     std::unique_ptr<ComboBoxAttachment> inputChannelAttachment, directionAttachment;
 
-    std::function<double()> clock;
-    double dragStartTime = 0.0;
+    // A knob drag is one undo step, "Adjust perObject".
+    KnobUndoRule knobUndoRule;
     int selectedObject = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ObjectStripComponent)

@@ -148,6 +148,29 @@ void SessionModel::handleAsyncUpdate()
     for (int field = 0; field < numFields; ++field)
         if (const auto value = pending[(size_t) field].exchange (nothingPending); value != nothingPending)
             apply ((Field) field, value);
+
+    if (outputFactsToTell.exchange (false))
+        listeners.call ([] (Listener& l) { l.sessionChanged(); });
+}
+
+void SessionModel::setHostOutputChannels (int channels)
+{
+    if (hostOutputChannels.exchange (channels) != channels)
+        outputFactChanged();
+}
+
+void SessionModel::setActiveOutputFormat (int format)
+{
+    if (activeOutputFormat.exchange (format) != format)
+        outputFactChanged();
+}
+
+void SessionModel::outputFactChanged()
+{
+    // Published from prepareToPlay (any thread) and under the processor's activation lock, so
+    // the listeners hear of it from the message thread's next turn, never from here.
+    outputFactsToTell.store (true);
+    triggerAsyncUpdate();
 }
 
 void SessionModel::apply (Field field, int value)

@@ -81,10 +81,11 @@ public:
 
     //==============================================================================
     // What the processor publishes about the output: the host bus's channel count (from
-    // prepareToPlay, on any thread) and the output format it renders (message thread).
-    void setHostOutputChannels (int channels) noexcept { hostOutputChannels.store (channels); }
+    // prepareToPlay, on any thread) and the output format it renders (wherever it activates
+    // one). A change is told to the listeners on the message thread.
+    void setHostOutputChannels (int channels);
     int getHostOutputChannels() const noexcept { return hostOutputChannels.load(); }
-    void setActiveOutputFormat (int format) noexcept { activeOutputFormat.store (format); }
+    void setActiveOutputFormat (int format);
     int getActiveOutputFormat() const noexcept { return activeOutputFormat.load(); }
 
     //==============================================================================
@@ -121,7 +122,8 @@ public:
     // the output format); called before the listeners.
     std::function<void()> onSettingsChanged;
 
-    // Views that show the session: told after any change of the configuration or the preset.
+    // Views that show the session: told after any change of the configuration, the preset, the
+    // HRTF notice or the output facts, always on the message thread.
     struct Listener
     {
         virtual ~Listener() = default;
@@ -154,6 +156,7 @@ private:
     static constexpr int nothingPending = std::numeric_limits<int>::min();
 
     void write (Field field, int value);
+    void outputFactChanged();
     void apply (Field field, int value);
     void setSetting (int StoredSessionSettings::*field, const juce::Identifier& key, int value);
     void setProperty (const juce::Identifier& key, int value);
@@ -185,6 +188,7 @@ private:
     std::atomic<int> activeOutputFormat { 0 };
     std::atomic<bool> hostNotificationRequested { false };
     std::atomic<bool> valueChangedInGesture { false };
+    std::atomic<bool> outputFactsToTell { false };
     std::array<std::atomic<int>, numFields> pending;
 
     juce::ListenerList<Listener> listeners;

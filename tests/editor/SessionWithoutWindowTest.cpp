@@ -1,7 +1,9 @@
+#include "MessageQueue.h"
 #include "ProcessorTestUtils.h"
 #include "TemporaryHome.h"
 #include "editor/CorvaneEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "spatial/OutputFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +127,25 @@ TEST (SessionWithoutWindow, ASessionSavedWithTheWindowOpenEqualsOneSavedWithItCl
 
     EXPECT_EQ (closed.getSession().getSettings().algorithm, StereoEncoding::equalPower);
     EXPECT_EQ (testutils::realValues (open), testutils::realValues (closed));
+    EXPECT_EQ (save (open), save (closed));
+
+    // The host's bus narrows under a wide loudspeaker layout: the processor falls back, and
+    // the open window's selectors, which hear of it, only show it.
+    for (auto* p : { &closed, &open })
+    {
+        p->getSession().setAlgorithm (Panner::vbap);
+        p->getSession().setHostOutputChannels (8);
+        p->getSession().setOutputFormat ((int) OutputFormat::atmos916);
+        messagequeue::drain();
+        for (int tick = 0; tick < 2; ++tick)
+        {
+            p->timerCallback();
+            if (p == &open)
+                editor->timerCallback();
+        }
+    }
+    EXPECT_EQ (open.getSession().getActiveOutputFormat(), (int) OutputFormat::surround71);
+    EXPECT_EQ (open.getSession().getSettings(), closed.getSession().getSettings());
     EXPECT_EQ (save (open), save (closed));
 
     // A preset load zeroes the offsets in both, without moving the objects back.
