@@ -29,7 +29,8 @@ juce::AudioChannelSet sixthOrderBus()
 }
 
 // range(0) is the block size.
-void runFormat (benchmark::State& state, int format, int algorithm, const juce::AudioChannelSet& bus, int shape)
+void runFormat (benchmark::State& state, int format, RenderAlgorithm algorithm, const juce::AudioChannelSet& bus,
+                int shape)
 {
     const int samplesPerBlock = (int) state.range (0);
     CorvaneProcessor p;
@@ -49,7 +50,7 @@ void runFormat (benchmark::State& state, int format, int algorithm, const juce::
 // Twelve orbiting objects on 9.1.6 with VBAP (455 speaker triples to search per object).
 static void BM_Render916VbapMoving (benchmark::State& state)
 {
-    runFormat (state, 15, 5, juce::AudioChannelSet::create9point1point6(), TrajectoryShapes::orbit);
+    runFormat (state, 15, Panner::vbap, juce::AudioChannelSet::create9point1point6(), TrajectoryShapes::orbit);
 }
 BENCHMARK (BM_Render916VbapMoving)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
@@ -57,21 +58,21 @@ BENCHMARK (BM_Render916VbapMoving)->Arg (64)->Arg (512)->Arg (2048)->Unit (bench
 // distances change.
 static void BM_RenderSixthOrderMoving (benchmark::State& state)
 {
-    runFormat (state, 22, 5, sixthOrderBus(), TrajectoryShapes::spiral);
+    runFormat (state, 22, Panner::vbap, sixthOrderBus(), TrajectoryShapes::spiral);
 }
 BENCHMARK (BM_RenderSixthOrderMoving)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
 // Twelve still objects at third order: 16 channels, the near-field filters settled.
 static void BM_RenderThirdOrderTwelveObjects (benchmark::State& state)
 {
-    runFormat (state, 19, 5, juce::AudioChannelSet::ambisonic (3), TrajectoryShapes::none);
+    runFormat (state, 19, Panner::vbap, juce::AudioChannelSet::ambisonic (3), TrajectoryShapes::none);
 }
 BENCHMARK (BM_RenderThirdOrderTwelveObjects)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
 // Twelve orbiting objects on 7.1.4 with MDAP (nine VBAP evaluations per object and block).
 static void BM_Render714MdapMoving (benchmark::State& state)
 {
-    runFormat (state, 12, 4, juce::AudioChannelSet::create7point1point4(), TrajectoryShapes::orbit);
+    runFormat (state, 12, Panner::mdap, juce::AudioChannelSet::create7point1point4(), TrajectoryShapes::orbit);
 }
 BENCHMARK (BM_Render714MdapMoving)->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
@@ -96,7 +97,7 @@ static void BM_Render916VbapMovingTurnedHead (benchmark::State& state)
     benchutils::setParameter (p, ParamIDs::listenerPitch, 10.0f);
     benchutils::setParameter (p, ParamIDs::listenerRoll, -5.0f);
     p.getSession().setOutputFormat (15);
-    p.getSession().setAlgorithm (5);
+    p.getSession().setAlgorithm (Panner::vbap);
     enableTwelve (p, TrajectoryShapes::orbit);
     benchutils::prepare (p, juce::AudioChannelSet::create9point1point6());
     benchutils::runBlocks (state, p);

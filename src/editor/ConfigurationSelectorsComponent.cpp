@@ -4,7 +4,7 @@
 #include "editor/EditorWidgets.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/OutputFormat.h"
-#include "vocabulary/AlgorithmNames.h"
+#include "vocabulary/RenderAlgorithm.h"
 
 namespace
 {
@@ -25,6 +25,17 @@ void addItems (juce::ComboBox& box, const Names& names, int firstId)
 {
     for (const char* name : names)
         box.addItem (name, firstId++);
+}
+
+// The algorithm menu's item ids are the stored algorithm indices plus one (0 selects nothing).
+int menuIdOf (RenderAlgorithm algorithm)
+{
+    return algorithm.storedIndex() + 1;
+}
+
+RenderAlgorithm algorithmOfMenuId (int id)
+{
+    return RenderAlgorithm::fromStoredIndex (id - 1);
 }
 } // namespace
 
@@ -55,7 +66,7 @@ ConfigurationSelectorsComponent::ConfigurationSelectorsComponent (const EditorCo
 
     algorithmBox.onChange = [this] {
         if (algorithmBox.getSelectedId() > 0)
-            context.session.setAlgorithm (algorithmBox.getSelectedId() - 1);
+            context.session.setAlgorithm (algorithmOfMenuId (algorithmBox.getSelectedId()));
     };
 
     for (int profile = 0; profile <= customHrtfProfile; ++profile)
@@ -147,17 +158,17 @@ void ConfigurationSelectorsComponent::refreshAlgorithm()
     {
         algorithmBox.clear (juce::dontSendNotification);
         if (wanted == AlgorithmItems::panners)
-            addItems (algorithmBox, AlgorithmNames::panners, 1);
+            addItems (algorithmBox, pannerNames, menuIdOf (Panner::ambisonics));
         else
-            addItems (algorithmBox, AlgorithmNames::stereoEncodings, AlgorithmNames::firstStereoEncoding + 1);
+            addItems (algorithmBox, stereoEncodingNames, menuIdOf (StereoEncoding::equalPower));
         shownAlgorithmItems = wanted;
     }
 
     // The processor keeps the algorithm in the rendered format's family; until it has after a
     // fallback of the host's bus, the box shows what it will be.
     const auto algorithm = SessionModel::algorithmForFormat (context.session.getSettings().algorithm, info.id);
-    if (algorithmBox.getSelectedId() != algorithm + 1)
-        algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
+    if (algorithmBox.getSelectedId() != menuIdOf (algorithm))
+        algorithmBox.setSelectedId (menuIdOf (algorithm), juce::dontSendNotification);
 }
 
 void ConfigurationSelectorsComponent::refreshHrtfProfile()

@@ -15,10 +15,7 @@ public:
                        int count) const override;
     bool supportsSHDomain() const override { return true; }
     // The menu's name, marked as the higher-order decoder.
-    juce::String getName() const override
-    {
-        return juce::String (AlgorithmNames::panners[AlgorithmNames::ambisonics]) + " (HOA)";
-    }
+    juce::String getName() const override { return juce::String (nameOf (Panner::ambisonics)) + " (HOA)"; }
 
 private:
     std::array<float, 4> weights {};

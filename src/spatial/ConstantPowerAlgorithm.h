@@ -8,5 +8,5 @@ class ConstantPowerAlgorithm : public SpatializationAlgorithm
 public:
     void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                        int count) const override;
-    juce::String getName() const override { return AlgorithmNames::panners[AlgorithmNames::constantPower]; }
+    juce::String getName() const override { return nameOf (Panner::constantPower); }
 };

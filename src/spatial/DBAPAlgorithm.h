@@ -9,5 +9,5 @@ class DBAPAlgorithm : public SpatializationAlgorithm
 public:
     void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                        int count) const override;
-    juce::String getName() const override { return AlgorithmNames::panners[AlgorithmNames::dbap]; }
+    juce::String getName() const override { return nameOf (Panner::dbap); }
 };

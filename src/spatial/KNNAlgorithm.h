@@ -10,5 +10,5 @@ public:
 
     void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                        int count) const override;
-    juce::String getName() const override { return AlgorithmNames::panners[AlgorithmNames::knn]; }
+    juce::String getName() const override { return nameOf (Panner::knn); }
 };

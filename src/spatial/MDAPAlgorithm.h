@@ -11,7 +11,7 @@ public:
 
     void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                        int count) const override;
-    juce::String getName() const override { return AlgorithmNames::panners[AlgorithmNames::mdap]; }
+    juce::String getName() const override { return nameOf (Panner::mdap); }
 
     // Half-angle of the cone in degrees for a speaker count: wider for sparse layouts.
     static float spreadDegrees (int numSpeakers) noexcept;

@@ -3,7 +3,7 @@
 #include "dsp/FiniteSignal.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/DirectBinauralAlgorithm.h"
-#include "spatial/StereoEncoding.h"
+#include "spatial/StereoEncoder.h"
 
 #include <algorithm>
 
@@ -30,11 +30,11 @@ void ObjectRenderer::prepare (const juce::dsp::ProcessSpec& processSpec)
     lastRenderedFormat = -1;
 }
 
-RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, int algorithmIndex, int hrtfProfile,
+RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, RenderAlgorithm algorithm, int hrtfProfile,
                                             float* const* outputs, int numOutputChannels) noexcept
 {
     const LayoutSlot& slot = layoutPublisher.beginRead();
-    const RenderRoute route = router.route (slot.format, algorithmIndex);
+    const RenderRoute route = router.route (slot.format, algorithm);
     // The requested profile is only recorded, and a set only loaded, while Binaural is active.
     const bool hrtf = route.branch == RenderRoute::Branch::binaural && binaural.beginBlock (hrtfProfile);
 
@@ -101,7 +101,7 @@ void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& r
                 break;
             case RenderRoute::Branch::stereo:
             {
-                const auto g = StereoEncoding::compute (route.stereoEncoding, position.azimuth);
+                const auto g = StereoEncoder::compute (route.stereoEncoding, position.azimuth);
                 previousStereoGains[i] = currentStereoGains[i];
                 currentStereoGains[i] = { g.left, g.right };
                 break;

@@ -15,7 +15,7 @@
 
 // The render stage: places the twelve objects of one block onto the active output format.
 // Per block it reads the published layout, picks the branch for the format and the algorithm
-// index (binaural with measured or modelled responses, a stereo encoding, a loudspeaker
+// (binaural with measured or modelled responses, a stereo encoding, a loudspeaker
 // panner, or Ambisonic encoding), computes each audible object's spatial gains from its
 // position, applies each object's distance gain once, and mixes the objects onto the outputs
 // with gains ramped from the previous block's values to this block's.
@@ -30,10 +30,10 @@ public:
     void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Audio thread: adds the frame's objects to the first numOutputChannels outputs, which the
-    // caller has cleared. algorithmIndex picks the panner or the stereo encoding, hrtfProfile
-    // the binaural profile (both clamped). Returns the branch that rendered the block.
-    RenderRoute::Branch render (const ObjectFrame& frame, int algorithmIndex, int hrtfProfile, float* const* outputs,
-                                int numOutputChannels) noexcept;
+    // caller has cleared. algorithm picks the panner or the stereo encoding, hrtfProfile the
+    // binaural profile (clamped). Returns the branch that rendered the block.
+    RenderRoute::Branch render (const ObjectFrame& frame, RenderAlgorithm algorithm, int hrtfProfile,
+                                float* const* outputs, int numOutputChannels) noexcept;
 
     // Soft reset: forgets the binaural renderer's signal and direction state.
     void resetSignalState() noexcept { binaural.resetActive(); }

@@ -1,28 +1,19 @@
 #include "spatial/RenderRouter.h"
 
 #include "spatial/OutputFormat.h"
-#include "spatial/StereoEncoding.h"
-
-#include <algorithm>
 
 RenderRouter::RenderRouter() noexcept
 {
-    namespace A = AlgorithmNames;
-    table[A::ambisonics] = &ambisonics;
-    table[A::constantPower] = &constantPower;
-    table[A::dbap] = &dbap;
-    table[A::knn] = &knn;
-    table[A::mdap] = &mdap;
-    table[A::vbap] = &vbap;
-    table[A::vbip] = &vbip;
+    table[(size_t) Panner::ambisonics] = &ambisonics;
+    table[(size_t) Panner::constantPower] = &constantPower;
+    table[(size_t) Panner::dbap] = &dbap;
+    table[(size_t) Panner::knn] = &knn;
+    table[(size_t) Panner::mdap] = &mdap;
+    table[(size_t) Panner::vbap] = &vbap;
+    table[(size_t) Panner::vbip] = &vbip;
 }
 
-const SpatializationAlgorithm& RenderRouter::algorithm (int algorithmIndex) const noexcept
-{
-    return *table[(size_t) std::clamp (algorithmIndex, 0, numAlgorithms - 1)];
-}
-
-RenderRoute RenderRouter::route (int format, int algorithmIndex) const noexcept
+RenderRoute RenderRouter::route (int format, RenderAlgorithm algorithm) const noexcept
 {
     const auto& info = outputFormatInfo (format);
     RenderRoute r;
@@ -32,7 +23,7 @@ RenderRoute RenderRouter::route (int format, int algorithmIndex) const noexcept
     else if (info.isStereo)
     {
         r.branch = RenderRoute::Branch::stereo;
-        r.stereoEncoding = std::clamp (algorithmIndex, StereoEncoding::firstIndex, StereoEncoding::lastIndex);
+        r.stereoEncoding = algorithm.stereoEncoding();
     }
     else if (info.isAmbisonic)
     {
@@ -42,7 +33,7 @@ RenderRoute RenderRouter::route (int format, int algorithmIndex) const noexcept
     else
     {
         r.branch = RenderRoute::Branch::speakers;
-        const auto& chosen = algorithm (algorithmIndex);
+        const auto& chosen = panner (algorithm.panner());
         r.algorithm = chosen.supportsSurround() ? &chosen : &vbap;
     }
     return r;

@@ -7,6 +7,7 @@
 #include "spatial/MDAPAlgorithm.h"
 #include "spatial/VBAPAlgorithm.h"
 #include "spatial/VBIPAlgorithm.h"
+#include "vocabulary/RenderAlgorithm.h"
 
 #include <array>
 
@@ -22,30 +23,27 @@ struct RenderRoute
     };
 
     Branch branch = Branch::binaural;
-    const SpatializationAlgorithm* algorithm = nullptr; // speakers
-    int stereoEncoding = 0;                             // stereo: 7..11
-    int ambisonicOrder = 0;                             // ambisonic: 1..6
+    const SpatializationAlgorithm* algorithm = nullptr;         // speakers
+    StereoEncoding stereoEncoding = StereoEncoding::equalPower; // stereo
+    int ambisonicOrder = 0;                                     // ambisonic: 1..6
 };
 
 // Owns the seven loudspeaker panning algorithms and picks the renderer for an output format
-// and algorithm index. Either value may be out of range (states carry any integer); both are
-// clamped here.
+// and the session's algorithm. The format may be out of range (states carry any integer); it
+// is clamped here.
 class RenderRouter
 {
 public:
-    static constexpr int numAlgorithms = AlgorithmNames::numPanners;
-
     RenderRouter() noexcept;
     RenderRouter (const RenderRouter&) = delete;
     RenderRouter& operator= (const RenderRouter&) = delete;
 
-    // Binaural ignores the algorithm; Stereo uses the stereo encoding the index clamps to;
-    // loudspeaker formats use the panner it clamps to, VBAP where that one cannot pan onto
-    // loudspeakers; Ambisonic formats encode directly at their order.
-    RenderRoute route (int format, int algorithmIndex) const noexcept;
+    // Binaural ignores the algorithm; Stereo uses its stereo encoding; loudspeaker formats use
+    // its panner, VBAP where that one cannot pan onto loudspeakers; Ambisonic formats encode
+    // directly at their order.
+    RenderRoute route (int format, RenderAlgorithm algorithm) const noexcept;
 
-    // The panner of an algorithm index (AlgorithmNames' order), clamped to the panners.
-    const SpatializationAlgorithm& algorithm (int algorithmIndex) const noexcept;
+    const SpatializationAlgorithm& panner (Panner p) const noexcept { return *table[(size_t) p]; }
 
 private:
     AmbisonicsAlgorithm ambisonics;
@@ -55,5 +53,5 @@ private:
     MDAPAlgorithm mdap;
     VBAPAlgorithm vbap;
     VBIPAlgorithm vbip;
-    std::array<const SpatializationAlgorithm*, numAlgorithms> table {};
+    std::array<const SpatializationAlgorithm*, numPanners> table {};
 };

@@ -2,7 +2,7 @@
 
 #include "spatial/SourcePosition.h"
 #include "spatial/SpeakerLayout.h"
-#include "vocabulary/AlgorithmNames.h"
+#include "vocabulary/RenderAlgorithm.h"
 
 #include <juce_core/juce_core.h>
 

@@ -13,7 +13,7 @@ class VBAPAlgorithm : public SpatializationAlgorithm
 public:
     void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                        int count) const override;
-    juce::String getName() const override { return AlgorithmNames::panners[AlgorithmNames::vbap]; }
+    juce::String getName() const override { return nameOf (Panner::vbap); }
 
     // The VBAP gains of one direction, without a virtual call (shared with VBIP and MDAP).
     static void panDirection (float azimuth, float elevation, const LayoutContext& context, float* gains,

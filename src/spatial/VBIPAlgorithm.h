@@ -9,5 +9,5 @@ class VBIPAlgorithm : public SpatializationAlgorithm
 public:
     void computeGains (const SourcePosition& source, const LayoutContext& context, float* gains,
                        int count) const override;
-    juce::String getName() const override { return AlgorithmNames::panners[AlgorithmNames::vbip]; }
+    juce::String getName() const override { return nameOf (Panner::vbip); }
 };

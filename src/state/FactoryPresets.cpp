@@ -113,7 +113,7 @@ struct Builder
     std::vector<PresetData> presets;
 
     // Values not in the arguments are common to the factory set: 0 dB gains, 0.707 resonances,
-    // HRTF profile 0 and algorithm 5.
+    // HRTF profile 0 and VBAP.
     PresetData& add (const char* name, const char* category, float delayMs, Sync sync, float feedback, float lowPassHz,
                      float highPassHz, float dryWet, AirSwitch air, FilterSwitch filter, Wobble wob,
                      std::initializer_list<Tap> taps)
@@ -134,7 +134,7 @@ struct Builder
         p.wobbleEnabled = wob.on;
         p.wobbleAmount = wob.amount;
         p.wobbleMorph = wob.morph;
-        p.algorithm = 5;
+        p.algorithm = RenderAlgorithm (Panner::vbap).storedIndex();
 
         for (const auto& t : taps)
             p.taps[(size_t) (t.object - 1)] = t.tap;
@@ -350,7 +350,7 @@ std::vector<PresetData> buildFactoryPresets()
                  on (3, -22.5f, 22.5f, 0.5f).pitch (7).input (R), on (4, 22.5f, -22.5f, 0.5f).pitch (-5).input (L),
                  on (5, -45, -45, 0.5f).pitch (-12).input (R) });
     pogInSpace.inputGain = 1.0f;
-    pogInSpace.algorithm = 1;
+    pogInSpace.algorithm = RenderAlgorithm (Panner::constantPower).storedIndex();
     // 45
     b.add ("Pitch Ladder", experimental, 300, unsynced, 0.35f, 14000, 40, 0.5f, noAir, withFilter, still,
            { on (1, -75, 0, 0.35f).pitch (2), on (2, -45, 10, 0.4f).pitch (4), on (3, -15, 20, 0.45f).pitch (6),

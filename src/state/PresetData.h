@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vocabulary/ParameterIds.h"
+#include "vocabulary/RenderAlgorithm.h"
 
 #include <juce_core/juce_core.h>
 
@@ -47,9 +48,9 @@ struct PresetData
     bool airAbsorption = false;
     bool filterEnabled = false;
     bool wobbleEnabled = false;
-    float wobbleAmount = 0.0f; // percent
-    float wobbleMorph = 0.0f;  // percent
-    int algorithm = 1;         // stored and written, never applied by a preset load
+    float wobbleAmount = 0.0f;                       // percent
+    float wobbleMorph = 0.0f;                        // percent
+    int algorithm = RenderAlgorithm().storedIndex(); // stored and written, never applied by a preset load
     int hrtfProfile = 0;
     std::array<PresetTap, numTaps> taps {};
     bool factory = false;

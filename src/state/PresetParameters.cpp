@@ -66,7 +66,7 @@ PresetLoadPlan makeLoadPlan (const PresetData& p)
     return plan;
 }
 
-PresetData captureFromParameters (const std::function<float (const juce::String&)>& valueOf, int algorithm,
+PresetData captureFromParameters (const std::function<float (const juce::String&)>& valueOf, RenderAlgorithm algorithm,
                                   int hrtfProfile)
 {
     namespace ID = ParamIDs;
@@ -91,7 +91,7 @@ PresetData captureFromParameters (const std::function<float (const juce::String&
     p.wobbleEnabled = on (ID::wobbleEnabled);
     p.wobbleAmount = valueOf (ID::wobbleAmount);
     p.wobbleMorph = valueOf (ID::wobbleMorph);
-    p.algorithm = algorithm;
+    p.algorithm = algorithm.storedIndex();
     p.hrtfProfile = hrtfProfile;
 
     for (int i = 0; i < ID::numObjects; ++i)

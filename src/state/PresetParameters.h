@@ -42,6 +42,6 @@ PresetLoadPlan makeLoadPlan (const PresetData& preset);
 // Builds a record from current parameter values in real units. valueOf returns the value of
 // a parameter ID; switches count as on above 0.5, choices are truncated to their index.
 // name, category and factory are left for the caller.
-PresetData captureFromParameters (const std::function<float (const juce::String&)>& valueOf, int algorithm,
+PresetData captureFromParameters (const std::function<float (const juce::String&)>& valueOf, RenderAlgorithm algorithm,
                                   int hrtfProfile);
 } // namespace PresetParameters

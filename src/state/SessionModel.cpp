@@ -2,11 +2,9 @@
 
 #include "spatial/BinauralProfiles.h"
 #include "spatial/OutputFormat.h"
-#include "spatial/StereoEncoding.h"
 #include "state/StateKeys.h"
 #include "state/StateMigration.h"
 #include "state/StoredNumber.h"
-#include "vocabulary/AlgorithmNames.h"
 
 const juce::Identifier SessionModel::treeType ("Session");
 
@@ -14,12 +12,12 @@ namespace
 {
 // The published configuration: one byte per setting in one atomic word, so the audio thread
 // always reads a consistent set without a lock.
-static_assert (numOutputFormats <= 256 && StereoEncoding::lastIndex < 256 && numBinauralProfiles < 256);
+static_assert (numOutputFormats <= 256 && RenderAlgorithm::numStoredIndices <= 256 && numBinauralProfiles < 256);
 
 std::uint32_t pack (const SessionSettings& s) noexcept
 {
-    return (std::uint32_t) s.inputFormat | (std::uint32_t) s.outputFormat << 8 | (std::uint32_t) s.algorithm << 16 |
-        (std::uint32_t) s.hrtfProfile << 24;
+    return (std::uint32_t) s.inputFormat | (std::uint32_t) s.outputFormat << 8 |
+        (std::uint32_t) s.algorithm.storedIndex() << 16 | (std::uint32_t) s.hrtfProfile << 24;
 }
 
 SessionSettings unpack (std::uint32_t word) noexcept
@@ -27,14 +25,14 @@ SessionSettings unpack (std::uint32_t word) noexcept
     SessionSettings s;
     s.inputFormat = (int) (word & 0xffu);
     s.outputFormat = (int) ((word >> 8) & 0xffu);
-    s.algorithm = (int) ((word >> 16) & 0xffu);
+    s.algorithm = RenderAlgorithm::fromStoredIndex ((int) ((word >> 16) & 0xffu));
     s.hrtfProfile = (int) (word >> 24);
     return s;
 }
 
 void writeSessionProperties (juce::ValueTree& tree, const SessionSettings& s, int presetIndex)
 {
-    tree.setProperty (StateKeys::algorithm, s.algorithm, nullptr);
+    tree.setProperty (StateKeys::algorithm, s.algorithm.storedIndex(), nullptr);
     tree.setProperty (StateKeys::hrtfProfile, s.hrtfProfile, nullptr);
     tree.setProperty (StateKeys::outputFormat, s.outputFormat, nullptr);
     tree.setProperty (StateKeys::inputFormat, s.inputFormat, nullptr);
@@ -62,12 +60,13 @@ SessionModel::~SessionModel()
 }
 
 //==============================================================================
-SessionSettings SessionModel::clamped (SessionSettings s) noexcept
+SessionSettings SessionModel::clamped (const StoredSessionSettings& stored) noexcept
 {
-    s.inputFormat = juce::jlimit (0, numInputFormats - 1, s.inputFormat);
-    s.outputFormat = juce::jlimit (0, numOutputFormats - 1, s.outputFormat);
-    s.algorithm = juce::jlimit (0, StereoEncoding::lastIndex, s.algorithm);
-    s.hrtfProfile = juce::jlimit (0, customHrtfProfile, s.hrtfProfile);
+    SessionSettings s;
+    s.inputFormat = juce::jlimit (0, numInputFormats - 1, stored.inputFormat);
+    s.outputFormat = juce::jlimit (0, numOutputFormats - 1, stored.outputFormat);
+    s.algorithm = RenderAlgorithm::fromStoredIndex (stored.algorithm);
+    s.hrtfProfile = juce::jlimit (0, customHrtfProfile, stored.hrtfProfile);
     return s;
 }
 
@@ -85,14 +84,14 @@ void SessionModel::setHrtfNotice (const juce::String& notice)
     listeners.call ([] (Listener& l) { l.sessionChanged(); });
 }
 
-int SessionModel::algorithmForFormat (int algorithm, int format) noexcept
+RenderAlgorithm SessionModel::algorithmForFormat (RenderAlgorithm algorithm, int format) noexcept
 {
     const auto& info = outputFormatInfo (format);
     if (info.id == (int) OutputFormat::binaural || info.isAmbisonic)
         return algorithm;
     if (info.isStereo)
-        return algorithm < StereoEncoding::firstIndex ? StereoEncoding::firstIndex : algorithm;
-    return algorithm >= StereoEncoding::firstIndex ? AlgorithmNames::constantPower : algorithm;
+        return algorithm.isStereoEncoding() ? algorithm : StereoEncoding::equalPower;
+    return algorithm.isStereoEncoding() ? Panner::constantPower : algorithm;
 }
 
 void SessionModel::matchAlgorithmToFormat (int format)
@@ -111,9 +110,9 @@ void SessionModel::setOutputFormat (int outputFormat)
     write (Field::outputFormat, outputFormat);
 }
 
-void SessionModel::setAlgorithm (int algorithm)
+void SessionModel::setAlgorithm (RenderAlgorithm algorithm)
 {
-    write (Field::algorithm, algorithm);
+    write (Field::algorithm, algorithm.storedIndex());
 }
 
 void SessionModel::setHrtfProfile (int hrtfProfile)
@@ -178,19 +177,20 @@ void SessionModel::apply (Field field, int value)
 {
     switch (field)
     {
-        case Field::inputFormat: return setSetting (&SessionSettings::inputFormat, StateKeys::inputFormat, value);
-        case Field::outputFormat: return setSetting (&SessionSettings::outputFormat, StateKeys::outputFormat, value);
-        case Field::algorithm: return setSetting (&SessionSettings::algorithm, StateKeys::algorithm, value);
-        case Field::hrtfProfile: return setSetting (&SessionSettings::hrtfProfile, StateKeys::hrtfProfile, value);
+        case Field::inputFormat: return setSetting (&StoredSessionSettings::inputFormat, StateKeys::inputFormat, value);
+        case Field::outputFormat:
+            return setSetting (&StoredSessionSettings::outputFormat, StateKeys::outputFormat, value);
+        case Field::algorithm: return setSetting (&StoredSessionSettings::algorithm, StateKeys::algorithm, value);
+        case Field::hrtfProfile: return setSetting (&StoredSessionSettings::hrtfProfile, StateKeys::hrtfProfile, value);
         case Field::presetIndex: return setProperty (StateKeys::presetIndex, value);
     }
 }
 
-void SessionModel::setSetting (int SessionSettings::*field, const juce::Identifier& key, int value)
+void SessionModel::setSetting (int StoredSessionSettings::*field, const juce::Identifier& key, int value)
 {
-    auto s = settings;
+    auto s = StoredSessionSettings::of (settings);
     s.*field = value;
-    setProperty (key, clamped (s).*field);
+    setProperty (key, StoredSessionSettings::of (clamped (s)).*field);
 }
 
 void SessionModel::setProperty (const juce::Identifier& key, int value)
@@ -253,8 +253,8 @@ void SessionModel::readChild()
 {
     const juce::ScopedValueSetter<bool> reading (readingChild, true);
 
-    SessionSettings stored;
-    stored.algorithm = child.getProperty (StateKeys::algorithm, settings.algorithm);
+    StoredSessionSettings stored;
+    stored.algorithm = child.getProperty (StateKeys::algorithm, settings.algorithm.storedIndex());
     stored.hrtfProfile = child.getProperty (StateKeys::hrtfProfile, settings.hrtfProfile);
     stored.outputFormat = child.getProperty (StateKeys::outputFormat, settings.outputFormat);
     stored.inputFormat = child.getProperty (StateKeys::inputFormat, settings.inputFormat);
@@ -315,7 +315,7 @@ void SessionModel::writeHostState (juce::ValueTree& state, const OscSessionSetti
     state.removeChild (state.getChildWithName (treeType), nullptr);
 
     state.setProperty (StateKeys::version, StateMigration::currentVersion, nullptr);
-    state.setProperty (StateKeys::algorithm, settings.algorithm, nullptr);
+    state.setProperty (StateKeys::algorithm, settings.algorithm.storedIndex(), nullptr);
     state.setProperty (StateKeys::hrtfProfile, settings.hrtfProfile, nullptr);
     state.setProperty (StateKeys::outputFormat, settings.outputFormat, nullptr);
     state.setProperty (StateKeys::inputFormat, settings.inputFormat, nullptr);
@@ -335,7 +335,7 @@ void SessionModel::writeHostState (juce::ValueTree& state, const OscSessionSetti
 
 OscSessionSettings SessionModel::readHostState (juce::ValueTree& state)
 {
-    auto config = settings;
+    auto config = StoredSessionSettings::of (settings);
     StateMigration::migrate (state, config);
 
     juce::ValueTree restored (treeType);

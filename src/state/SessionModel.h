@@ -48,14 +48,14 @@ public:
     const SessionSettings& getSettings() const noexcept { return settings; }
     void setInputFormat (int inputFormat);
     void setOutputFormat (int outputFormat);
-    void setAlgorithm (int algorithm);
+    void setAlgorithm (RenderAlgorithm algorithm);
     void setHrtfProfile (int hrtfProfile);
-    static SessionSettings clamped (SessionSettings settings) noexcept;
+    static SessionSettings clamped (const StoredSessionSettings& stored) noexcept;
 
     // The algorithm belongs to the family of the rendered format (an OutputFormat id): a
-    // stereo format takes a stereo encoding (7..11, else equal power), a loudspeaker layout a
-    // panner (0..6, else constant power); binaural and Ambisonic formats use none and keep it.
-    static int algorithmForFormat (int algorithm, int format) noexcept;
+    // stereo format takes a stereo encoding (else equal power), a loudspeaker layout a panner
+    // (else constant power); binaural and Ambisonic formats use none and keep it.
+    static RenderAlgorithm algorithmForFormat (RenderAlgorithm algorithm, int format) noexcept;
     void matchAlgorithmToFormat (int format);
 
     // The configuration as last published, read once per block by the audio thread.
@@ -158,7 +158,7 @@ private:
     void write (Field field, int value);
     void outputFactChanged();
     void apply (Field field, int value);
-    void setSetting (int SessionSettings::*field, const juce::Identifier& key, int value);
+    void setSetting (int StoredSessionSettings::*field, const juce::Identifier& key, int value);
     void setProperty (const juce::Identifier& key, int value);
     void handleAsyncUpdate() override;
     void bindToState();

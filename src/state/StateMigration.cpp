@@ -197,7 +197,7 @@ void takeParameterIntoConfig (juce::ValueTree& state, const char* id, int choice
     }
 }
 
-void writeConfig (juce::ValueTree& state, const SessionSettings& config)
+void writeConfig (juce::ValueTree& state, const StoredSessionSettings& config)
 {
     state.setProperty (configAlgorithmKey, config.algorithm, nullptr);
     state.setProperty (configHrtfProfileKey, config.hrtfProfile, nullptr);
@@ -205,9 +205,9 @@ void writeConfig (juce::ValueTree& state, const SessionSettings& config)
     state.setProperty (configInputFormatKey, config.inputFormat, nullptr);
 }
 
-void readConfig (const juce::ValueTree& state, SessionSettings& config)
+void readConfig (const juce::ValueTree& state, StoredSessionSettings& config)
 {
-    const SessionSettings defaults;
+    const StoredSessionSettings defaults;
     config.algorithm = StoredNumber::readInt (state.getProperty (configAlgorithmKey), defaults.algorithm);
     config.hrtfProfile = StoredNumber::readInt (state.getProperty (configHrtfProfileKey), defaults.hrtfProfile);
     config.outputFormat = StoredNumber::readInt (state.getProperty (configOutputFormatKey), defaults.outputFormat);
@@ -215,7 +215,7 @@ void readConfig (const juce::ValueTree& state, SessionSettings& config)
 }
 } // namespace
 
-void StateMigration::migrate (juce::ValueTree& state, SessionSettings& config)
+void StateMigration::migrate (juce::ValueTree& state, StoredSessionSettings& config)
 {
     const int v = StoredNumber::readInt (state.getProperty (versionKey), 0);
 

@@ -16,7 +16,7 @@ public:
     // Every step is chosen by the version stored in the tree, not by the version an earlier
     // step wrote. config holds the processor's current values on entry; it receives the
     // restored configuration (a value not found in the state is kept).
-    static void migrate (juce::ValueTree& state, SessionSettings& config);
+    static void migrate (juce::ValueTree& state, StoredSessionSettings& config);
 
     // Stores every "value" of a PARAM child as a number, so the parameter tree never converts
     // stored text itself (the framework's conversion overflows on an exponent of ten digits).

@@ -83,10 +83,10 @@ TEST_F (ConfigurationSelectorsTest, OutputItemsFollowTheHostBusAtOnce)
 TEST_F (ConfigurationSelectorsTest, AlgorithmAndProfileFollowTheRenderedFormat)
 {
     session().setHostOutputChannels (16);
-    session().setAlgorithm (3);
+    session().setAlgorithm (Panner::knn);
 
     output.setSelectedId (2, juce::sendNotificationSync); // Stereo
-    EXPECT_EQ (session().getSettings().algorithm, 7);
+    EXPECT_EQ (session().getSettings().algorithm, StereoEncoding::equalPower);
     EXPECT_TRUE (algorithm.isVisible());
     EXPECT_FALSE (profile.isVisible());
     EXPECT_EQ (algorithm.getNumItems(), 5);
@@ -94,12 +94,12 @@ TEST_F (ConfigurationSelectorsTest, AlgorithmAndProfileFollowTheRenderedFormat)
     EXPECT_EQ (algorithm.getText(), "Equal Power");
 
     output.setSelectedId (5, juce::sendNotificationSync); // 5.1 Surround
-    EXPECT_EQ (session().getSettings().algorithm, 1);
+    EXPECT_EQ (session().getSettings().algorithm, Panner::constantPower);
     EXPECT_EQ (algorithm.getNumItems(), 7);
     EXPECT_EQ (algorithm.getText(), "Constant Power");
 
     algorithm.setSelectedId (6, juce::sendNotificationSync);
-    EXPECT_EQ (session().getSettings().algorithm, 5);
+    EXPECT_EQ (session().getSettings().algorithm, Panner::vbap);
 
     output.setSelectedId (18, juce::sendNotificationSync); // 1st Order Ambi
     EXPECT_FALSE (algorithm.isEnabled());
@@ -156,7 +156,7 @@ TEST_F (ConfigurationSelectorsTest, ChangesFromElsewhereShowAtOnceAndWriteNothin
         if (binaural)
             EXPECT_EQ (profile.getSelectedId(), s.hrtfProfile + 1);
         else
-            EXPECT_EQ (algorithm.getSelectedId(), s.algorithm + 1);
+            EXPECT_EQ (algorithm.getSelectedId(), s.algorithm.storedIndex() + 1);
 
         const auto settled = s;
         session().takeHostNotificationRequest();
@@ -168,7 +168,7 @@ TEST_F (ConfigurationSelectorsTest, ChangesFromElsewhereShowAtOnceAndWriteNothin
 
     auto& controller = processor.getSessionController();
     session().setOutputFormat ((int) OutputFormat::surround51);
-    session().setAlgorithm (4);
+    session().setAlgorithm (Panner::mdap);
     session().setInputFormat (1);
     controller.captureUndoState ("Surround");
     expectShown ("setters");

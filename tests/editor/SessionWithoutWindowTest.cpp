@@ -113,7 +113,7 @@ TEST (SessionWithoutWindow, ASessionSavedWithTheWindowOpenEqualsOneSavedWithItCl
     {
         placeObjects (*p);
         // A loudspeaker panner is kept while the output turns stereo: it becomes an encoding.
-        p->getSession().setAlgorithm (4);
+        p->getSession().setAlgorithm (Panner::mdap);
         p->getSession().setOutputFormat (1);
         testutils::setParameter (*p, ParamIDs::globalTapElevation, 20.0f);
         p->getOsc().oscMessageReceived (juce::OSCMessage ("/crv/global/tapazimuth", -45.0f));
@@ -125,7 +125,7 @@ TEST (SessionWithoutWindow, ASessionSavedWithTheWindowOpenEqualsOneSavedWithItCl
         }
     }
 
-    EXPECT_EQ (closed.getSession().getSettings().algorithm, 7);
+    EXPECT_EQ (closed.getSession().getSettings().algorithm, StereoEncoding::equalPower);
     EXPECT_EQ (testutils::realValues (open), testutils::realValues (closed));
     EXPECT_EQ (save (open), save (closed));
 
@@ -133,7 +133,7 @@ TEST (SessionWithoutWindow, ASessionSavedWithTheWindowOpenEqualsOneSavedWithItCl
     // the open window's selectors, which hear of it, only show it.
     for (auto* p : { &closed, &open })
     {
-        p->getSession().setAlgorithm (5);
+        p->getSession().setAlgorithm (Panner::vbap);
         p->getSession().setHostOutputChannels (8);
         p->getSession().setOutputFormat ((int) OutputFormat::atmos916);
         messagequeue::drain();

@@ -72,7 +72,7 @@ struct Scene
     const char* name;
     float tolerance;
     int format;    // output format id
-    int algorithm; // panner, or stereo encoding
+    int algorithm; // stored index of the panner or stereo encoding, as --algorithm takes it
     int hrtfProfile;
     Set (*bus)();                  // the host's output bus
     int length;                    // samples rendered
@@ -113,7 +113,7 @@ void applyCommonSettings (const Scene& scene, SceneRig& rig)
 {
     auto& p = rig.processor;
     p.getSession().setOutputFormat (scene.format);
-    p.getSession().setAlgorithm (scene.algorithm);
+    p.getSession().setAlgorithm (RenderAlgorithm::fromStoredIndex (scene.algorithm));
     p.getSession().setHrtfProfile (scene.hrtfProfile);
     rig.set (ParamIDs::delayTime, scene.delayMs);
     rig.set (ParamIDs::feedback, 0.5f);
@@ -290,7 +290,7 @@ const std::vector<Scene> scenes = {
               r.set (ParamIDs::inputGain, -6.0f);
           }
           if (span.contains (7000))
-              r.processor.getSession().setAlgorithm (11);
+              r.processor.getSession().setAlgorithm (StereoEncoding::blumlein);
           if (span.contains (8000))
               r.setObject (11, ParamIDs::enabled, 1.0f);
       } },
@@ -318,7 +318,9 @@ const std::vector<Scene> scenes = {
       [] (SceneRig&) {} },
     // Every loudspeaker panner in turn, switched while running.
     { "QuadPannerCycle", tolerance::speakers, 2, 1, 0, Set::quadraphonic, 8192, every (128), 5.0f, [] (SceneRig&) {},
-      [] (SceneRig& r, BlockSpan span) { r.processor.getSession().setAlgorithm (1 + (span.start / 1024) % 6); } },
+      [] (SceneRig& r, BlockSpan span) {
+          r.processor.getSession().setAlgorithm ((Panner) (1 + (span.start / 1024) % 6));
+      } },
     { "Ambisonic1Feedback", tolerance::ambisonic, 17, 1, 0, firstOrderBus, 12288, every (512), 10.0f,
       [] (SceneRig& r) {
           r.set (ParamIDs::feedback, 0.7f);

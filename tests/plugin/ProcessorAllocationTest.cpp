@@ -30,7 +30,7 @@ struct Scene
     const char* name;
     OutputFormat format;
     int hrtfProfile;
-    std::vector<int> algorithms; // cycled one per block
+    std::vector<int> algorithms; // stored indices, cycled one per block
     Events events;
 };
 
@@ -102,7 +102,8 @@ size_t heapCallsOfBlocks (const Scene& scene, const Events& commonEvents)
             if (const auto event = events->find (block); event != events->end())
                 event->second (p);
         if (! scene.algorithms.empty())
-            p.getSession().setAlgorithm (scene.algorithms[(size_t) block % scene.algorithms.size()]);
+            p.getSession().setAlgorithm (
+                RenderAlgorithm::fromStoredIndex (scene.algorithms[(size_t) block % scene.algorithms.size()]));
         p.timerCallback();
 
         buffer.clear();

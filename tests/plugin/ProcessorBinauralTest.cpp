@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
 #include "MessageQueue.h"
-#include "ProcessorRig.h"
+#include "ProcessorTestUtils.h"
 
 #include "SignalTestUtils.h"
 
@@ -15,28 +15,16 @@ using namespace signaltest;
 
 namespace
 {
-// One wet-only object 100 ms (plus the tap's 2048 samples of latency) after the input, at the
-// given azimuth, with the given profile loaded the way a host does it: a block records the
-// request, the timer loads it.
+// One wet-only object at the given azimuth, with the given profile loaded the way a host does
+// it: a block records the request, the timer loads it.
 struct BinauralRig : ProcessorRig
 {
     BinauralRig (int profile, float azimuth)
     {
         processor.getSession().setHrtfProfile (profile);
-        enableOnly ({ 0 });
-        setObject (0, ParamIDs::azimuth, azimuth);
-        setObject (0, ParamIDs::elevation, 0.0f);
-        setObject (0, ParamIDs::distance, 0.2f);
-        set (ParamIDs::delayTime, 100.0f);
-        set (ParamIDs::feedback, 0.0f);
-        set (ParamIDs::dryWet, 1.0f);
+        wetOnlyObject (azimuth);
         prepare();
-
-        for (int i = 0; i < 3; ++i)
-        {
-            processor.timerCallback();
-            run (std::vector<float> (blockSize, 0.0f));
-        }
+        settle (3);
     }
 };
 } // namespace

@@ -1,4 +1,4 @@
-#include "ProcessorRig.h"
+#include "ProcessorTestUtils.h"
 #include "SignalTestUtils.h"
 #include "TestFolder.h"
 #include "TestSofaSets.h"
@@ -20,27 +20,14 @@ struct CustomHrtfRig : ProcessorRig
 
     explicit CustomHrtfRig (float azimuth)
     {
-        enableOnly ({ 0 });
-        setObject (0, ParamIDs::azimuth, azimuth);
-        setObject (0, ParamIDs::elevation, 0.0f);
-        setObject (0, ParamIDs::distance, 0.2f);
-        set (ParamIDs::delayTime, 100.0f);
-        set (ParamIDs::feedback, 0.0f);
-        set (ParamIDs::dryWet, 1.0f);
+        wetOnlyObject (azimuth);
         prepare();
     }
 
-    ~CustomHrtfRig() override { dir.deleteRecursively(); }
+    ~CustomHrtfRig() { dir.deleteRecursively(); }
 
-    // A few blocks with the timer between them, as a host's message thread runs it.
-    void settle()
-    {
-        for (int i = 0; i < 12; ++i)
-        {
-            processor.timerCallback();
-            run (std::vector<float> (blockSize, 0.0f));
-        }
-    }
+    // Enough blocks for the timer to load a set and the crossfade to end.
+    void settle() { ProcessorRig::settle (12); }
 
     juce::File writeSet (const char* name, const testsofa::Shape& shape)
     {

@@ -1,4 +1,4 @@
-#include "ProcessorRig.h"
+#include "ProcessorTestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST_F (ProcessorEngineTest, TransportJumpSnapsTheDelayWithoutGlide)
 
     // Without the jump the delay would ramp over 100 ms; with it the new time holds at once.
     rig.set (ParamIDs::delayTime, 50.0f);
-    rig.position += 100000;
+    rig.head.timeInSamples += 100000;
     const auto found = onsets (rig.run (ProcessorRig::impulse (3000 + tapProcessingDelaySamples, 0.5f, 300)), 1.0e-3f);
     ASSERT_EQ (found.size(), 1u);
     EXPECT_EQ (found[0], 300u + 2400u + tapProcessingDelaySamples);

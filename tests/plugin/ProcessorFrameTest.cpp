@@ -31,12 +31,49 @@ juce::AudioBuffer<float> constant (int channels, int length, float value)
     return b;
 }
 
-// A processor whose objects are all off, so that only the dry path sounds.
-void silenceObjects (CorvaneProcessor& p)
+// A processor on the given input bus and a stereo output whose objects are all off, so that only
+// the dry path sounds, prepared for the block size with the mix at the given values. It is
+// prepared again after they are set, so the mix starts there without a ramp.
+bool prepareObjectsOff (CorvaneProcessor& p, const juce::AudioChannelSet& input, int blockSize, float dryWet = 0.0f,
+                        float outputGainDb = 0.0f)
 {
+    if (! configure (p, input, juce::AudioChannelSet::stereo(), sampleRate, blockSize))
+        return false;
     for (int i = 0; i < ParamIDs::numObjects; ++i)
         setParameter (p, ParamIDs::objectParam (i, ParamIDs::enabled), 0.0f);
+    setParameter (p, ParamIDs::dryWet, dryWet);
+    setParameter (p, ParamIDs::outputGain, outputGainDb);
+    p.prepareToPlay (sampleRate, blockSize);
+    return true;
 }
+
+// A dry-only processor on a stopped transport, its dry line filled with 1.0.
+struct TransportRig
+{
+    CorvaneProcessor p;
+    TestPlayHead head;
+    const int blockSize;
+    bool configured = false;
+
+    explicit TransportRig (int blockSizeToUse) : blockSize (blockSizeToUse)
+    {
+        p.setPlayHead (&head);
+        configured = prepareObjectsOff (p, juce::AudioChannelSet::stereo(), blockSize);
+        process (p, constant (2, 2560, 1.0f), blockSize);
+    }
+
+    ~TransportRig() { p.setPlayHead (nullptr); }
+
+    // One block of 1.0 at the play head's position, which then moves on by the block.
+    juce::AudioBuffer<float> runBlock()
+    {
+        auto block = constant (2, blockSize, 1.0f);
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
+        head.timeInSamples += blockSize;
+        return block;
+    }
+};
 } // namespace
 
 TEST (ProcessorFrame, HostFacingResults)
@@ -55,7 +92,7 @@ TEST (ProcessorFrame, HostFacingResults)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 50); // outside Ableton Live
-    EXPECT_EQ (p.getSession().getSettings().algorithm, 1);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, Panner::constantPower);
     EXPECT_EQ (p.getSession().getSettings().hrtfProfile, 0);
     EXPECT_EQ (p.getSession().getSettings().outputFormat, 0);
     EXPECT_EQ (p.getSession().getSettings().inputFormat, 1);
@@ -99,11 +136,7 @@ TEST (ProcessorFrame, DryPathIsDelayedByExactlyTheLatencyForAnyBlockSize)
     for (const int blockSize : { 1, 17, 256, 1024 })
     {
         CorvaneProcessor p;
-        ASSERT_TRUE (
-            configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, blockSize));
-        silenceObjects (p);
-        setParameter (p, ParamIDs::dryWet, 0.0f);
-        p.prepareToPlay (sampleRate, blockSize); // snap the mix smoothers to the new values
+        ASSERT_TRUE (prepareObjectsOff (p, juce::AudioChannelSet::stereo(), blockSize));
 
         const auto out = process (p, impulse (2, 4096, 100), blockSize);
         EXPECT_NEAR (out.getSample (0, 100 + latency), 1.0f, 1e-6f) << blockSize;
@@ -203,11 +236,7 @@ TEST (ProcessorFrame, EqualPowerDryWetAndOutputGain)
     for (const auto& c : cases)
     {
         CorvaneProcessor p;
-        ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 512));
-        silenceObjects (p);
-        setParameter (p, ParamIDs::dryWet, c.dryWet);
-        setParameter (p, ParamIDs::outputGain, c.outputGainDb);
-        p.prepareToPlay (sampleRate, 512);
+        ASSERT_TRUE (prepareObjectsOff (p, juce::AudioChannelSet::stereo(), 512, c.dryWet, c.outputGainDb));
 
         const auto out = process (p, impulse (2, 3072, 10), 512);
         EXPECT_NEAR (out.getSample (0, 10 + latency), c.expectedDry, 1e-5f) << c.dryWet << " " << c.outputGainDb;
@@ -217,10 +246,7 @@ TEST (ProcessorFrame, EqualPowerDryWetAndOutputGain)
 TEST (ProcessorFrame, MixParametersRampOver20Milliseconds)
 {
     CorvaneProcessor p;
-    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 4096));
-    silenceObjects (p);
-    setParameter (p, ParamIDs::dryWet, 0.0f);
-    p.prepareToPlay (sampleRate, 4096);
+    ASSERT_TRUE (prepareObjectsOff (p, juce::AudioChannelSet::stereo(), 4096));
 
     const auto dc = constant (2, 4096 * 3, 1.0f);
 
@@ -309,31 +335,13 @@ TEST (ProcessorFrame, AmbisonicFormatsFeedTheDryMixToWOnly)
 
 TEST (ProcessorFrame, TransportStartAndJumpFadeInOver5Milliseconds)
 {
-    CorvaneProcessor p;
-    TestPlayHead head;
-    p.setPlayHead (&head);
-    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 512));
-    silenceObjects (p);
-    setParameter (p, ParamIDs::dryWet, 0.0f);
-    p.prepareToPlay (sampleRate, 512);
+    // Stopped: no fade while the dry line fills.
+    TransportRig rig (512);
+    ASSERT_TRUE (rig.configured);
+    ASSERT_FALSE (rig.p.getOutputStage().isTransportFadeActive());
 
-    const auto dc = constant (2, 2560, 1.0f);
-
-    // Stopped: no fade. Fill the dry line.
-    process (p, dc, 512);
-    ASSERT_FALSE (p.getOutputStage().isTransportFadeActive());
-
-    const auto runBlock = [&] {
-        juce::AudioBuffer<float> block (dc);
-        block.setSize (2, 512, true);
-        juce::MidiBuffer midi;
-        p.processBlock (block, midi);
-        head.timeInSamples += 512;
-        return block;
-    };
-
-    head.playing = true;
-    auto start = runBlock();
+    rig.head.playing = true;
+    auto start = rig.runBlock();
     const float step = 200.0f / 48000.0f;
     EXPECT_NEAR (start.getSample (0, 0), step, 1e-6f);
     EXPECT_NEAR (start.getSample (0, 119), 120 * step, 1e-4f);
@@ -341,53 +349,39 @@ TEST (ProcessorFrame, TransportStartAndJumpFadeInOver5Milliseconds)
     EXPECT_NEAR (start.getSample (0, 400), 1.0f, 1e-6f);
 
     // Continuous playback: no fade.
-    auto steady = runBlock();
+    auto steady = rig.runBlock();
     EXPECT_NEAR (steady.getSample (0, 0), 1.0f, 1e-6f);
 
     // A jump by more than one block fades in again; a jump within one block does not.
-    head.timeInSamples += 513;
-    EXPECT_NEAR (runBlock().getSample (0, 0), step, 1e-6f);
-    runBlock();
-    head.timeInSamples += 512;
-    EXPECT_NEAR (runBlock().getSample (0, 0), 1.0f, 1e-6f);
-    p.setPlayHead (nullptr);
+    rig.head.timeInSamples += 513;
+    EXPECT_NEAR (rig.runBlock().getSample (0, 0), step, 1e-6f);
+    rig.runBlock();
+    rig.head.timeInSamples += 512;
+    EXPECT_NEAR (rig.runBlock().getSample (0, 0), 1.0f, 1e-6f);
 }
 
 TEST (ProcessorFrame, BlocksWithoutAPositionContinueThePlayback)
 {
     // An LV2 host reports the position now and then; the blocks in between play on.
-    CorvaneProcessor p;
-    TestPlayHead head;
-    p.setPlayHead (&head);
-    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 64));
-    silenceObjects (p);
-    setParameter (p, ParamIDs::dryWet, 0.0f);
-    p.prepareToPlay (sampleRate, 64);
-    process (p, constant (2, 2560, 1.0f), 64);
+    TransportRig rig (64);
+    ASSERT_TRUE (rig.configured);
 
-    head.playing = true;
+    rig.head.playing = true;
     float lowest = 1.0f;
     for (int block = 0; block < 400; ++block)
     {
-        head.hasPosition = block % 25 == 0;
-        auto buffer = constant (2, 64, 1.0f);
-        juce::MidiBuffer midi;
-        p.processBlock (buffer, midi);
+        rig.head.hasPosition = block % 25 == 0;
+        const auto buffer = rig.runBlock();
         if (block >= 4) // after the 240-sample start fade
             lowest = std::min (lowest, buffer.findMinMax (0, 0, 64).getStart());
-        head.timeInSamples += 64;
     }
     EXPECT_NEAR (lowest, 1.0f, 1e-6f);
-    p.setPlayHead (nullptr);
 }
 
 TEST (ProcessorFrame, SoftResetFadesOutClearsAndFadesIn)
 {
     CorvaneProcessor p;
-    ASSERT_TRUE (configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), sampleRate, 512));
-    silenceObjects (p);
-    setParameter (p, ParamIDs::dryWet, 0.0f);
-    p.prepareToPlay (sampleRate, 512);
+    ASSERT_TRUE (prepareObjectsOff (p, juce::AudioChannelSet::stereo(), 512));
 
     const auto dc = constant (2, 2560, 1.0f);
     process (p, dc, 512);
@@ -411,10 +405,7 @@ TEST (ProcessorFrame, SoftResetFadesOutClearsAndFadesIn)
 TEST (ProcessorFrame, MonoInputFeedsBothDryChannels)
 {
     CorvaneProcessor p;
-    ASSERT_TRUE (configure (p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), sampleRate, 256));
-    silenceObjects (p);
-    setParameter (p, ParamIDs::dryWet, 0.0f);
-    p.prepareToPlay (sampleRate, 256);
+    ASSERT_TRUE (prepareObjectsOff (p, juce::AudioChannelSet::mono(), 256));
     const auto out = process (p, impulse (1, 2560, 5, 0.75f), 256);
     EXPECT_NEAR (out.getSample (0, 5 + latency), 0.75f, 1e-6f);
     EXPECT_NEAR (out.getSample (1, 5 + latency), 0.75f, 1e-6f);

@@ -25,7 +25,7 @@ struct ListenerRig
     ListenerRig (const juce::AudioChannelSet& output, OutputFormat format, int hrtfProfile, float azimuth, float yaw)
     {
         p.getSession().setOutputFormat ((int) format);
-        p.getSession().setAlgorithm (format == OutputFormat::binaural ? 1 : 5);
+        p.getSession().setAlgorithm (format == OutputFormat::binaural ? Panner::constantPower : Panner::vbap);
         p.getSession().setHrtfProfile (hrtfProfile);
         for (int i = 0; i < ParamIDs::numObjects; ++i)
             testutils::setParameter (p, ParamIDs::objectParam (i, ParamIDs::enabled), i == 0 ? 1.0f : 0.0f);

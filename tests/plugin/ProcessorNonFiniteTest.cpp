@@ -28,7 +28,7 @@ struct Family
 {
     const char* name;
     int format;
-    int algorithm;
+    RenderAlgorithm algorithm;
     int hrtfProfile;
     Set (*bus)();
 };
@@ -47,11 +47,11 @@ Set firstOrderBus()
 // binaural, and binaural through a modelled set's convolvers (the measured sets run the same
 // convolvers, with longer responses, at several times the cost).
 const Family families[] = {
-    { "Stereo", 1, 7, 0, Set::stereo },
-    { "Surround51WithLfe", 4, 1, 0, Set::create5point1 },
-    { "AmbisonicFirstOrder", 17, 1, 0, firstOrderBus },
-    { "ParametricBinaural", 0, 1, 0, Set::stereo },
-    { "HrtfModelled", 0, 1, 1, Set::stereo },
+    { "Stereo", 1, StereoEncoding::equalPower, 0, Set::stereo },
+    { "Surround51WithLfe", 4, Panner::constantPower, 0, Set::create5point1 },
+    { "AmbisonicFirstOrder", 17, Panner::constantPower, 0, firstOrderBus },
+    { "ParametricBinaural", 0, Panner::constantPower, 0, Set::stereo },
+    { "HrtfModelled", 0, Panner::constantPower, 1, Set::stereo },
 };
 
 // What arrives at eventAt: a single bad sample on the left, or a burst on both sides. The

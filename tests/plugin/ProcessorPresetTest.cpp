@@ -1,4 +1,4 @@
-#include "ProcessorRig.h"
+#include "ProcessorTestUtils.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +54,13 @@ TEST_F (ProcessorPresets, LoadingAppliesEveryParameterAndTheProfileButNotTheAlgo
     rig.run (std::vector<float> (20 * ProcessorRig::blockSize, 0.0f));
     ASSERT_GT (p.getTrajectories()[1].getPhase(), 0.05f);
 
-    p.getSession().setAlgorithm (3);
+    p.getSession().setAlgorithm (Panner::knn);
     p.getSession().setHrtfProfile (4);
     const int index = indexOf (p, "Spiral Descent");
     p.getSessionController().loadPreset (index);
 
     EXPECT_EQ (p.getSession().getCurrentPresetIndex(), index);
-    EXPECT_EQ (p.getSession().getSettings().algorithm, 3);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, Panner::knn);
     EXPECT_EQ (p.getSession().getSettings().hrtfProfile, 0);
     EXPECT_FLOAT_EQ (value (p, "delayTime"), 250.0f);
     EXPECT_NEAR (value (p, "filterLPQ"), 1.75f, 1e-5f);
@@ -150,7 +150,7 @@ TEST_F (ProcessorPresets, UndoAndRedoRestoreParametersConfigurationAndPreset)
 {
     p.getSessionController().captureUndoState ("Initial State");
     rig.set ("feedback", 0.6f);
-    p.getSession().setAlgorithm (3);
+    p.getSession().setAlgorithm (Panner::knn);
     p.getSessionController().captureUndoState ("Adjust feedback");
     p.getSessionController().loadPreset (indexOf (p, "Dub Delay"));
     p.getSessionController().captureUndoState ("Load Preset");
@@ -163,14 +163,14 @@ TEST_F (ProcessorPresets, UndoAndRedoRestoreParametersConfigurationAndPreset)
     p.getSession().takeHostNotificationRequest();
     p.getSessionController().performInternalUndo();
     EXPECT_NEAR (value (p, "feedback"), 0.6f, 1e-6f);
-    EXPECT_EQ (p.getSession().getSettings().algorithm, 3);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, Panner::knn);
     EXPECT_EQ (p.getSession().getCurrentPresetIndex(), indexOf (p, "Quad Ping-Pong"));
     EXPECT_TRUE (p.getSession().takeHostNotificationRequest());
     EXPECT_FALSE (p.isSoftResetPending()); // an undo is no preset load
 
     p.getSessionController().performInternalUndo();
     EXPECT_NEAR (value (p, "feedback"), 0.3f, 1e-6f);
-    EXPECT_EQ (p.getSession().getSettings().algorithm, 1);
+    EXPECT_EQ (p.getSession().getSettings().algorithm, Panner::constantPower);
     p.getSessionController().performInternalUndo(); // at the start: nothing happens
     EXPECT_EQ (p.getSessionController().getUndoManager().getHistoryIndex(), 0);
 

@@ -34,8 +34,8 @@ struct RenderRig
 
     CorvaneProcessor p;
 
-    RenderRig (const juce::AudioChannelSet& output, int format, int algorithm, std::initializer_list<Placement> objects,
-               float dryWet = 1.0f)
+    RenderRig (const juce::AudioChannelSet& output, int format, RenderAlgorithm algorithm,
+               std::initializer_list<Placement> objects, float dryWet = 1.0f)
     {
         p.getSession().setOutputFormat (format);
         p.getSession().setAlgorithm (algorithm);
@@ -89,7 +89,8 @@ TEST (ProcessorRender, SpeakerObjectsLandInTheirSpeakersChannel)
 
     for (const auto& c : cases)
     {
-        RenderRig rig (juce::AudioChannelSet::create7point1point4(), 12, 5, { { 0, c.azimuth, c.elevation } });
+        RenderRig rig (juce::AudioChannelSet::create7point1point4(), 12, Panner::vbap,
+                       { { 0, c.azimuth, c.elevation } });
         ASSERT_TRUE (rig.configured);
         ASSERT_EQ (rig.p.getSession().getActiveOutputFormat(), 12);
         const auto out = rig.run (impulse (firstEcho + 200, impulseAt));
@@ -113,7 +114,8 @@ TEST (ProcessorRender, LfeCarriesTheLowPassedSumOfTheObjects)
     for (size_t n = 0; n < nyquist.size(); ++n)
         nyquist[n] = (n % 2 == 0) ? 0.2f : -0.2f;
 
-    RenderRig steady (juce::AudioChannelSet::create7point1point4(), 12, 5, { { 0, 30.0f, 0.0f }, { 1, -30.0f, 0.0f } });
+    RenderRig steady (juce::AudioChannelSet::create7point1point4(), 12, Panner::vbap,
+                      { { 0, 30.0f, 0.0f }, { 1, -30.0f, 0.0f } });
     ASSERT_TRUE (steady.configured);
     auto out = steady.run (dc);
     const int last = length - 1;
@@ -121,7 +123,8 @@ TEST (ProcessorRender, LfeCarriesTheLowPassedSumOfTheObjects)
     EXPECT_GT (front, 0.05f);
     EXPECT_NEAR (unsaturate (out.getSample (3, last)), SpeakerMixer::lfeLevel * front, 1.0e-3f * front);
 
-    RenderRig bright (juce::AudioChannelSet::create7point1point4(), 12, 5, { { 0, 30.0f, 0.0f }, { 1, -30.0f, 0.0f } });
+    RenderRig bright (juce::AudioChannelSet::create7point1point4(), 12, Panner::vbap,
+                      { { 0, 30.0f, 0.0f }, { 1, -30.0f, 0.0f } });
     out = bright.run (nyquist);
     EXPECT_GT (peak (out, 0, last - 512, 512), 0.05f);
     EXPECT_LT (peak (out, 3, last - 512, 512), 1.0e-3f * peak (out, 0, last - 512, 512));
@@ -132,7 +135,7 @@ TEST (ProcessorRender, RoutingPerFormat)
     using Branch = RenderRoute::Branch;
     struct Case
     {
-        int format, algorithm;
+        int format, algorithm; // stored indices, any integer
         Branch branch;
         const char* algorithmName; // speakers only
         int stereoEncoding, order;
@@ -160,7 +163,7 @@ TEST (ProcessorRender, RoutingPerFormat)
     RenderRouter router;
     for (const auto& c : cases)
     {
-        const auto r = router.route (c.format, c.algorithm);
+        const auto r = router.route (c.format, RenderAlgorithm::fromStoredIndex (c.algorithm));
         EXPECT_EQ (r.branch, c.branch) << c.format << " " << c.algorithm;
         if (c.branch == Branch::speakers)
         {
@@ -169,7 +172,7 @@ TEST (ProcessorRender, RoutingPerFormat)
         }
         if (c.branch == Branch::stereo)
         {
-            EXPECT_EQ (r.stereoEncoding, c.stereoEncoding) << c.algorithm;
+            EXPECT_EQ (RenderAlgorithm (r.stereoEncoding).storedIndex(), c.stereoEncoding) << c.algorithm;
         }
         if (c.branch == Branch::ambisonic)
         {
@@ -182,7 +185,8 @@ TEST (ProcessorRender, OutOfRangeConfigurationIsClampedWhereItIsUsed)
 {
     // A state may carry any integer: format 1000 is read as sixth order, which 12 channels
     // cannot carry, so 7.1.4 plays; algorithm -50 is read as Ambisonic decoding.
-    RenderRig rig (juce::AudioChannelSet::create7point1point4(), 1000, -50, { { 0, 30.0f, 0.0f } });
+    RenderRig rig (juce::AudioChannelSet::create7point1point4(), 1000, RenderAlgorithm::fromStoredIndex (-50),
+                   { { 0, 30.0f, 0.0f } });
     ASSERT_TRUE (rig.configured);
     EXPECT_EQ (rig.p.getSession().getActiveOutputFormat(), 12);
     const auto out = rig.run (impulse (firstEcho + 200, impulseAt));
@@ -209,7 +213,7 @@ TEST (ProcessorRender, NarrowBusFallsBackToBinauralUntilTheChannelsReturn)
 
 TEST (ProcessorRender, FirstOrderObjectAtNinetyDegreesFeedsWAndY)
 {
-    RenderRig rig (juce::AudioChannelSet::ambisonic (1), 17, 5, { { 0, 90.0f, 0.0f } });
+    RenderRig rig (juce::AudioChannelSet::ambisonic (1), 17, Panner::vbap, { { 0, 90.0f, 0.0f } });
     ASSERT_TRUE (rig.configured);
     ASSERT_EQ (rig.p.getSession().getActiveOutputFormat(), 17);
     const auto out = rig.run (impulse (firstEcho + 400, impulseAt));
@@ -226,7 +230,7 @@ TEST (ProcessorRender, FirstOrderObjectAtNinetyDegreesFeedsWAndY)
 
 TEST (ProcessorRender, AmbisonicDrySignalGoesToWOnly)
 {
-    RenderRig rig (juce::AudioChannelSet::ambisonic (1), 17, 5, {}, 0.0f);
+    RenderRig rig (juce::AudioChannelSet::ambisonic (1), 17, Panner::vbap, {}, 0.0f);
     ASSERT_TRUE (rig.configured);
     const auto out = rig.run (impulse (3000, 10));
     const int at = 10 + CorvaneProcessor::latencySamples;
@@ -238,7 +242,7 @@ TEST (ProcessorRender, AmbisonicDrySignalGoesToWOnly)
 
 TEST (ProcessorRender, EchoesSitAtMultiplesOfTheBaseDelayAfterLatencyCompensation)
 {
-    RenderRig rig (juce::AudioChannelSet::stereo(), 0, 1,
+    RenderRig rig (juce::AudioChannelSet::stereo(), 0, Panner::constantPower,
                    { { 0, 0, 0 },
                      { 1, 0, 0 },
                      { 2, 0, 0 },

@@ -65,7 +65,7 @@ void setEveryParameterAwayFromItsDefault (CorvaneProcessor& p, juce::Random& rng
 
 void setEveryFieldAwayFromItsDefault (CorvaneProcessor& p)
 {
-    p.getSession().setAlgorithm (9);
+    p.getSession().setAlgorithm (StereoEncoding::xyPair);
     p.getSession().setHrtfProfile (4);
     p.getSession().setOutputFormat (17);
     p.getSession().setInputFormat (0);
@@ -94,7 +94,7 @@ TEST (ProcessorState, RoundTripsEveryParameterAndField)
     for (const auto& [id, value] : expected)
         EXPECT_FLOAT_EQ (actual.at (id), value) << id;
 
-    EXPECT_EQ (target.getSession().getSettings().algorithm, 9);
+    EXPECT_EQ (target.getSession().getSettings().algorithm, StereoEncoding::xyPair);
     EXPECT_EQ (target.getSession().getSettings().hrtfProfile, 4);
     EXPECT_EQ (target.getSession().getSettings().outputFormat, 17);
     EXPECT_EQ (target.getSession().getSettings().inputFormat, 0);
@@ -226,7 +226,7 @@ TEST (ProcessorState, AStateFromAnEarlierBuildRestoresTheSameSessionAndSound)
     CorvaneProcessor direct;
     auto& session = direct.getSession();
     session.setOutputFormat (12);
-    session.setAlgorithm (2);
+    session.setAlgorithm (Panner::dbap);
     session.setHrtfProfile (3);
     session.setInputFormat (0);
     for (const auto& [id, value] : settings)
@@ -290,7 +290,7 @@ TEST (ProcessorState, EveryEarlierVersionRestoresAsBefore)
     const TemporaryHome home;
     struct Expected
     {
-        SessionSettings settings; // algorithm, HRTF profile, output format, input format
+        StoredSessionSettings settings; // algorithm, HRTF profile, output format, input format
         float object1Shape, object2Shape, object1Speed;
         // Versions 0 to 8 kept one global trajectory, which no step carries to the objects;
         // later versions' per-object shapes come back as the migration writes them.
@@ -335,7 +335,7 @@ TEST (ProcessorState, EveryEarlierVersionRestoresAsBefore)
 
         const auto& e = expected[version];
         const auto& s = p.getSession().getSettings();
-        EXPECT_EQ (s, e.settings) << "version " << version;
+        EXPECT_EQ (StoredSessionSettings::of (s), e.settings) << "version " << version;
         EXPECT_FLOAT_EQ (realValue (p, "object1_trajectoryShape"), e.object1Shape) << "version " << version;
         EXPECT_FLOAT_EQ (realValue (p, "object2_trajectoryShape"), e.object2Shape) << "version " << version;
         EXPECT_FLOAT_EQ (realValue (p, "object1_trajectorySpeed"), e.object1Speed) << "version " << version;
@@ -444,7 +444,7 @@ TEST (ProcessorState, OldStateMovesParametersIntoTheConfiguration)
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="6"><PARAM id="outputFormat" value="0"/>
         <PARAM id="algorithm" value="0.9"/><PARAM id="feedback" value="0.4"/></Parameters>)"));
     EXPECT_EQ (p.getSession().getSettings().outputFormat, 1);
-    EXPECT_EQ (p.getSession().getSettings().algorithm, 7);
+    EXPECT_EQ (p.getSession().getSettings().algorithm.storedIndex(), 7);
     EXPECT_FLOAT_EQ (realValue (p, ParamIDs::feedback), 0.4f);
 
     const auto saved = save (p).toString();
@@ -457,7 +457,7 @@ TEST (ProcessorState, UndoSnapshotPropertiesAreIgnored)
     CorvaneProcessor p;
     restore (p, blockFromText (R"(<Parameters pluginStateVersion="23" configAlgorithm="3" _configAlgorithm="8"
         _configOutputFormat="5" _presetIndex="9" _transactionName="Move Object"/>)"));
-    EXPECT_EQ (p.getSession().getSettings().algorithm, 3);
+    EXPECT_EQ (p.getSession().getSettings().algorithm.storedIndex(), 3);
     EXPECT_EQ (p.getSession().getSettings().outputFormat, 0);
     EXPECT_EQ (p.getSession().getCurrentPresetIndex(), 0);
 }
@@ -507,7 +507,7 @@ TEST (ProcessorState, StoredNumbersBeyondTheirTypesRestoreWithoutOverflow)
     // (it is looked up with a bounds check).
     EXPECT_GT (changes.count, 0);
     EXPECT_EQ (p.getSession().getSettings().hrtfProfile, 0);
-    EXPECT_EQ (p.getSession().getSettings().algorithm, 11);
+    EXPECT_EQ (p.getSession().getSettings().algorithm.storedIndex(), 11);
     EXPECT_EQ (p.getSession().getCurrentPresetIndex(), std::numeric_limits<int>::min());
     EXPECT_EQ (p.getOsc().getReceivePort(), 4002);
     EXPECT_TRUE (p.getSession().isDrawerOpen());

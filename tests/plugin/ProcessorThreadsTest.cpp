@@ -1,4 +1,3 @@
-#include "ProcessorRig.h"
 #include "ProcessorTestUtils.h"
 #include "TemporaryHome.h"
 

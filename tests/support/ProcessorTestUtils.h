@@ -4,8 +4,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace testutils
 {
@@ -48,14 +51,20 @@ inline void setParameter (CorvaneProcessor& p, const juce::String& id, float val
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-// A processor with the given buses, prepared at the given rate and block size.
-inline bool configure (CorvaneProcessor& p, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out,
-                       double sampleRate, int blockSize)
+// One input and one output bus, as a host asks for them; false when the processor refuses them.
+inline bool setBuses (CorvaneProcessor& p, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (in);
     layout.outputBuses.add (out);
-    if (! p.setBusesLayout (layout))
+    return p.setBusesLayout (layout);
+}
+
+// A processor with the given buses, prepared at the given rate and block size.
+inline bool configure (CorvaneProcessor& p, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out,
+                       double sampleRate, int blockSize)
+{
+    if (! setBuses (p, in, out))
         return false;
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
@@ -91,3 +100,99 @@ inline juce::AudioBuffer<float> process (CorvaneProcessor& p, const juce::AudioB
     return output;
 }
 } // namespace testutils
+
+// A stereo-in, stereo-out processor driven block by block at 48 kHz in blocks of 512, optionally
+// with a playing transport whose position follows the blocks.
+struct ProcessorRig
+{
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    CorvaneProcessor processor;
+    testutils::TestPlayHead head;
+
+    ProcessorRig()
+    {
+        testutils::setBuses (processor, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo());
+        head.playing = true;
+    }
+
+    ~ProcessorRig() { processor.setPlayHead (nullptr); }
+
+    void set (const juce::String& id, float value) { testutils::setParameter (processor, id, value); }
+
+    void setObject (int object, const char* name, float value) { set (ParamIDs::objectParam (object, name), value); }
+
+    void enableOnly (std::initializer_list<int> objects)
+    {
+        for (int i = 0; i < ParamIDs::numObjects; ++i)
+            setObject (i, ParamIDs::enabled, 0.0f);
+        for (int i : objects)
+            setObject (i, ParamIDs::enabled, 1.0f);
+    }
+
+    // Object 1 alone at the given azimuth on the horizon, near the listener, wet only, one echo
+    // 100 ms (plus the tap's latency) after the input.
+    void wetOnlyObject (float azimuth)
+    {
+        enableOnly ({ 0 });
+        setObject (0, ParamIDs::azimuth, azimuth);
+        setObject (0, ParamIDs::elevation, 0.0f);
+        setObject (0, ParamIDs::distance, 0.2f);
+        set (ParamIDs::delayTime, 100.0f);
+        set (ParamIDs::feedback, 0.0f);
+        set (ParamIDs::dryWet, 1.0f);
+    }
+
+    // The processor reads the play head from now on, with the given tempo.
+    void useHostTempo (std::optional<double> tempo)
+    {
+        head.bpm = tempo;
+        processor.setPlayHead (&head);
+    }
+
+    void prepare()
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    // Blocks of silence with the timer before each, as a host's message thread runs it between
+    // blocks (it loads HRTF sets).
+    void settle (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            processor.timerCallback();
+            run (std::vector<float> (blockSize, 0.0f));
+        }
+    }
+
+    // Feeds `input` (both channels) through the processor; returns left and right outputs.
+    std::pair<std::vector<float>, std::vector<float>> run (const std::vector<float>& input)
+    {
+        std::vector<float> left (input.size()), right (input.size());
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            const int n = (int) std::min<size_t> (blockSize, input.size() - start);
+            buffer.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (input.data() + start, n, buffer.getWritePointer (ch));
+            processor.processBlock (buffer, midi);
+            std::copy_n (buffer.getReadPointer (0), n, left.data() + start);
+            std::copy_n (buffer.getReadPointer (1), n, right.data() + start);
+            head.timeInSamples += n;
+        }
+        return { left, right };
+    }
+
+    static std::vector<float> impulse (size_t length, float amplitude = 0.5f, size_t at = 0)
+    {
+        std::vector<float> x (length, 0.0f);
+        x[at] = amplitude;
+        return x;
+    }
+};

@@ -61,7 +61,7 @@ struct StageRig
     void setSignal (int i, const float* samples) { std::copy_n (samples, block, signals[(size_t) i].begin()); }
     void setSignal (int i, float value) { std::fill (signals[(size_t) i].begin(), signals[(size_t) i].end(), value); }
 
-    Branch render (int algorithm, int hrtfProfile = 0)
+    Branch render (RenderAlgorithm algorithm, int hrtfProfile = 0)
     {
         for (auto& channel : outputs)
             std::fill (channel.begin(), channel.end(), 0.0f);
@@ -71,13 +71,13 @@ struct StageRig
     float out (int channel, int n) const { return outputs[(size_t) channel][(size_t) n]; }
 };
 
-// One render-stage configuration: a format, its channels, the algorithm index and profile.
+// One render-stage configuration: a format, its channels, the algorithm and profile.
 struct StageSetup
 {
     const char* name;
     OutputFormat format;
     int channels;
-    int algorithm;
+    RenderAlgorithm algorithm;
     int hrtfProfile;
     Branch branch;
 };
@@ -107,19 +107,31 @@ TEST (ObjectRenderer, OneObjectGetsTheKnownGainsOfEveryBranch)
         std::vector<float> gains; // per output channel, at unit distance gain
     };
     const Case cases[] = {
-        { { "parametric binaural", OutputFormat::binaural, 2, 5, 0, Branch::binaural }, 90, 0, { 1, simpleFarEar } },
+        { { "parametric binaural", OutputFormat::binaural, 2, Panner::vbap, 0, Branch::binaural },
+          90,
+          0,
+          { 1, simpleFarEar } },
         // A profile whose set is not loaded renders with the model and that profile's scale.
-        { { "parametric binaural", OutputFormat::binaural, 2, 5, 2, Branch::binaural }, -90, 0, { naturalFarEar, 1 } },
-        { { "equal power", OutputFormat::stereo, 2, 7, 0, Branch::stereo }, 90, 0, { 1, 0 } },
-        { { "MS encode", OutputFormat::stereo, 2, 10, 0, Branch::stereo }, 90, 0, { 1.75f, -0.25f } },
-        { { "a panner index on stereo", OutputFormat::stereo, 2, 1, 0, Branch::stereo }, 0, 0, { h, h } },
-        { { "quad VBAP", OutputFormat::quadraphonic, 4, 5, 0, Branch::speakers }, 45, 0, { 1, 0, 0, 0 } },
-        { { "7.1.4 VBAP", OutputFormat::atmos714, 12, 5, 0, Branch::speakers },
+        { { "parametric binaural", OutputFormat::binaural, 2, Panner::vbap, 2, Branch::binaural },
+          -90,
+          0,
+          { naturalFarEar, 1 } },
+        { { "equal power", OutputFormat::stereo, 2, StereoEncoding::equalPower, 0, Branch::stereo }, 90, 0, { 1, 0 } },
+        { { "MS encode", OutputFormat::stereo, 2, StereoEncoding::msEncode, 0, Branch::stereo },
+          90,
+          0,
+          { 1.75f, -0.25f } },
+        { { "a panner on stereo", OutputFormat::stereo, 2, Panner::constantPower, 0, Branch::stereo }, 0, 0, { h, h } },
+        { { "quad VBAP", OutputFormat::quadraphonic, 4, Panner::vbap, 0, Branch::speakers }, 45, 0, { 1, 0, 0, 0 } },
+        { { "7.1.4 VBAP", OutputFormat::atmos714, 12, Panner::vbap, 0, Branch::speakers },
           -45,
           45,
           { 0, 0, 0, anyValue, 0, 0, 0, 0, 0, 1, 0, 0 } },
         // W carries the object unfiltered; Y passes the near-field filter.
-        { { "first order", OutputFormat::ambisonic1, 4, 5, 0, Branch::ambisonic }, 90, 0, { 1, anyValue, 0, 0 } },
+        { { "first order", OutputFormat::ambisonic1, 4, Panner::vbap, 0, Branch::ambisonic },
+          90,
+          0,
+          { 1, anyValue, 0, 0 } },
     };
 
     for (const auto& c : cases)
@@ -148,11 +160,11 @@ TEST (ObjectRenderer, DistanceGainIsAppliedOnceInEveryBranch)
     // An object far away sounds exactly like the same object at unit distance gain whose
     // signal carries the far object's distance gain.
     const StageSetup setups[] = {
-        { "parametric binaural", OutputFormat::binaural, 2, 1, 0, Branch::binaural },
-        { "HRTF binaural", OutputFormat::binaural, 2, 1, 1, Branch::binaural },
-        { "XY pair", OutputFormat::stereo, 2, 9, 0, Branch::stereo },
-        { "5.1 VBAP with its LFE", OutputFormat::surround51, 6, 5, 0, Branch::speakers },
-        { "third order", OutputFormat::ambisonic3, 16, 5, 0, Branch::ambisonic },
+        { "parametric binaural", OutputFormat::binaural, 2, Panner::constantPower, 0, Branch::binaural },
+        { "HRTF binaural", OutputFormat::binaural, 2, Panner::constantPower, 1, Branch::binaural },
+        { "XY pair", OutputFormat::stereo, 2, StereoEncoding::xyPair, 0, Branch::stereo },
+        { "5.1 VBAP with its LFE", OutputFormat::surround51, 6, Panner::vbap, 0, Branch::speakers },
+        { "third order", OutputFormat::ambisonic3, 16, Panner::vbap, 0, Branch::ambisonic },
     };
     constexpr float far = 0.8f;
     const float g = distanceGain (far);
@@ -196,10 +208,10 @@ TEST (ObjectRenderer, DistanceGainIsAppliedOnceInEveryBranch)
 TEST (ObjectRenderer, DistanceGainRampsFromThePreviousBlocksValue)
 {
     const StageSetup setups[] = {
-        { "parametric binaural", OutputFormat::binaural, 2, 1, 0, Branch::binaural },
-        { "equal power", OutputFormat::stereo, 2, 7, 0, Branch::stereo },
-        { "quad VBAP", OutputFormat::quadraphonic, 4, 5, 0, Branch::speakers },
-        { "first order", OutputFormat::ambisonic1, 4, 5, 0, Branch::ambisonic },
+        { "parametric binaural", OutputFormat::binaural, 2, Panner::constantPower, 0, Branch::binaural },
+        { "equal power", OutputFormat::stereo, 2, StereoEncoding::equalPower, 0, Branch::stereo },
+        { "quad VBAP", OutputFormat::quadraphonic, 4, Panner::vbap, 0, Branch::speakers },
+        { "first order", OutputFormat::ambisonic1, 4, Panner::vbap, 0, Branch::ambisonic },
     };
     for (const auto& setup : setups)
     {
@@ -233,17 +245,17 @@ TEST (ObjectRenderer, SwitchingStereoEncodingRampsOverOneBlock)
     StageRig rig (OutputFormat::stereo, 2);
     rig.place (0, 90.0f, 0.0f, 0.0f);
     rig.setSignal (0, 0.2f);
-    rig.render (7);
-    rig.render (7);
+    rig.render (StereoEncoding::equalPower);
+    rig.render (StereoEncoding::equalPower);
     const float left = rig.out (0, block - 1);
     ASSERT_GT (left, 0.05f);
     EXPECT_NEAR (rig.out (1, block - 1), 0.0f, 1.0e-6f);
 
-    rig.render (10);
+    rig.render (StereoEncoding::msEncode);
     EXPECT_NEAR (rig.out (1, 0), 0.0f, 1.0e-6f);
     EXPECT_NEAR (rig.out (1, block / 2), -0.25f * left * ((float) (block / 2) / (float) (block - 1)), 1.0e-5f);
     EXPECT_NEAR (rig.out (1, block - 1), -0.25f * left, 1.0e-5f);
-    rig.render (10);
+    rig.render (StereoEncoding::msEncode);
     EXPECT_NEAR (rig.out (1, 10), -0.25f * left, 1.0e-5f);
 }
 
@@ -257,12 +269,12 @@ TEST (ObjectRenderer, OnlyActiveObjectsSoundAndOnlyExistingChannelsAreWritten)
         rig.place (0, 90.0f, 0.0f, 0.5f);
         rig.setSignal (0, 1.0f);
         rig.frame.active[0] = false;
-        rig.render (7);
-        rig.render (7);
+        rig.render (StereoEncoding::equalPower);
+        rig.render (StereoEncoding::equalPower);
         EXPECT_EQ (rig.out (0, block - 1), 0.0f);
 
         rig.frame.active[0] = true;
-        rig.render (7);
+        rig.render (StereoEncoding::equalPower);
         EXPECT_NEAR (rig.out (0, block - 1), distanceGain (0.5f), 1.0e-5f);
     }
 }
@@ -282,12 +294,12 @@ TEST (ObjectRenderer, TheListenersHeadTurnsEveryOutputFamily)
         { 0, 0, 30, 90, 0, 90, -30 }, { 90, 30, 0, 90, 0, 0, -30 },  { -45, 0, 20, -135, 0, -90, 20 },
     };
     const StageSetup setups[] = {
-        { "parametric binaural", OutputFormat::binaural, 2, 1, 0, Branch::binaural },
-        { "HRTF binaural", OutputFormat::binaural, 2, 1, 5, Branch::binaural },
-        { "equal power", OutputFormat::stereo, 2, 7, 0, Branch::stereo },
-        { "quad VBAP", OutputFormat::quadraphonic, 4, 5, 0, Branch::speakers },
-        { "7.1.4 VBAP", OutputFormat::atmos714, 12, 5, 0, Branch::speakers },
-        { "third order", OutputFormat::ambisonic3, 16, 5, 0, Branch::ambisonic },
+        { "parametric binaural", OutputFormat::binaural, 2, Panner::constantPower, 0, Branch::binaural },
+        { "HRTF binaural", OutputFormat::binaural, 2, Panner::constantPower, 5, Branch::binaural },
+        { "equal power", OutputFormat::stereo, 2, StereoEncoding::equalPower, 0, Branch::stereo },
+        { "quad VBAP", OutputFormat::quadraphonic, 4, Panner::vbap, 0, Branch::speakers },
+        { "7.1.4 VBAP", OutputFormat::atmos714, 12, Panner::vbap, 0, Branch::speakers },
+        { "third order", OutputFormat::ambisonic3, 16, Panner::vbap, 0, Branch::ambisonic },
     };
     const auto signal = signaltest::randomSignal (4 * block, 5);
 

@@ -62,13 +62,12 @@ TEST (PanningAlgorithms, Names)
     EXPECT_FALSE (MDAPAlgorithm().supportsSHDomain());
 }
 
-// The router serves each panner at the algorithm index whose name the user picks.
-TEST (PanningAlgorithms, RouterServesEachPannerAtItsNamedIndex)
+// The router serves each panner by the name the user picks it by.
+TEST (PanningAlgorithms, RouterServesEachPannerByItsName)
 {
     const RenderRouter router;
-    for (int i = 0; i < AlgorithmNames::numPanners; ++i)
-        EXPECT_TRUE (router.algorithm (i).getName().startsWith (AlgorithmNames::nameOf (i))) << i;
-    EXPECT_EQ (router.algorithm (AlgorithmNames::numPanners).getName(), "VBIP"); // clamped
+    for (int i = 0; i < numPanners; ++i)
+        EXPECT_TRUE (router.panner ((Panner) i).getName().startsWith (nameOf ((Panner) i))) << i;
 }
 
 TEST (ConstantPowerAlgorithm, FrontSourceOnFivePointZero)

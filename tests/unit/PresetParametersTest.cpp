@@ -119,7 +119,8 @@ TEST (PresetParameters, CapturingWhatAPlanWritesGivesTheRecordBack)
             values[w.parameterID] = w.value;
 
         auto captured = PresetParameters::captureFromParameters (
-            [&values] (const juce::String& id) { return values.at (id); }, preset.algorithm, preset.hrtfProfile);
+            [&values] (const juce::String& id) { return values.at (id); },
+            RenderAlgorithm::fromStoredIndex (preset.algorithm), preset.hrtfProfile);
         captured.name = preset.name;
         captured.category = preset.category;
 
@@ -136,7 +137,7 @@ TEST (PresetParameters, CaptureReadsSwitchesAboveHalfAndTruncatesChoices)
                                            { "object4_enabled", 1.0f } };
     auto valueOf = [&values] (const juce::String& id) { return values.count (id) > 0 ? values[id] : 0.0f; };
 
-    const auto p = PresetParameters::captureFromParameters (valueOf, 3, 2);
+    const auto p = PresetParameters::captureFromParameters (valueOf, Panner::knn, 2);
     EXPECT_FALSE (p.tempoSync);
     EXPECT_TRUE (p.filterEnabled);
     EXPECT_EQ (p.syncMode, 1);

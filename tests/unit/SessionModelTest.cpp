@@ -3,11 +3,13 @@
 #include "MessageQueue.h"
 #include "ParameterTreeProcessor.h"
 #include "spatial/BinauralProfiles.h"
+#include "spatial/OutputFormat.h"
 #include "state/StateKeys.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -50,9 +52,6 @@ TEST_F (SessionModelTest, SettersClampOnceAndEveryCopyHoldsTheClampedValue)
         int expected;
     };
     const Case cases[] = {
-        { &SessionModel::setAlgorithm, 11, &SessionSettings::algorithm, StateKeys::algorithm, 11 },
-        { &SessionModel::setAlgorithm, 12, &SessionSettings::algorithm, StateKeys::algorithm, 11 },
-        { &SessionModel::setAlgorithm, -3, &SessionSettings::algorithm, StateKeys::algorithm, 0 },
         { &SessionModel::setHrtfProfile, 5, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile, 5 },
         { &SessionModel::setHrtfProfile, customHrtfProfile, &SessionSettings::hrtfProfile, StateKeys::hrtfProfile,
           customHrtfProfile },
@@ -71,6 +70,25 @@ TEST_F (SessionModelTest, SettersClampOnceAndEveryCopyHoldsTheClampedValue)
         EXPECT_EQ (session.readPublished().*c.field, c.expected) << c.key.toString() << " " << c.written;
         EXPECT_EQ ((int) child().getProperty (c.key), c.expected) << c.key.toString() << " " << c.written;
     }
+}
+
+// The algorithm's setter takes a typed value; a stored index comes in through the child (a
+// restored state, an undo step) and is clamped there the same way, in every copy.
+TEST_F (SessionModelTest, StoredAlgorithmIndicesAreClampedAndEveryCopyHoldsTheClampedValue)
+{
+    const std::pair<int, int> cases[] = { { 11, 11 }, { 12, 11 }, { -3, 0 }, { 7, 7 }, { 6, 6 } };
+    for (const auto& [written, expected] : cases)
+    {
+        child().setProperty (StateKeys::algorithm, written, nullptr);
+        EXPECT_EQ (session.getSettings().algorithm.storedIndex(), expected) << written;
+        EXPECT_EQ (session.readPublished().algorithm.storedIndex(), expected) << written;
+        EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), expected) << written;
+    }
+
+    session.setAlgorithm (StereoEncoding::xyPair);
+    EXPECT_EQ (session.getSettings().algorithm, StereoEncoding::xyPair);
+    EXPECT_EQ (session.readPublished().algorithm, StereoEncoding::xyPair);
+    EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), 9);
 }
 
 TEST_F (SessionModelTest, EveryChangeIsPublishedRequestsOneHostNoticeAndTellsOwnerThenListeners)
@@ -115,8 +133,8 @@ TEST_F (SessionModelTest, SettersFromOtherThreadsTakeEffectOnTheMessageThreadLas
     };
 
     std::thread host ([this] {
-        session.setAlgorithm (3);
-        session.setAlgorithm (5);
+        session.setAlgorithm (Panner::knn);
+        session.setAlgorithm (Panner::vbap);
         session.setHrtfProfile (99);
         session.setOutputFormat (9);
         session.setCurrentPresetIndex (17);
@@ -129,7 +147,7 @@ TEST_F (SessionModelTest, SettersFromOtherThreadsTakeEffectOnTheMessageThreadLas
     EXPECT_EQ ((int) child().getProperty (StateKeys::algorithm), 1);
 
     ASSERT_TRUE (pumpUntil ([this] { return session.getCurrentPresetIndex() == 17; }));
-    EXPECT_EQ (session.getSettings().algorithm, 5);
+    EXPECT_EQ (session.getSettings().algorithm, Panner::vbap);
     EXPECT_EQ (session.getSettings().hrtfProfile, customHrtfProfile);
     EXPECT_EQ (session.getSettings().outputFormat, 9);
     EXPECT_EQ (session.readPublished(), session.getSettings());
@@ -188,12 +206,12 @@ TEST_F (SessionModelTest, AFinishedGestureThatChangedAValueRequestsAHostNotice)
 
 TEST_F (SessionModelTest, ReplacingTheStateWithACopyBringsTheSessionBack)
 {
-    session.setAlgorithm (4);
+    session.setAlgorithm (Panner::mdap);
     session.setOutputFormat (9);
     session.setCurrentPresetIndex (17);
     const auto snapshot = processor.tree.copyState();
 
-    session.setAlgorithm (8);
+    session.setAlgorithm (StereoEncoding::stereoVbap);
     session.setOutputFormat (1);
     session.setCurrentPresetIndex (2);
     CountingListener listener;
@@ -201,7 +219,7 @@ TEST_F (SessionModelTest, ReplacingTheStateWithACopyBringsTheSessionBack)
     processor.tree.replaceState (snapshot.createCopy());
     session.removeListener (&listener);
 
-    EXPECT_EQ (session.getSettings().algorithm, 4);
+    EXPECT_EQ (session.getSettings().algorithm, Panner::mdap);
     EXPECT_EQ (session.getSettings().outputFormat, 9);
     EXPECT_EQ (session.readPublished().outputFormat, 9);
     EXPECT_EQ (session.getCurrentPresetIndex(), 17);
@@ -215,7 +233,7 @@ TEST_F (SessionModelTest, ReplacingTheStateWithACopyBringsTheSessionBack)
     damagedChild.removeProperty (StateKeys::presetIndex, nullptr);
     processor.tree.replaceState (damaged);
     EXPECT_EQ (session.getSettings().outputFormat, 22);
-    EXPECT_EQ (session.getSettings().algorithm, 4);
+    EXPECT_EQ (session.getSettings().algorithm, Panner::mdap);
     EXPECT_EQ (session.getCurrentPresetIndex(), 17);
     EXPECT_EQ ((int) child().getProperty (StateKeys::outputFormat), 22);
 
@@ -229,7 +247,7 @@ TEST_F (SessionModelTest, ReplacingTheStateWithACopyBringsTheSessionBack)
 
 TEST_F (SessionModelTest, HostStateCarriesTheSessionAsRootAttributesInTheirOrder)
 {
-    session.setAlgorithm (9);
+    session.setAlgorithm (StereoEncoding::xyPair);
     session.setHrtfProfile (2);
     session.setOutputFormat (1);
     session.setInputFormat (0);
@@ -321,6 +339,27 @@ TEST (SessionModelRules, TheAlgorithmFollowsTheRenderedFormatsFamily)
         { 9, 17, 9 }, { 2, 19, 2 }, // so does Ambisonics
     };
     for (const auto& c : cases)
-        EXPECT_EQ (SessionModel::algorithmForFormat (c.algorithm, c.format), c.expected)
+        EXPECT_EQ (SessionModel::algorithmForFormat (RenderAlgorithm::fromStoredIndex (c.algorithm), c.format),
+                   RenderAlgorithm::fromStoredIndex (c.expected))
             << c.algorithm << " in format " << c.format;
+}
+
+// Every format with every stored algorithm index normalises as the rule on stored indices
+// always did: a stereo format lifts a panner (0..6) to equal power (7), a loudspeaker layout
+// drops a stereo encoding (7..11) to constant power (1), the others keep the index.
+TEST (SessionModelRules, NormalisingTheTypedAlgorithmGivesWhatTheStoredIndexRuleGave)
+{
+    for (const auto& info : outputFormatRegistry)
+        for (int stored = 0; stored < RenderAlgorithm::numStoredIndices; ++stored)
+        {
+            int expected = stored;
+            if (info.isStereo)
+                expected = std::max (stored, 7);
+            else if (info.id != (int) OutputFormat::binaural && ! info.isAmbisonic && stored >= 7)
+                expected = 1;
+            EXPECT_EQ (
+                SessionModel::algorithmForFormat (RenderAlgorithm::fromStoredIndex (stored), info.id).storedIndex(),
+                expected)
+                << stored << " in " << info.displayName;
+        }
 }

@@ -15,7 +15,7 @@ constexpr float r13 = 1.0f / 13.0f;
 
 // The configuration every case starts from, distinct from the defaults so that a value the
 // state does not carry is seen to be kept.
-constexpr SessionSettings initialConfig { 4, 3, 5, 0 };
+constexpr StoredSessionSettings initialConfig { 4, 3, 5, 0 };
 
 struct MigrationCase
 {
@@ -23,7 +23,7 @@ struct MigrationCase
     std::optional<int> version;
     Params params;
     Attributes attributes;
-    SessionSettings expected;
+    StoredSessionSettings expected;
     Params expectedParams; // value of the first child with each id
     std::vector<const char*> absent;
 };

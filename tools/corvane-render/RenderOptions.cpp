@@ -2,7 +2,6 @@
 
 #include "spatial/BinauralProfiles.h"
 #include "spatial/OutputFormat.h"
-#include "vocabulary/AlgorithmNames.h"
 
 namespace
 {
@@ -39,7 +38,7 @@ int parseOutputFormat (const juce::String& text)
 } // namespace
 
 // The help text spells out the ranges of the tables it names.
-static_assert (numOutputFormats == 23 && AlgorithmNames::numAlgorithms == 12 && numBinauralProfiles == 5);
+static_assert (numOutputFormats == 23 && RenderAlgorithm::numStoredIndices == 12 && numBinauralProfiles == 5);
 
 juce::String renderUsage()
 {
@@ -122,7 +121,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         else if (arg == "--channels")
             o.channels = parseInteger (arg, value(), 1, 64);
         else if (arg == "--algorithm")
-            o.algorithm = parseInteger (arg, value(), 0, AlgorithmNames::numAlgorithms - 1);
+            o.algorithm = RenderAlgorithm::fromStoredIndex (
+                parseInteger (arg, value(), 0, RenderAlgorithm::numStoredIndices - 1));
         else if (arg == "--hrtf-profile")
             o.hrtfProfile = parseInteger (arg, value(), 0, numBinauralProfiles);
         else if (arg == "--hrtf-file")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/RenderAlgorithm.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -21,7 +23,7 @@ struct RenderOptions
     std::optional<double> bpm;
     std::optional<int> outputFormat;
     std::optional<int> channels;
-    std::optional<int> algorithm;
+    std::optional<RenderAlgorithm> algorithm;
     std::optional<int> hrtfProfile;
     juce::String hrtfFilePath; // a SOFA file for the "Custom SOFA" profile
     std::optional<int> inputFormat;

@@ -1,12 +1,14 @@
 #include "SpatialTestSupport.h"
 
-#include "spatial/StereoEncoding.h"
+#include "spatial/StereoEncoder.h"
 
 #include <gtest/gtest.h>
 
 using namespace spatialtest;
 
-TEST (StereoEncoding, GainTable)
+// By stored algorithm index, so the table also holds what a stored index outside the stereo
+// encodings is encoded with.
+TEST (StereoEncoder, GainTable)
 {
     struct Case
     {
@@ -51,18 +53,19 @@ TEST (StereoEncoding, GainTable)
     };
     for (const auto& c : cases)
     {
-        const auto gains = StereoEncoding::compute (c.index, deg (c.azDeg));
+        const auto encoding = RenderAlgorithm::fromStoredIndex (c.index).stereoEncoding();
+        const auto gains = StereoEncoder::compute (encoding, deg (c.azDeg));
         EXPECT_NEAR (gains.left, c.left, 2e-6f) << "index " << c.index << " az " << c.azDeg;
         EXPECT_NEAR (gains.right, c.right, 2e-6f) << "index " << c.index << " az " << c.azDeg;
     }
 }
 
-TEST (StereoEncoding, ConstantPowerEncodingsKeepUnitPower)
+TEST (StereoEncoder, ConstantPowerEncodingsKeepUnitPower)
 {
-    for (int index : { 7, 8, 11 })
+    for (auto encoding : { StereoEncoding::equalPower, StereoEncoding::stereoVbap, StereoEncoding::blumlein })
         for (const auto& src : randomDirections (50, 0, 0))
         {
-            const auto g = StereoEncoding::compute (index, src.azimuth);
+            const auto g = StereoEncoder::compute (encoding, src.azimuth);
             EXPECT_NEAR (g.left * g.left + g.right * g.right, 1.0f, 1e-5f);
         }
 }

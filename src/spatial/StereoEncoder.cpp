@@ -1,4 +1,4 @@
-#include "spatial/StereoEncoding.h"
+#include "spatial/StereoEncoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@ namespace
 constexpr float pi = 3.14159265358979323846f;
 
 // Constant-power pan: p = 0 fully left, pi/2 fully right.
-StereoEncoding::Gains panLaw (float p) noexcept
+StereoEncoder::Gains panLaw (float p) noexcept
 {
     return { std::cos (p), std::sin (p) };
 }
@@ -20,23 +20,24 @@ float clippedPosition (float v) noexcept
 }
 } // namespace
 
-StereoEncoding::Gains StereoEncoding::compute (int algorithmIndex, float azimuth) noexcept
+StereoEncoder::Gains StereoEncoder::compute (StereoEncoding encoding, float azimuth) noexcept
 {
     const float sinT = std::sin (azimuth);
-    switch (std::clamp (algorithmIndex, firstIndex, lastIndex))
+    switch (encoding)
     {
-        case AlgorithmNames::equalPower: // over the half circle
+        case StereoEncoding::equalPower: // over the half circle
             return panLaw ((pi / 4.0f) * (1.0f - sinT));
-        case AlgorithmNames::stereoVbap: // virtual speakers at +-30 degrees
+        case StereoEncoding::stereoVbap: // virtual speakers at +-30 degrees
             return panLaw (clippedPosition (0.5f - sinT));
-        case AlgorithmNames::xyPair: // cardioids aimed at +-45 degrees
+        case StereoEncoding::xyPair: // cardioids aimed at +-45 degrees
             return { 0.5f + 0.5f * std::cos (azimuth - pi / 4.0f), 0.5f + 0.5f * std::cos (azimuth + pi / 4.0f) };
-        case AlgorithmNames::msEncode: // mid sub-cardioid plus side figure-of-eight
+        case StereoEncoding::msEncode: // mid sub-cardioid plus side figure-of-eight
         {
             const float mid = 0.75f + 0.25f * std::cos (azimuth);
             return { mid + sinT, mid - sinT };
         }
-        default: // Blumlein: between +-45 degrees
-            return panLaw (clippedPosition (0.5f - 0.70710677f * sinT));
+        case StereoEncoding::blumlein: break;
     }
+    // Blumlein: between +-45 degrees.
+    return panLaw (clippedPosition (0.5f - 0.70710677f * sinT));
 }
