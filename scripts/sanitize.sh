@@ -2,7 +2,7 @@
 # Builds the unit tests and corvane-render with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/) and runs every unit test and a few renders across the output families; then
 # builds them with ThreadSanitizer (build-tsan/) and runs the tests whose threads meet: the
-# processor, OSC, the processor's timer and the editor's timer.
+# processor, OSC, the processor's timer, the session model, the filter jump and the editor's timer.
 #
 #   scripts/sanitize.sh          both
 #   scripts/sanitize.sh asan     AddressSanitizer and UndefinedBehaviorSanitizer only
@@ -77,7 +77,7 @@ run_asan() {
 run_tsan() {
     timed "the TSan build" configure_and_build build-tsan "-fsanitize=thread -g"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
-    timed "the TSan tests" run_tests build-tsan -R '^(Processor|Osc|CorvaneEditor|GlobalTapDrawer|BinauralRendererPair|Seqlock|TrajectoryPublisher)'
+    timed "the TSan tests" run_tests build-tsan -R '^(Processor|Osc|CorvaneEditor|GlobalOffsetDrawer|ConfigurationSelectors|SessionModel|SessionWithoutWindow|FilterBankTest|BinauralRendererPair|Seqlock|TrajectoryPublisher)'
     echo "sanitize: ThreadSanitizer clean"
 }
 
