@@ -23,6 +23,40 @@ inline void prepare (CorvaneProcessor& p, const juce::AudioChannelSet& output, i
     p.prepareToPlay (sampleRate, samplesPerBlock);
 }
 
+// Stereo noise blocks generated once, copied into the processor's buffer before each block.
+// Copying is part of the timed work (a few hundred nanoseconds); pausing the benchmark's timer
+// around a fill instead would cost microseconds per iteration and swamp small blocks.
+class NoiseFeed
+{
+public:
+    explicit NoiseFeed (int samplesPerBlock) : block (samplesPerBlock), noise (2, samplesPerBlock * numBlocks)
+    {
+        juce::Random random (1);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < noise.getNumSamples(); ++n)
+                noise.setSample (ch, n, random.nextFloat() * 0.5f - 0.25f);
+    }
+
+    // Writes the next noise block to channels 0 and 1 and clears the rest.
+    void fill (juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            if (ch < 2)
+                buffer.copyFrom (ch, 0, noise, ch, next * block, block);
+            else
+                buffer.clear (ch, 0, block);
+        }
+        next = (next + 1) % numBlocks;
+    }
+
+private:
+    static constexpr int numBlocks = 64;
+    int block;
+    juce::AudioBuffer<float> noise;
+    int next = 0;
+};
+
 // Runs processBlock on noise in blocks of samplesPerBlock for as long as the benchmark wants
 // and reports the real-time factor.
 inline void runBlocks (benchmark::State& state, CorvaneProcessor& p, int samplesPerBlock = blockSize)
@@ -30,16 +64,11 @@ inline void runBlocks (benchmark::State& state, CorvaneProcessor& p, int samples
     const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, samplesPerBlock);
     juce::MidiBuffer midi;
-    juce::Random random (1);
+    NoiseFeed feed (samplesPerBlock);
 
     for (auto _ : state)
     {
-        state.PauseTiming();
-        buffer.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < samplesPerBlock; ++n)
-                buffer.setSample (ch, n, random.nextFloat() * 0.5f - 0.25f);
-        state.ResumeTiming();
+        feed.fill (buffer);
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }

@@ -144,9 +144,9 @@ struct BinauralProcessor
     int blockSize;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
-    juce::Random random { 1 };
+    benchutils::NoiseFeed feed;
 
-    BinauralProcessor (int profile, bool moving, int block) : blockSize (block), buffer (2, block)
+    BinauralProcessor (int profile, bool moving, int block) : blockSize (block), buffer (2, block), feed (block)
     {
         processor.getSession().setHrtfProfile (profile);
         for (int i = 0; i < ParamIDs::numObjects; ++i)
@@ -173,27 +173,17 @@ struct BinauralProcessor
 
     void set (const juce::String& id, float value) { benchutils::setParameter (processor, id, value); }
 
-    void fillNoise()
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < blockSize; ++n)
-                buffer.setSample (ch, n, random.nextFloat() * 0.5f - 0.25f);
-    }
-
     void runBlock (bool withTimer)
     {
         if (withTimer)
             processor.timerCallback();
-        fillNoise();
+        feed.fill (buffer);
         processor.processBlock (buffer, midi);
     }
 
-    // One timed block: the noise is written with the timer paused.
-    void runTimedBlock (benchmark::State& state)
+    void runTimedBlock()
     {
-        state.PauseTiming();
-        fillNoise();
-        state.ResumeTiming();
+        feed.fill (buffer);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -211,7 +201,7 @@ void BM_ProcessorBinauralHrtf (benchmark::State& state)
         state.SkipWithError ("the HRTF set did not load");
 
     for (auto _ : state)
-        p.runTimedBlock (state);
+        p.runTimedBlock();
     benchutils::reportRealtime (state, blockSize);
 }
 BENCHMARK (BM_ProcessorBinauralHrtf)
@@ -239,7 +229,7 @@ void BM_ProcessorBinauralHrtfSwitch (benchmark::State& state)
             p.processor.timerCallback(); // loads and publishes it
             state.ResumeTiming();
         }
-        p.runTimedBlock (state);
+        p.runTimedBlock();
     }
     benchutils::reportRealtime (state, blockSize);
 }
