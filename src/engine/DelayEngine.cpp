@@ -92,7 +92,7 @@ void DelayEngine::processBlock (const BlockControls& block, const ObjectControls
         return;
     }
 
-    prefetchReads (block, numSamples);
+    prefetchReads (block, objects, numSamples);
     writeBlock (block, base);
     for (int i = 0; i < numObjects; ++i)
         readObjectBlock (i, delayScratch.data() + (size_t) i * (size_t) maxBlockSize, numSamples, objects[i],
@@ -126,24 +126,26 @@ BlockExtremes::Range DelayEngine::computeTapDelays (int object, const float* bas
     return BlockExtremes::range (delays, numSamples, { delays[0], delays[0] });
 }
 
-void DelayEngine::prefetchReads (const BlockControls& block, int numSamples) const noexcept
+void DelayEngine::prefetchReads (const BlockControls& block, const ObjectControls* objects,
+                                 int numSamples) const noexcept
 {
-    // Each tap reads a stretch of frames written seconds ago, one memory page per object and
+    // Each tap reads a stretch of samples written seconds ago, one memory page per object and
     // block: too short for the hardware to start streaming it, so the reads would wait on
-    // memory. Asked for before the writes, the frames arrive while the feedback path runs.
+    // memory. Asked for before the writes, the samples arrive while the feedback path runs.
     const int firstWriteIndex = lines.getWriteIndex() + 1;
-    const auto fetch = [&] (float firstDelay, float lastDelay) {
+    const auto fetch = [&] (DelayLines::Plane plane, float firstDelay, float lastDelay) {
         const int from = firstWriteIndex - (int) std::clamp (firstDelay, 1.0f, maxDelay) - 3;
         const int to = firstWriteIndex + numSamples - (int) std::clamp (lastDelay, 1.0f, maxDelay) + 2;
-        lines.prefetch (from, std::clamp (to - from, 0, 2 * numSamples + 8));
+        lines.prefetch (plane, from, std::clamp (to - from, 0, 2 * numSamples + 8));
     };
     for (int i = 0; i < numObjects; ++i)
     {
         const float* delays = delayScratch.data() + (size_t) i * (size_t) maxBlockSize;
-        fetch (delays[0], delays[numSamples - 1]);
+        fetch (planeFor (objects[i].inputChannel), delays[0], delays[numSamples - 1]);
     }
     const int last = numSamples - 1;
-    fetch (block.tapCount[0] * block.baseDelay[0], block.tapCount[last] * block.baseDelay[last]);
+    fetch (DelayLines::Plane::sum, block.tapCount[0] * block.baseDelay[0],
+           block.tapCount[last] * block.baseDelay[last]);
 }
 
 void DelayEngine::writeBlock (const BlockControls& block, BlockExtremes::Range baseRange) noexcept
@@ -249,69 +251,39 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
 {
     constexpr float scale = channel == leftAndRight ? 0.5f : 1.0f;
     const int m = lines.mask();
+    const float* samples = lines.plane (planeFor (channel));
 
-    // A steady delay (a still object at a settled time) reads consecutive frames at one
-    // fraction: one run of count + 3 frames holds every neighbour.
+    // A steady delay (a still object at a settled time) reads consecutive samples at one
+    // fraction: one run of count + 3 samples holds every neighbour, straight from the plane
+    // unless it wraps.
     const float first = delays[start];
     if (steady)
     {
         const auto [k, u] = positionFor (first, firstWriteIndex + start);
         const int from = (k - 1) & m;
         const int length = count + 3;
-        const float* frames = lines.data();
-        if (from + length <= lines.size())
-        {
-            const float* f = frames + 2 * (size_t) from;
-            for (int t = 0; t < length; ++t)
-                tapRun[(size_t) t] = channel == leftOnly ? f[2 * t]
-                    : channel == rightOnly               ? f[2 * t + 1]
-                                                         : f[2 * t] + f[2 * t + 1];
-        }
-        else
+        const float* r = samples + from;
+        if (from + length > lines.size())
         {
             for (int t = 0; t < length; ++t)
-            {
-                const int i = (from + t) & m;
-                tapRun[(size_t) t] = channel == leftOnly ? lines.left (i)
-                    : channel == rightOnly               ? lines.right (i)
-                                                         : lines.sum (i);
-            }
+                tapRun[(size_t) t] = samples[(from + t) & m];
+            r = tapRun.data();
         }
-
-        const float* r = tapRun.data();
         for (int j = 0; j < count; ++j)
             out[j] = scale * catmullRom (r[j], r[j + 1], r[j + 2], r[j + 3], u);
         return;
     }
 
-    // Positions and the four neighbours of each read, gathered from the lines.
+    // Positions and the four neighbours of each read, gathered from the plane.
     for (int j = 0; j < count; ++j)
     {
         const int n = start + j;
         const auto [k, u] = positionFor (delays[n], firstWriteIndex + n);
-        const int i0 = (k - 1) & m, i1 = k & m, i2 = (k + 1) & m, i3 = (k + 2) & m;
         tapU[(size_t) j] = u;
-        if constexpr (channel == leftOnly)
-        {
-            tapM1[(size_t) j] = lines.left (i0);
-            tap0[(size_t) j] = lines.left (i1);
-            tap1[(size_t) j] = lines.left (i2);
-            tap2[(size_t) j] = lines.left (i3);
-        }
-        else if constexpr (channel == rightOnly)
-        {
-            tapM1[(size_t) j] = lines.right (i0);
-            tap0[(size_t) j] = lines.right (i1);
-            tap1[(size_t) j] = lines.right (i2);
-            tap2[(size_t) j] = lines.right (i3);
-        }
-        else
-        {
-            tapM1[(size_t) j] = lines.sum (i0);
-            tap0[(size_t) j] = lines.sum (i1);
-            tap1[(size_t) j] = lines.sum (i2);
-            tap2[(size_t) j] = lines.sum (i3);
-        }
+        tapM1[(size_t) j] = samples[(k - 1) & m];
+        tap0[(size_t) j] = samples[k & m];
+        tap1[(size_t) j] = samples[(k + 1) & m];
+        tap2[(size_t) j] = samples[(k + 2) & m];
     }
 
     // The interpolation, in a loop the compiler vectorises.

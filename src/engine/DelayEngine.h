@@ -245,8 +245,8 @@ private:
     // range. baseRange is the range of baseDelay.
     BlockExtremes::Range computeTapDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
                                            int numSamples, float* delays) noexcept;
-    // Asks for the frames that the block's tap and feedback reads will touch.
-    void prefetchReads (const BlockControls& block, int numSamples) const noexcept;
+    // Asks for the samples that the block's tap and feedback reads will touch.
+    void prefetchReads (const BlockControls& block, const ObjectControls* objects, int numSamples) const noexcept;
     // The block's writes with the feedback path; baseRange is the range of the base delays.
     void writeBlock (const BlockControls& block, BlockExtremes::Range baseRange) noexcept;
     // Object i's tap for a block whose writes are done: reads and pitch shifter. steady: every
@@ -279,26 +279,29 @@ private:
         return fraction > 0.0f ? ReadPosition { k - 1, 1.0f - fraction } : ReadPosition { k, 0.0f };
     }
 
+    // The plane a tap with the given input channel reads.
+    static constexpr DelayLines::Plane planeFor (int inputChannel) noexcept
+    {
+        return inputChannel == leftOnly ? DelayLines::Plane::left
+            : inputChannel == rightOnly ? DelayLines::Plane::right
+                                        : DelayLines::Plane::sum;
+    }
+
     float readTap (float delay, int inputChannel) const noexcept
     {
-        const auto [k, u] = positionFor (delay, lines.getWriteIndex());
-        const int m = lines.mask();
-        const int i0 = (k - 1) & m, i1 = k & m, i2 = (k + 1) & m, i3 = (k + 2) & m;
-
-        if (inputChannel == leftOnly)
-            return catmullRom (lines.left (i0), lines.left (i1), lines.left (i2), lines.left (i3), u);
-        if (inputChannel == rightOnly)
-            return catmullRom (lines.right (i0), lines.right (i1), lines.right (i2), lines.right (i3), u);
-        return 0.5f * catmullRom (lines.sum (i0), lines.sum (i1), lines.sum (i2), lines.sum (i3), u);
+        const float y = readPlane (planeFor (inputChannel), delay);
+        return inputChannel == leftOnly || inputChannel == rightOnly ? y : 0.5f * y;
     }
 
     // Interpolated sum of both lines (not halved).
-    float readSum (float delay) const noexcept
+    float readSum (float delay) const noexcept { return readPlane (DelayLines::Plane::sum, delay); }
+
+    float readPlane (DelayLines::Plane plane, float delay) const noexcept
     {
         const auto [k, u] = positionFor (delay, lines.getWriteIndex());
         const int m = lines.mask();
-        return catmullRom (lines.sum ((k - 1) & m), lines.sum (k & m), lines.sum ((k + 1) & m), lines.sum ((k + 2) & m),
-                           u);
+        const float* samples = lines.plane (plane);
+        return catmullRom (samples[(k - 1) & m], samples[k & m], samples[(k + 1) & m], samples[(k + 2) & m], u);
     }
 
     DelayLines lines;

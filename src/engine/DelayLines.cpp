@@ -3,12 +3,6 @@
 #include "dsp/FiniteSignal.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
-
-#if defined(__linux__)
-    #include <sys/mman.h>
-#endif
 
 int DelayLines::sizeForSampleRate (double sampleRate) noexcept
 {
@@ -22,48 +16,41 @@ int DelayLines::sizeForSampleRate (double sampleRate) noexcept
 void DelayLines::allocate (double sampleRate)
 {
     constexpr size_t hugePage = 2 * 1024 * 1024;
-    frames.reset();
-    length = sizeForSampleRate (sampleRate);
-    const size_t bytes = 2 * (size_t) length * sizeof (float);
-    // A power of two of bytes: a whole number of pages of either size, or one smaller block.
-    const size_t alignment = std::min (bytes, hugePage);
-    frames.reset (static_cast<float*> (std::aligned_alloc (alignment, bytes)));
-    if (frames == nullptr)
-    {
-        length = 0;
-        throw std::bad_alloc();
-    }
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Only advice: without transparent huge pages the lines work the same, on small pages.
-    madvise (frames.get(), bytes, MADV_HUGEPAGE);
-#endif
-    std::memset (frames.get(), 0, bytes);
-    writeIndex = 0;
+    release();
+    const int newLength = sizeForSampleRate (sampleRate);
+    const size_t planeBytes = (size_t) newLength * sizeof (float);
+    // A plane is a power of two of bytes: a whole number of pages of either size, or one
+    // smaller block.
+    frames.resize (numPlanes * (size_t) newLength, std::clamp (planeBytes, AlignedBuffer::alignment, hugePage),
+                   AlignedBuffer::Pages::huge);
+    length = newLength;
 }
 
 void DelayLines::release()
 {
-    frames.reset();
+    frames.resize (0);
     length = 0;
     writeIndex = 0;
 }
 
 void DelayLines::clear() noexcept
 {
-    if (frames != nullptr)
-        std::memset (frames.get(), 0, 2 * (size_t) length * sizeof (float));
+    frames.clear();
 }
 
 void DelayLines::writeBlock (const float* l, const float* r, int numFrames) noexcept
 {
+    float* leftPlane = frames.data();
+    float* rightPlane = leftPlane + length;
+    float* sumPlane = rightPlane + length;
     for (int done = 0; done < numFrames;)
     {
         const int run = std::min (numFrames - done, length - writeIndex); // up to the end of the ring
-        float* f = frames.get() + 2 * (size_t) writeIndex;
         for (int j = 0; j < run; ++j)
         {
-            f[2 * j] = l[done + j];
-            f[2 * j + 1] = r[done + j];
+            leftPlane[writeIndex + j] = l[done + j];
+            rightPlane[writeIndex + j] = r[done + j];
+            sumPlane[writeIndex + j] = l[done + j] + r[done + j];
         }
         done += run;
         writeIndex = (writeIndex + run) & mask();
@@ -75,7 +62,24 @@ bool DelayLines::repairRecent (int numFrames) noexcept
     const int count = std::clamp (numFrames, 0, length);
     const int start = (writeIndex - count) & mask();
     const int firstRun = std::min (count, length - start); // up to the end of the ring
-    const bool first = FiniteSignal::repair (frames.get() + 2 * (size_t) start, 2 * (size_t) firstRun);
-    const bool wrapped = FiniteSignal::repair (frames.get(), 2 * (size_t) (count - firstRun));
-    return first || wrapped;
+
+    // The sum is not finite exactly when a side is not (the stored samples are clipped), so
+    // the sum plane alone tells; a repair silences those sides and sums again.
+    float* sumPlane = frames.data() + 2 * (size_t) length;
+    if (FiniteSignal::allFinite (sumPlane + start, (size_t) firstRun) &&
+        FiniteSignal::allFinite (sumPlane, (size_t) (count - firstRun)))
+        return false;
+
+    const auto repairRun = [this] (int from, int n) {
+        float* l = frames.data() + from;
+        float* r = l + length;
+        float* s = r + length;
+        FiniteSignal::zeroNonFinite (l, (size_t) n);
+        FiniteSignal::zeroNonFinite (r, (size_t) n);
+        for (int j = 0; j < n; ++j)
+            s[j] = FiniteSignal::finiteOrZero (l[j] + r[j]);
+    };
+    repairRun (start, firstRun);
+    repairRun (0, count - firstRun);
+    return true;
 }

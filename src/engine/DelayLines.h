@@ -1,16 +1,25 @@
 #pragma once
 
+#include "engine/AlignedBuffer.h"
+
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 
 // The shared stereo delay lines that all twelve object taps read. Their size is the smallest
-// power of two strictly greater than 24 seconds at the current sample rate. Left and right are
-// stored interleaved, so that one tap read touches one stretch of memory for both sides.
+// power of two strictly greater than 24 seconds at the current sample rate. Each line is a
+// plane of its own, and a third plane holds their sum, exactly as left + right rounds: most
+// taps and the feedback tap read both sides summed, and so touch one plane instead of two.
 class DelayLines
 {
 public:
     static constexpr double capacitySeconds = 24.0;
+
+    enum class Plane
+    {
+        left,
+        right,
+        sum
+    };
+    static constexpr int numPlanes = 3;
 
     static int sizeForSampleRate (double sampleRate) noexcept;
 
@@ -21,26 +30,28 @@ public:
     // there were any. Run once per block over the block's frames, it keeps the lines finite.
     bool repairRecent (int numFrames) noexcept;
 
-    bool isEmpty() const noexcept { return frames == nullptr; }
+    bool isEmpty() const noexcept { return length == 0; }
     int size() const noexcept { return length; }
     int mask() const noexcept { return length - 1; }
     int getWriteIndex() const noexcept { return writeIndex; }
 
-    float left (int index) const noexcept { return frames[2 * (size_t) index]; }
-    float right (int index) const noexcept { return frames[2 * (size_t) index + 1]; }
-    float sum (int index) const noexcept { return left (index) + right (index); }
-    // The interleaved frames (left, right), size() of them.
-    const float* data() const noexcept { return frames.get(); }
+    // The size() samples of one plane.
+    const float* plane (Plane p) const noexcept { return frames.data() + (size_t) p * (size_t) length; }
+    float left (int index) const noexcept { return plane (Plane::left)[index]; }
+    float right (int index) const noexcept { return plane (Plane::right)[index]; }
+    float sum (int index) const noexcept { return plane (Plane::sum)[index]; }
 
-    // Asks the cache for numFrames frames from index `from` (masked) on, for reads to come.
-    void prefetch (int from, int numFrames) const noexcept
+    // Asks the cache for numSamples samples of a plane from index `from` (masked) on, for
+    // reads to come.
+    void prefetch (Plane p, int from, int numSamples) const noexcept
     {
 #if defined(__GNUC__)
-        constexpr int framesPerLine = 64 / (2 * (int) sizeof (float));
-        for (int f = 0; f < numFrames + framesPerLine; f += framesPerLine)
-            __builtin_prefetch (frames.get() + 2 * (size_t) ((from + f) & mask()), 0, 2);
+        constexpr int samplesPerLine = 64 / (int) sizeof (float);
+        const float* samples = plane (p);
+        for (int f = 0; f < numSamples + samplesPerLine; f += samplesPerLine)
+            __builtin_prefetch (samples + ((from + f) & mask()), 0, 2);
 #else
-        (void) from, (void) numFrames;
+        (void) p, (void) from, (void) numSamples;
 #endif
     }
 
@@ -50,20 +61,17 @@ public:
     // Stores one frame at the write index and advances it.
     void write (float l, float r) noexcept
     {
-        frames[2 * (size_t) writeIndex] = l;
-        frames[2 * (size_t) writeIndex + 1] = r;
+        float* at = frames.data() + writeIndex;
+        at[0] = l;
+        at[length] = r;
+        at[2 * (size_t) length] = l + r;
         writeIndex = (writeIndex + 1) & mask();
     }
 
 private:
-    struct Free
-    {
-        void operator() (float* p) const noexcept { std::free (p); }
-    };
-
-    // 16 MB at 48 kHz, on 2 MB pages where the system offers them: every tap reads another
+    // 24 MB at 48 kHz, on 2 MB pages where the system offers them: every tap reads another
     // part of the lines each block, and with small pages each such read starts with a page walk.
-    std::unique_ptr<float[], Free> frames;
+    AlignedBuffer frames;
     int length = 0;
     int writeIndex = 0;
 };
