@@ -1,8 +1,10 @@
 #include "engine/FilterBank.h"
 
 #include "dsp/FiniteSignal.h"
+#include "engine/VectorClones.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
     #include <xmmintrin.h>
@@ -155,83 +157,153 @@ void FilterBank::processObjectsBlock (float* const* signals, int numSamples) noe
 #if defined(__SSE2__)
 namespace
 {
-// One second-order section for four objects, one per lane: the arithmetic of
-// FilterBank::Section::process, lane by lane.
-struct SectionVector
-{
-    __m128 s1, s2;
+// Eight objects and four objects side by side, one per lane: objects 0..7 and 8..11.
+using Lanes8 = float __attribute__ ((vector_size (32)));
+using Lanes4 = float __attribute__ ((vector_size (16)));
+static_assert (FilterBank::numObjects == 12, "the lanes hold twelve objects");
 
-    __m128 process (const __m128* c, __m128 x) noexcept
+// One second-order section over lanes: the arithmetic of FilterBank::Section::process, lane
+// by lane.
+template <typename Lanes>
+struct SectionLanes
+{
+    Lanes s1, s2;
+
+    // x in, the section's output out. (Vectors pass by reference: AVX-sized vectors by value
+    // would have another calling convention in each build.)
+    void process (const Lanes* c, Lanes& x) noexcept
     {
-        const __m128 y = _mm_add_ps (_mm_mul_ps (c[0], x), s1);
-        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c[1], x), _mm_mul_ps (c[3], y)), s2);
-        s2 = _mm_sub_ps (_mm_mul_ps (c[2], x), _mm_mul_ps (c[4], y));
-        return y;
+        const Lanes y = c[0] * x + s1;
+        s1 = c[1] * x - c[3] * y + s2;
+        s2 = c[2] * x - c[4] * y;
+        x = y;
     }
 };
+
+template <typename Lanes>
+struct ObjectSections
+{
+    SectionLanes<Lanes> air, low, high;
+    Lanes airCoefficients[5];
+};
+
+// The filter memories (air, low-pass, high-pass; s1 then s2) of the twelve objects, and the
+// air designs' five coefficients, each a row of twelve lanes.
+struct LaneState
+{
+    float memories[3][2][FilterBank::numObjects];
+    float airCoefficients[5][FilterBank::numObjects];
+};
+
+template <typename Lanes, size_t first>
+void loadSections (const LaneState& state, ObjectSections<Lanes>& s) noexcept
+{
+    SectionLanes<Lanes>* sections[] = { &s.air, &s.low, &s.high };
+    for (size_t k = 0; k < 3; ++k)
+    {
+        std::memcpy (&sections[k]->s1, state.memories[k][0] + first, sizeof (Lanes));
+        std::memcpy (&sections[k]->s2, state.memories[k][1] + first, sizeof (Lanes));
+    }
+    for (size_t k = 0; k < 5; ++k)
+        std::memcpy (&s.airCoefficients[k], state.airCoefficients[k] + first, sizeof (Lanes));
+}
+
+template <typename Lanes, size_t first>
+void storeSections (LaneState& state, const ObjectSections<Lanes>& s) noexcept
+{
+    const SectionLanes<Lanes>* sections[] = { &s.air, &s.low, &s.high };
+    for (size_t k = 0; k < 3; ++k)
+    {
+        std::memcpy (state.memories[k][0] + first, &sections[k]->s1, sizeof (Lanes));
+        std::memcpy (state.memories[k][1] + first, &sections[k]->s2, sizeof (Lanes));
+    }
+}
+
+// The first `whole` samples (a multiple of four) of the twelve signals through their sections,
+// in place. Four samples of four objects are loaded and transposed, so every load and store is
+// a whole vector; all twelve objects advance together, so one section's recursion, which waits
+// on its previous sample, leaves the others to fill the wait. Built for AVX2 and the baseline.
+CORVANE_AVX2_CLONES void runLanes (float* const* signals, int whole, bool air, bool tone, LaneState& state,
+                                   const float* lowPass, const float* highPass) noexcept
+{
+    Lanes8 lp8[5], hp8[5];
+    Lanes4 lp4[5], hp4[5];
+    for (size_t k = 0; k < 5; ++k)
+    {
+        lp4[k] = Lanes4 {} + lowPass[k];
+        hp4[k] = Lanes4 {} + highPass[k];
+        lp8[k] = Lanes8 {} + lowPass[k];
+        hp8[k] = Lanes8 {} + highPass[k];
+    }
+    ObjectSections<Lanes8> a;
+    ObjectSections<Lanes4> b;
+    loadSections<Lanes8, 0> (state, a);
+    loadSections<Lanes4, 8> (state, b);
+
+    for (int n = 0; n < whole; n += 4)
+    {
+        __m128 v[12];
+        for (size_t i = 0; i < 12; ++i)
+            v[i] = _mm_loadu_ps (signals[i] + n);
+        _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
+        _MM_TRANSPOSE4_PS (v[4], v[5], v[6], v[7]);
+        _MM_TRANSPOSE4_PS (v[8], v[9], v[10], v[11]);
+
+        for (size_t t = 0; t < 4; ++t)
+        {
+            Lanes8 x = __builtin_shufflevector ((Lanes4) v[t], (Lanes4) v[4 + t], 0, 1, 2, 3, 4, 5, 6, 7);
+            Lanes4 y = v[8 + t];
+            if (air)
+            {
+                a.air.process (a.airCoefficients, x);
+                b.air.process (b.airCoefficients, y);
+            }
+            if (tone)
+            {
+                a.low.process (lp8, x);
+                a.high.process (hp8, x);
+                b.low.process (lp4, y);
+                b.high.process (hp4, y);
+            }
+            v[t] = __builtin_shufflevector (x, x, 0, 1, 2, 3);
+            v[4 + t] = __builtin_shufflevector (x, x, 4, 5, 6, 7);
+            v[8 + t] = y;
+        }
+
+        _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
+        _MM_TRANSPOSE4_PS (v[4], v[5], v[6], v[7]);
+        _MM_TRANSPOSE4_PS (v[8], v[9], v[10], v[11]);
+        for (size_t i = 0; i < 12; ++i)
+            _mm_storeu_ps (signals[i] + n, v[i]);
+    }
+
+    storeSections<Lanes8, 0> (state, a);
+    storeSections<Lanes4, 8> (state, b);
+}
 } // namespace
 
 template <bool air, bool tone>
 void FilterBank::runObjectsBlock (float* const* signals, int numSamples) noexcept
 {
-    static_assert (numObjects % 4 == 0, "objects go four to a vector");
-    // Four objects side by side; four samples of each are loaded and turned into one vector per
-    // sample, so every load and store is a whole vector.
-    const int whole = numSamples & ~3;
-    __m128 lp[5], hp[5], airC[5];
-    for (size_t k = 0; k < 5; ++k)
+    LaneState state;
+    std::array<Section, numObjects>* sections[] = { &objectAir, &objectLowPass, &objectHighPass };
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
     {
-        lp[k] = _mm_set1_ps (lowPassValues[k]);
-        hp[k] = _mm_set1_ps (highPassValues[k]);
-    }
-
-    for (size_t g = 0; g < (size_t) numObjects; g += 4)
-    {
-        const auto lanes = [g] (const auto& sections, float Section::*memory) {
-            return _mm_setr_ps (sections[g].*memory, sections[g + 1].*memory, sections[g + 2].*memory,
-                                sections[g + 3].*memory);
-        };
-        const auto load = [&lanes] (const auto& sections) {
-            return SectionVector { lanes (sections, &Section::s1), lanes (sections, &Section::s2) };
-        };
-        SectionVector airV = load (objectAir), lowV = load (objectLowPass), highV = load (objectHighPass);
-        for (size_t k = 0; k < 5; ++k)
-            airC[k] = _mm_setr_ps (airCoefficientValues[g][k], airCoefficientValues[g + 1][k],
-                                   airCoefficientValues[g + 2][k], airCoefficientValues[g + 3][k]);
-
-        float* x0 = signals[g];
-        float* x1 = signals[g + 1];
-        float* x2 = signals[g + 2];
-        float* x3 = signals[g + 3];
-        for (int n = 0; n < whole; n += 4)
+        for (size_t k = 0; k < 3; ++k)
         {
-            __m128 v[4] { _mm_loadu_ps (x0 + n), _mm_loadu_ps (x1 + n), _mm_loadu_ps (x2 + n), _mm_loadu_ps (x3 + n) };
-            _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
-            for (auto& x : v)
-            {
-                if constexpr (air)
-                    x = airV.process (airC, x);
-                if constexpr (tone)
-                    x = highV.process (hp, lowV.process (lp, x));
-            }
-            _MM_TRANSPOSE4_PS (v[0], v[1], v[2], v[3]);
-            _mm_storeu_ps (x0 + n, v[0]);
-            _mm_storeu_ps (x1 + n, v[1]);
-            _mm_storeu_ps (x2 + n, v[2]);
-            _mm_storeu_ps (x3 + n, v[3]);
+            state.memories[k][0][i] = (*sections[k])[i].s1;
+            state.memories[k][1][i] = (*sections[k])[i].s2;
         }
-
-        const auto store = [g] (const SectionVector& v, auto& sections) {
-            alignas (16) float s1[4], s2[4];
-            _mm_store_ps (s1, v.s1);
-            _mm_store_ps (s2, v.s2);
-            for (size_t i = 0; i < 4; ++i)
-                sections[g + i] = { s1[i], s2[i] };
-        };
-        store (airV, objectAir);
-        store (lowV, objectLowPass);
-        store (highV, objectHighPass);
+        for (size_t k = 0; k < 5; ++k)
+            state.airCoefficients[k][i] = airCoefficientValues[i][k];
     }
+
+    const int whole = numSamples & ~3;
+    runLanes (signals, whole, air, tone, state, lowPassValues, highPassValues);
+
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            (*sections[k])[i] = { state.memories[k][0][i], state.memories[k][1][i] };
 
     // The last samples of a block that is not a multiple of four, object by object.
     for (int i = 0; i < numObjects; ++i)

@@ -113,8 +113,8 @@ private:
         }
     };
 
-    // processObjectsBlock with the air and tone stages chosen at compile time: the objects
-    // run side by side, four to a vector, so their recursions fill whole vectors.
+    // processObjectsBlock with the air and tone stages chosen at compile time: the twelve
+    // objects run side by side, one per lane, so their recursions fill whole vectors.
     template <bool air, bool tone>
     void runObjectsBlock (float* const* signals, int numSamples) noexcept;
 
