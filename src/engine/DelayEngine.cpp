@@ -312,13 +312,13 @@ bool DelayEngine::meterAndFade (int object, float* out, int numSamples) noexcept
     auto& s = taps[(size_t) object];
     s.peak = BlockExtremes::peakMagnitude (out, numSamples, s.peak);
 
-    // A settled fade (the common case) is one gain for the whole block.
+    // A settled fade (the common case) sits at its target, 0 or 1: an enabled object's samples
+    // stay as they are, and a disabled object's are silence (which no mixer reads).
     if (s.fade == s.fadeTarget)
     {
-        const float fade = s.fade;
-        for (int n = 0; n < numSamples; ++n)
-            out[n] *= fade;
-        return fade > 0.0f;
+        if (s.fade == 0.0f)
+            std::fill_n (out, numSamples, 0.0f);
+        return s.fade > 0.0f;
     }
 
     bool audible = false;

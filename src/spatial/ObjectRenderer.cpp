@@ -40,7 +40,11 @@ RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, RenderAlgo
 
     turnToHead (frame);
     updateGains (frame, route, slot, hrtfProfile);
-    applyDistanceGains (frame);
+    // The two-channel gain branches weight each object as they mix it, in one pass.
+    const bool gainPair =
+        route.branch == RenderRoute::Branch::stereo || (route.branch == RenderRoute::Branch::binaural && ! hrtf);
+    if (! gainPair)
+        applyDistanceGains (frame);
     const ObjectBlock block { weightedPointers.data(), frame.active.data(), frame.numSamples };
 
     switch (route.branch)
@@ -53,9 +57,9 @@ RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, RenderAlgo
                 writeTwoChannels (block.numSamples, outputs, numOutputChannels);
             }
             else
-                mixTwoChannels (block, outputs, numOutputChannels);
+                mixTwoChannels (frame, outputs, numOutputChannels);
             break;
-        case RenderRoute::Branch::stereo: mixTwoChannels (block, outputs, numOutputChannels); break;
+        case RenderRoute::Branch::stereo: mixTwoChannels (frame, outputs, numOutputChannels); break;
         case RenderRoute::Branch::speakers:
             speakerMixer.render (block, previousSpeakerGains.data(), currentSpeakerGains.data(), slot.layout, outputs,
                                  numOutputChannels);
@@ -145,13 +149,25 @@ void ObjectRenderer::applyDistanceGains (const ObjectFrame& frame) noexcept
     }
 }
 
-void ObjectRenderer::mixTwoChannels (const ObjectBlock& block, float* const* outputs, int numOutputChannels) noexcept
+void ObjectRenderer::mixTwoChannels (const ObjectFrame& frame, float* const* outputs, int numOutputChannels) noexcept
 {
-    std::fill_n (twoChannelL.begin(), block.numSamples, 0.0f);
-    std::fill_n (twoChannelR.begin(), block.numSamples, 0.0f);
-    StereoGainMixer::mix (block.signals, block.active, previousStereoGains.data(), currentStereoGains.data(),
-                          numObjects, twoChannelL.data(), twoChannelR.data(), block.numSamples);
-    writeTwoChannels (block.numSamples, outputs, numOutputChannels);
+    const StereoGainMixer::Objects objects { frame.signals.data(),
+                                             frame.active.data(),
+                                             frame.distanceGainPrevious.data(),
+                                             frame.distanceGain.data(),
+                                             previousStereoGains.data(),
+                                             currentStereoGains.data(),
+                                             numObjects };
+    // Straight into the cleared outputs when both exist.
+    if (numOutputChannels >= 2)
+    {
+        StereoGainMixer::mix (objects, outputs[0], outputs[1], frame.numSamples);
+        return;
+    }
+    std::fill_n (twoChannelL.begin(), frame.numSamples, 0.0f);
+    std::fill_n (twoChannelR.begin(), frame.numSamples, 0.0f);
+    StereoGainMixer::mix (objects, twoChannelL.data(), twoChannelR.data(), frame.numSamples);
+    writeTwoChannels (frame.numSamples, outputs, numOutputChannels);
 }
 
 void ObjectRenderer::writeTwoChannels (int numSamples, float* const* outputs, int numOutputChannels) const noexcept

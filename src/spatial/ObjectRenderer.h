@@ -52,7 +52,7 @@ private:
     void turnToHead (const ObjectFrame& frame) noexcept;
     void updateGains (const ObjectFrame& frame, const RenderRoute& route, const LayoutSlot& slot, int hrtfProfile);
     void applyDistanceGains (const ObjectFrame& frame) noexcept;
-    void mixTwoChannels (const ObjectBlock& block, float* const* outputs, int numOutputChannels) noexcept;
+    void mixTwoChannels (const ObjectFrame& frame, float* const* outputs, int numOutputChannels) noexcept;
     void writeTwoChannels (int numSamples, float* const* outputs, int numOutputChannels) const noexcept;
 
     RenderRouter router;

@@ -21,7 +21,8 @@ TEST (DelayLines, SumPlaneHoldsLeftPlusRightThroughWritesWrapsAndRepairs)
     ASSERT_EQ (size, 32768);
     // Each plane starts on a multiple of its own size (below the 2 MB page size).
     for (auto plane : { DelayLines::Plane::left, DelayLines::Plane::right, DelayLines::Plane::sum })
-        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (lines.plane (plane)) % ((std::uintptr_t) size * sizeof (float)), 0u);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (lines.plane (plane)) % ((std::uintptr_t) size * sizeof (float)),
+                   0u);
 
     // Walk the write index close to the end of the ring, then write a block across it.
     for (int n = 0; n < size - 5; ++n)
