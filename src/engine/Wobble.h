@@ -48,6 +48,21 @@ public:
         return baseDelay + baseDelay * w * depth * s;
     }
 
+    // modulate over a block of base delays (samples), in place, stepping the amount per
+    // sample; samples whose amount is 0 keep their delay and hold the phases.
+    void modulateBlock (float* baseDelays, int numSamples) noexcept
+    {
+        // The wobble off and its amount settled: nothing moves.
+        if (! amount.isSmoothing() && ! (amount.getTargetValue() > 0.0f))
+            return;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const float w = amount.getNextValue();
+            if (w > 0.0f)
+                baseDelays[n] = modulate (baseDelays[n], w);
+        }
+    }
+
     const std::array<float, numOscillators>& getPhases() const noexcept { return phases; }
 
 private:

@@ -3,6 +3,7 @@
 #include "dsp/DistanceGain.h"
 #include "dsp/FiniteSignal.h"
 #include "editor/CorvaneEditor.h"
+#include "engine/SmoothedValues.h"
 #include "plugin/BusLayoutRules.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/LayoutBuilder.h"
@@ -490,11 +491,8 @@ void CorvaneProcessor::snapSmoothersToTargets()
 
 void CorvaneProcessor::fillMixRamps (int numSamples)
 {
-    for (int n = 0; n < numSamples; ++n)
-    {
-        dryWetValues[(size_t) n] = dryWetSmoother.getNextValue();
-        outputGainValues[(size_t) n] = outputGainSmoother.getNextValue();
-    }
+    SmoothedValues::fill (dryWetSmoother, dryWetValues.data(), numSamples);
+    SmoothedValues::fill (outputGainSmoother, outputGainValues.data(), numSamples);
 }
 
 void CorvaneProcessor::runTapCore (int numSamples)
@@ -509,19 +507,16 @@ void CorvaneProcessor::runTapCore (int numSamples)
     }
     frame.numSamples = numSamples;
 
-    // The smoothed controls, one value per sample, before the engine runs the block.
-    for (size_t n = 0; n < (size_t) numSamples; ++n)
-    {
-        const float delayMs = delaySmoother.getNextValue();
-        const float w = wobble.nextAmount();
-        float baseDelay = samplesPerMs * delayMs;
-        if (w > 0.0f)
-            baseDelay = wobble.modulate (baseDelay, w);
-        baseDelayValues[n] = baseDelay;
-        tapCountValues[n] = tapCountSmoother.getNextValue();
-        inputGainValues[n] = inputGainSmoother.getNextValue();
-        feedbackValues[n] = feedbackSmoother.getNextValue();
-    }
+    // The smoothed controls, one value per sample, before the engine runs the block. The base
+    // delay goes from ms to samples, then the wobble moves it.
+    float* baseDelay = baseDelayValues.data();
+    SmoothedValues::fill (delaySmoother, baseDelay, numSamples);
+    for (int n = 0; n < numSamples; ++n)
+        baseDelay[n] = samplesPerMs * baseDelay[n];
+    wobble.modulateBlock (baseDelay, numSamples);
+    SmoothedValues::fill (tapCountSmoother, tapCountValues.data(), numSamples);
+    SmoothedValues::fill (inputGainSmoother, inputGainValues.data(), numSamples);
+    SmoothedValues::fill (feedbackSmoother, feedbackValues.data(), numSamples);
 
     std::array<float*, numObjects> outputs {};
     for (size_t i = 0; i < (size_t) numObjects; ++i)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -77,5 +79,35 @@ TEST (Wobble, AmountRampsOver50Milliseconds)
     wobble.setBlockValues (0.0f, 0.0f);
     wobble.snapAmountToTarget();
     EXPECT_FLOAT_EQ (wobble.nextAmount(), 0.0f);
+}
+
+// The block form against the per-sample calls it stands for, through the wobble switched on,
+// held, switched off (the amount ramps down to 0 and stays) and held off: the same delays to
+// the bit, and the phases hold while the amount is 0.
+TEST (Wobble, BlockModulationMatchesThePerSampleCalls)
+{
+    Wobble bySample, byBlock;
+    for (auto* w : { &bySample, &byBlock })
+        w->prepare ({ rate, 512, 2 });
+
+    const float targets[] = { 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    for (size_t b = 0; b < std::size (targets); ++b)
+    {
+        for (auto* w : { &bySample, &byBlock })
+            w->setBlockValues (targets[b], 40.0f);
+
+        std::vector<float> expected (512), actual (512);
+        for (size_t n = 0; n < expected.size(); ++n)
+        {
+            const float base = 20000.0f + (float) (b * 512 + n);
+            const float amount = bySample.nextAmount();
+            expected[n] = amount > 0.0f ? bySample.modulate (base, amount) : base;
+            actual[n] = base;
+        }
+        byBlock.modulateBlock (actual.data(), (int) actual.size());
+        for (size_t n = 0; n < expected.size(); ++n)
+            ASSERT_EQ (actual[n], expected[n]) << b << " " << n;
+        EXPECT_EQ (byBlock.getPhases(), bySample.getPhases()) << b;
+    }
 }
 } // namespace
