@@ -116,6 +116,7 @@ void PhaseVocoderPitchShifter::reset() noexcept
     inputRing.fill (0.0f);
     inputWriteIndex = 0;
     inputCount = 0;
+    finiteRecent = frameSize;
 
     outputRing.fill (0.0f);
     outputReadIndex = 0;
@@ -140,6 +141,8 @@ void PhaseVocoderPitchShifter::reset() noexcept
 void PhaseVocoderPitchShifter::clearNonFinite (int numRecent) noexcept
 {
     const int count = std::clamp (numRecent, 0, frameSize);
+    if (count <= finiteRecent)
+        return;
     const int start = (inputWriteIndex - count) & (frameSize - 1);
     const int firstRun = std::min (count, frameSize - start);
     if (FiniteSignal::allFinite (inputRing.data() + start, (size_t) firstRun) &&
@@ -147,6 +150,7 @@ void PhaseVocoderPitchShifter::clearNonFinite (int numRecent) noexcept
         return;
 
     FiniteSignal::zeroNonFinite (inputRing.data(), inputRing.size());
+    finiteRecent = frameSize;
     for (auto* bins : { &analysisPhase, &previousSynthesisPhase, &previousMagnitude })
         FiniteSignal::zeroNonFinite (bins->data(), bins->size());
     FiniteSignal::zeroNonFinite (outputRing.data(), outputRing.size());
@@ -172,8 +176,11 @@ void PhaseVocoderPitchShifter::passDryBlock (float* samples, int numSamples) noe
     // Each sample goes in at the write index and the one after it, written 2047 samples ago,
     // comes out; runs that do not cross the ring's end are plain loops.
     constexpr int ringMask = frameSize - 1;
+    // The samples' finiteness is noted on the way, so that clearNonFinite need not read them
+    // again.
     float* ring = inputRing.data();
     int w = inputWriteIndex;
+    std::uint32_t nonFinite = 0;
     for (int n = 0; n < numSamples;)
     {
         const int run = std::min (numSamples - n, ringMask - w);
@@ -182,6 +189,7 @@ void PhaseVocoderPitchShifter::passDryBlock (float* samples, int numSamples) noe
             const float x = samples[n];
             samples[n] = ring[0];
             ring[ringMask] = x;
+            nonFinite |= FiniteSignal::isFinite (x) ? 0u : 1u;
             w = 0;
             ++n;
             continue;
@@ -192,11 +200,13 @@ void PhaseVocoderPitchShifter::passDryBlock (float* samples, int numSamples) noe
             const float x = block[j];
             block[j] = ring[w + 1 + j];
             ring[w + j] = x;
+            nonFinite |= FiniteSignal::isFinite (x) ? 0u : 1u;
         }
         n += run;
         w += run;
     }
     inputWriteIndex = w;
+    finiteRecent = nonFinite == 0 ? std::min (finiteRecent + numSamples, frameSize) : 0;
     inputCount = std::min (inputCount + numSamples, activePrimingCount);
 
     // The output ring is consumed unread, and the overlap-add position moves once per hop.

@@ -63,6 +63,7 @@ public:
     {
         const int q = inputCount;
         inputRing[(size_t) inputWriteIndex] = x;
+        finiteRecent = 0;
         inputWriteIndex = (inputWriteIndex + 1) & (frameSize - 1);
         inputCount += inputCount < activePrimingCount ? 1 : 0;
         const float dry = inputRing[(size_t) inputWriteIndex]; // x delayed by 2047 samples
@@ -169,6 +170,9 @@ private:
     std::array<float, (size_t) frameSize> inputRing {};
     int inputWriteIndex = 0;
     int inputCount = 0; // saturates at the active priming count
+    // How many of the latest input samples are known to be finite (the dry block path notes
+    // it as it passes them; the per-sample path does not).
+    int finiteRecent = frameSize;
 
     alignas (align) std::array<float, (size_t) outputSize> outputRing {};
     int outputReadIndex = 0;

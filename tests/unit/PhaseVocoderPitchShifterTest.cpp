@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -312,4 +313,42 @@ TEST (PhaseVocoderPitchShifterPath, FollowsTheCpuUnlessTheBaselineIsForced)
     // The baseline run of this suite sets the switch; without it an AVX2 CPU gets AVX2 frames.
     const bool baselineForced = juce::SystemStats::getEnvironmentVariable ("CORVANE_VECTOR_PATH", {}) == "baseline";
     EXPECT_EQ (PhaseVocoderPitchShifter::usesAvx2(), juce::SystemStats::hasAVX2() && ! baselineForced);
+}
+
+// A non-finite input sample, whether it went in through the idle shifter's block path (which
+// notes finiteness as it passes samples) or sample by sample, is silenced by the next
+// clearNonFinite: once it would have come out, the output is finite and the delayed input
+// continues around it.
+TEST (PhaseVocoderPitchShifter, ClearNonFiniteSilencesWhatEitherPathTookIn)
+{
+    for (const bool byBlock : { true, false })
+    {
+        SCOPED_TRACE (byBlock ? "block path" : "per-sample path");
+        PhaseVocoderPitchShifter shifter;
+        shifter.prepare ({ sampleRate, 256, 1 });
+        constexpr int block = 256;
+        constexpr int numBlocks = 24, poisoned = 14 * block + 17; // after the shifter settled
+        const auto x = noise (numBlocks * block, 5, 0.5f);
+        std::vector<float> in (x), out (x.size());
+        in[(size_t) poisoned] = std::numeric_limits<float>::quiet_NaN();
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            float* samples = out.data() + b * block;
+            std::copy_n (in.data() + b * block, block, samples);
+            if (byBlock)
+                shifter.processBlock (samples, block, 0.0f);
+            else
+                for (int n = 0; n < block; ++n)
+                    samples[n] = shifter.processSample (samples[n], 0.0f);
+            shifter.clearNonFinite (block);
+        }
+
+        // The dry path repeats the input 2047 samples late; the poisoned sample was silenced.
+        for (size_t n = (size_t) dryLatency; n < out.size(); ++n)
+        {
+            const size_t source = n - (size_t) dryLatency;
+            ASSERT_EQ (out[n], source == (size_t) poisoned ? 0.0f : in[source]) << n;
+        }
+    }
 }
