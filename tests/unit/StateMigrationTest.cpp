@@ -300,8 +300,10 @@ TEST_P (StateMigrationTest, MigratesToTheCurrentLayout)
     }
     // Every session from before head tracking restores facing straight ahead.
     if (stored <= 23)
+    {
         for (const char* id : { "listenerYaw", "listenerPitch", "listenerRoll" })
             EXPECT_EQ ((float) state.getChildWithProperty ("id", id).getProperty ("value"), 0.0f) << id;
+    }
     if (stored <= 19)
     {
         EXPECT_EQ ((int) state.getProperty ("configHrtfProfile"), config.hrtfProfile);
