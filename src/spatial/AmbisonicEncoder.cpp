@@ -61,6 +61,24 @@ CORVANE_AVX2_CLONES void encodeChannel (float* out, const float* const* in, cons
         out[j] = acc;
     }
 }
+
+using Floats4 = float __attribute__ ((vector_size (16)));
+using Lanes4 = int __attribute__ ((vector_size (16)));
+
+// Four vectors as the rows of a 4 x 4 matrix, turned into its columns: row m afterwards holds
+// lane m of each row before. Moves the chunk between one signal per object and the objects
+// side by side a whole vector at a time instead of one sample at a time.
+inline void transpose (Floats4 (&rows)[4]) noexcept
+{
+    const Floats4 low01 = __builtin_shuffle (rows[0], rows[1], Lanes4 { 0, 4, 1, 5 });
+    const Floats4 high01 = __builtin_shuffle (rows[0], rows[1], Lanes4 { 2, 6, 3, 7 });
+    const Floats4 low23 = __builtin_shuffle (rows[2], rows[3], Lanes4 { 0, 4, 1, 5 });
+    const Floats4 high23 = __builtin_shuffle (rows[2], rows[3], Lanes4 { 2, 6, 3, 7 });
+    rows[0] = __builtin_shuffle (low01, low23, Lanes4 { 0, 1, 4, 5 });
+    rows[1] = __builtin_shuffle (low01, low23, Lanes4 { 2, 3, 6, 7 });
+    rows[2] = __builtin_shuffle (high01, high23, Lanes4 { 0, 1, 4, 5 });
+    rows[3] = __builtin_shuffle (high01, high23, Lanes4 { 2, 3, 6, 7 });
+}
 } // namespace
 
 float AmbisonicEncoder::orderWeight (int order, int maxOrder) noexcept
@@ -214,7 +232,6 @@ void AmbisonicEncoder::setFilter (int object, int order, const NearFieldCoeffici
 
 void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int len, int usedOrders) noexcept
 {
-    using Floats4 = float __attribute__ ((vector_size (16)));
     constexpr size_t lanes = 4;
     constexpr auto count = (size_t) numObjects;
     constexpr size_t groups = count / lanes;
@@ -223,12 +240,27 @@ void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int le
     // The chunk's input, the objects side by side; an inactive object runs on silence, and its
     // memories are put back afterwards.
     std::array<bool, count> running {};
+    std::array<const float*, count> inputs {};
     for (size_t i = 0; i < count; ++i)
     {
         running[i] = block.active[i] && block.signals[i] != nullptr;
-        const float* in = running[i] ? block.signals[i] + start : silence.data();
-        for (size_t j = 0; j < (size_t) len; ++j)
-            sideBySide[j][i] = in[j];
+        inputs[i] = running[i] ? block.signals[i] + start : silence.data();
+    }
+    const size_t whole = (size_t) len & ~(lanes - 1);
+    for (size_t g = 0; g < groups; ++g)
+    {
+        for (size_t j = 0; j < whole; j += lanes)
+        {
+            Floats4 rows[lanes];
+            for (size_t m = 0; m < lanes; ++m)
+                std::memcpy (&rows[m], inputs[g * lanes + m] + j, sizeof (Floats4));
+            transpose (rows);
+            for (size_t k = 0; k < lanes; ++k)
+                std::memcpy (&sideBySide[j + k][g * lanes], &rows[k], sizeof (Floats4));
+        }
+        for (size_t j = whole; j < (size_t) len; ++j)
+            for (size_t m = 0; m < lanes; ++m)
+                sideBySide[j][g * lanes + m] = inputs[g * lanes + m][j];
     }
 
     // Three orders at a time over the whole chunk, their memories in registers: 36 independent
@@ -266,10 +298,23 @@ void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int le
                     nearField.state[n][i] = memories[i];
 
             // Unused orders run only to keep their memories.
-            if (n < (size_t) usedOrders)
-                for (size_t i = 0; i < count; ++i)
-                    for (size_t j = 0; j < (size_t) len; ++j)
-                        filtered[i][n][j] = orderOutput[o][j][i];
+            if (n >= (size_t) usedOrders)
+                continue;
+            for (size_t g = 0; g < groups; ++g)
+            {
+                for (size_t j = 0; j < whole; j += lanes)
+                {
+                    Floats4 rows[lanes];
+                    for (size_t k = 0; k < lanes; ++k)
+                        std::memcpy (&rows[k], &orderOutput[o][j + k][g * lanes], sizeof (Floats4));
+                    transpose (rows);
+                    for (size_t m = 0; m < lanes; ++m)
+                        std::memcpy (&filtered[g * lanes + m][n][j], &rows[m], sizeof (Floats4));
+                }
+                for (size_t j = whole; j < (size_t) len; ++j)
+                    for (size_t m = 0; m < lanes; ++m)
+                        filtered[g * lanes + m][n][j] = orderOutput[o][j][g * lanes + m];
+            }
         }
     }
 }
