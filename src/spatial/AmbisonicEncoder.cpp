@@ -63,21 +63,21 @@ CORVANE_AVX2_CLONES void encodeChannel (float* out, const float* const* in, cons
 }
 
 using Floats4 = float __attribute__ ((vector_size (16)));
-using Lanes4 = int __attribute__ ((vector_size (16)));
 
 // Four vectors as the rows of a 4 x 4 matrix, turned into its columns: row m afterwards holds
 // lane m of each row before. Moves the chunk between one signal per object and the objects
-// side by side a whole vector at a time instead of one sample at a time.
+// side by side a whole vector at a time instead of one sample at a time. (GCC from 12 and Clang
+// both know this shuffle.)
 inline void transpose (Floats4 (&rows)[4]) noexcept
 {
-    const Floats4 low01 = __builtin_shuffle (rows[0], rows[1], Lanes4 { 0, 4, 1, 5 });
-    const Floats4 high01 = __builtin_shuffle (rows[0], rows[1], Lanes4 { 2, 6, 3, 7 });
-    const Floats4 low23 = __builtin_shuffle (rows[2], rows[3], Lanes4 { 0, 4, 1, 5 });
-    const Floats4 high23 = __builtin_shuffle (rows[2], rows[3], Lanes4 { 2, 6, 3, 7 });
-    rows[0] = __builtin_shuffle (low01, low23, Lanes4 { 0, 1, 4, 5 });
-    rows[1] = __builtin_shuffle (low01, low23, Lanes4 { 2, 3, 6, 7 });
-    rows[2] = __builtin_shuffle (high01, high23, Lanes4 { 0, 1, 4, 5 });
-    rows[3] = __builtin_shuffle (high01, high23, Lanes4 { 2, 3, 6, 7 });
+    const Floats4 low01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
+    const Floats4 high01 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
+    const Floats4 low23 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
+    const Floats4 high23 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
+    rows[0] = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+    rows[1] = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+    rows[2] = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+    rows[3] = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
 }
 } // namespace
 
