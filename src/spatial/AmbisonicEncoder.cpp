@@ -89,12 +89,21 @@ float AmbisonicEncoder::orderWeight (int order, int maxOrder) noexcept
 AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients (int order, float distanceMetres,
                                                                                  double sampleRate) noexcept
 {
-    const double nyquistHalf = sampleRate / 4.0;
+    return nearFieldCoefficients (order, distanceMetres, sampleRate, referenceTangent (order, sampleRate));
+}
+
+double AmbisonicEncoder::referenceTangent (int order, double sampleRate) noexcept
+{
+    const double f2 = std::min (sampleRate / 4.0, order * referenceFrequency);
+    return std::tan (pi * f2 / sampleRate);
+}
+
+AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients (int order, float distanceMetres,
+                                                                                 double sampleRate, double k2) noexcept
+{
     const double f1 =
-        std::min (nyquistHalf, order * speedOfSound / (2.0 * pi * std::max ((double) distanceMetres, 0.05)));
-    const double f2 = std::min (nyquistHalf, order * referenceFrequency);
+        std::min (sampleRate / 4.0, order * speedOfSound / (2.0 * pi * std::max ((double) distanceMetres, 0.05)));
     const double k1 = std::tan (pi * f1 / sampleRate);
-    const double k2 = std::tan (pi * f2 / sampleRate);
     const double q = 1.0 / (1.0 + k1);
     return { (float) ((1.0 + k2) * q), (float) ((k2 - 1.0) * q), (float) ((k1 - 1.0) * q) };
 }
@@ -102,6 +111,8 @@ AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients 
 void AmbisonicEncoder::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
+    for (int n = 1; n <= maxAmbisonicOrder; ++n)
+        referenceTangents[(size_t) (n - 1)] = referenceTangent (n, sampleRate);
 
     // 1 kHz all-pass until the first block builds the real filters.
     const double k = std::tan (pi * 1000.0 / sampleRate);
@@ -165,7 +176,9 @@ void AmbisonicEncoder::update (int order, const SourcePosition* positions, const
             // Every order is rebuilt, not only those of the current format, so that a later
             // switch to a higher order finds filters that match the distance.
             for (int n = 1; n <= maxAmbisonicOrder; ++n)
-                setFilter (i, n, nearFieldCoefficients (n, object.filterDistance, sampleRate));
+                setFilter (
+                    i, n,
+                    nearFieldCoefficients (n, object.filterDistance, sampleRate, referenceTangents[(size_t) (n - 1)]));
             object.filterDistanceUsed = object.filterDistance;
         }
     }
