@@ -5,6 +5,7 @@
 #include "spatial/LayoutPublisher.h"
 #include "spatial/MDAPAlgorithm.h"
 #include "spatial/SpeakerMixer.h"
+#include "spatial/VBAPAlgorithm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +85,30 @@ void BM_MDAPTwelveObjects (benchmark::State& state)
     }
 }
 BENCHMARK (BM_MDAPTwelveObjects)->Unit (benchmark::kMicrosecond);
+
+// VBAP's search alone for twelve objects per block on 9.1.6 (355 triangles): range(0) 0 pans
+// on the horizon, as the orbiting objects of the render benchmark do; 1 pans anywhere above
+// it. range(1) 1 scans every triangle, 0 only those the layout's index lists.
+void BM_VBAPTwelveObjects (benchmark::State& state)
+{
+    LayoutSlot slot;
+    LayoutBuilder::fill (slot, OutputFormat::atmos916);
+    auto context = LayoutContext::of (slot);
+    if (state.range (1) != 0)
+        context.triangleIndex = nullptr;
+    const bool raised = state.range (0) != 0;
+    float gains[numObjects][SpeakerLayout::maxSpeakers];
+    float t = 0.0f;
+    for (auto _ : state)
+    {
+        t += 0.01f;
+        for (int i = 0; i < numObjects; ++i)
+            VBAPAlgorithm::panDirection (t + (float) i * 0.5f, raised ? 0.7f + 0.6f * std::sin (t + (float) i) : 0.0f,
+                                         context, gains[i], slot.layout.numSpeakers);
+        benchmark::DoNotOptimize (gains);
+    }
+}
+BENCHMARK (BM_VBAPTwelveObjects)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Unit (benchmark::kMicrosecond);
 
 void BM_AmbisonicEncoderSixthOrder (benchmark::State& state)
 {

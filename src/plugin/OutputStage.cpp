@@ -30,13 +30,13 @@ inline float fastTanh (float x) noexcept
     const float t = -2.8853900817779268f * a;
     const std::int32_t k = (std::int32_t) (t - 0.5f);
     const float y = (t - (float) k) * 0.69314718055994531f;
-    const float q = y *
-        (1.0f +
-         y *
-             (0.5f +
-              y *
-                  (1.0f / 6.0f +
-                   y * (1.0f / 24.0f + y * (1.0f / 120.0f + y * (1.0f / 720.0f + y * (1.0f / 5040.0f)))))));
+    // The series in pairs (Estrin's scheme) rather than nested: the same terms with a dependency
+    // chain half as long, which lets the channel loop overlap more samples.
+    const float y2 = y * y;
+    const float p01 = 1.0f + 0.5f * y;
+    const float p23 = 1.0f / 6.0f + (1.0f / 24.0f) * y;
+    const float p46 = (1.0f / 120.0f + (1.0f / 720.0f) * y) + (1.0f / 5040.0f) * y2;
+    const float q = y * (p01 + y2 * (p23 + y2 * p46));
     const std::int32_t scaleBits = (k + 127) << 23;
     float scale;
     std::memcpy (&scale, &scaleBits, sizeof (scale));
@@ -146,7 +146,7 @@ void OutputStage::fillGains (const float* dryWet, const float* outputGain, int n
         const float wet = std::sin (dryWet[0] * halfPi), dry = std::cos (dryWet[0] * halfPi);
         for (int n = 0; n < numSamples; ++n)
         {
-            wetGains[(size_t) n] = outputGain[n] * wet;
+            wetGains[(size_t) n] = OutputStage::saturationDrive * (outputGain[n] * wet);
             dryGains[(size_t) n] = outputGain[n] * dry;
         }
         return;
@@ -156,21 +156,22 @@ void OutputStage::fillGains (const float* dryWet, const float* outputGain, int n
     {
         const float x = dryWet[n];
         const float o = outputGain[n];
-        wetGains[(size_t) n] = o * std::sin (x * halfPi);
+        wetGains[(size_t) n] = OutputStage::saturationDrive * (o * std::sin (x * halfPi));
         dryGains[(size_t) n] = o * std::cos (x * halfPi);
     }
 }
 
 namespace
 {
-// One channel's pass: saturated wet (wet gain already in `wet`), plus a dry signal where one
-// goes, faded; a sample that is still not finite (an input beyond the float range, amplified)
-// is silence. Built for AVX2 and the baseline: up to 49 channels run it every block.
+// One channel's pass: saturated wet (`wet` holds the saturation's drive times the wet gain),
+// plus a dry signal where one goes, faded. The saturation of a non-finite sample is silence, so
+// a wet-only channel is always finite; with a dry signal (an input beyond the float range,
+// amplified) a sample that is still not finite is silence. Built for AVX2 and the baseline: up
+// to 49 channels run it every block.
 CORVANE_AVX2_CLONES void mixWetChannel (float* out, const float* wet, const float* fade, int numSamples) noexcept
 {
     for (int n = 0; n < numSamples; ++n)
-        out[n] = FiniteSignal::finiteOrZero (OutputStage::saturationCeiling *
-                                             fastTanh (OutputStage::saturationDrive * wet[n] * out[n]) * fade[n]);
+        out[n] = OutputStage::saturationCeiling * fastTanh (wet[n] * out[n]) * fade[n];
 }
 
 CORVANE_AVX2_CLONES void mixDryChannel (float* out, const float* wet, const float* dryGain, const float* dry,
@@ -178,9 +179,7 @@ CORVANE_AVX2_CLONES void mixDryChannel (float* out, const float* wet, const floa
 {
     for (int n = 0; n < numSamples; ++n)
         out[n] = FiniteSignal::finiteOrZero (
-            (OutputStage::saturationCeiling * fastTanh (OutputStage::saturationDrive * wet[n] * out[n]) +
-             dryGain[n] * dry[n]) *
-            fade[n]);
+            (OutputStage::saturationCeiling * fastTanh (wet[n] * out[n]) + dryGain[n] * dry[n]) * fade[n]);
 }
 } // namespace
 

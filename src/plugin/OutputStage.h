@@ -59,6 +59,7 @@ private:
     float transportFade = 1.0f;
     bool transportFadeActive = false;
 
-    std::vector<float> fadeGains, wetGains, dryGains; // one block's per-sample gains
-    std::vector<float> dryMono;                       // Ambisonic W's dry signal
+    // One block's per-sample gains; the wet gain already carries the saturation's drive.
+    std::vector<float> fadeGains, wetGains, dryGains;
+    std::vector<float> dryMono; // Ambisonic W's dry signal
 };

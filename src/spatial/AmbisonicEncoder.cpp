@@ -61,6 +61,24 @@ CORVANE_AVX2_CLONES void encodeChannel (float* out, const float* const* in, cons
         out[j] = acc;
     }
 }
+
+using Floats4 = float __attribute__ ((vector_size (16)));
+
+// Four vectors as the rows of a 4 x 4 matrix, turned into its columns: row m afterwards holds
+// lane m of each row before. Moves the chunk between one signal per object and the objects
+// side by side a whole vector at a time instead of one sample at a time. (GCC from 12 and Clang
+// both know this shuffle.)
+inline void transpose (Floats4 (&rows)[4]) noexcept
+{
+    const Floats4 low01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
+    const Floats4 high01 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
+    const Floats4 low23 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
+    const Floats4 high23 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
+    rows[0] = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+    rows[1] = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+    rows[2] = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+    rows[3] = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
+}
 } // namespace
 
 float AmbisonicEncoder::orderWeight (int order, int maxOrder) noexcept
@@ -71,12 +89,21 @@ float AmbisonicEncoder::orderWeight (int order, int maxOrder) noexcept
 AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients (int order, float distanceMetres,
                                                                                  double sampleRate) noexcept
 {
-    const double nyquistHalf = sampleRate / 4.0;
+    return nearFieldCoefficients (order, distanceMetres, sampleRate, referenceTangent (order, sampleRate));
+}
+
+double AmbisonicEncoder::referenceTangent (int order, double sampleRate) noexcept
+{
+    const double f2 = std::min (sampleRate / 4.0, order * referenceFrequency);
+    return std::tan (pi * f2 / sampleRate);
+}
+
+AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients (int order, float distanceMetres,
+                                                                                 double sampleRate, double k2) noexcept
+{
     const double f1 =
-        std::min (nyquistHalf, order * speedOfSound / (2.0 * pi * std::max ((double) distanceMetres, 0.05)));
-    const double f2 = std::min (nyquistHalf, order * referenceFrequency);
+        std::min (sampleRate / 4.0, order * speedOfSound / (2.0 * pi * std::max ((double) distanceMetres, 0.05)));
     const double k1 = std::tan (pi * f1 / sampleRate);
-    const double k2 = std::tan (pi * f2 / sampleRate);
     const double q = 1.0 / (1.0 + k1);
     return { (float) ((1.0 + k2) * q), (float) ((k2 - 1.0) * q), (float) ((k1 - 1.0) * q) };
 }
@@ -84,6 +111,8 @@ AmbisonicEncoder::NearFieldCoefficients AmbisonicEncoder::nearFieldCoefficients 
 void AmbisonicEncoder::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
+    for (int n = 1; n <= maxAmbisonicOrder; ++n)
+        referenceTangents[(size_t) (n - 1)] = referenceTangent (n, sampleRate);
 
     // 1 kHz all-pass until the first block builds the real filters.
     const double k = std::tan (pi * 1000.0 / sampleRate);
@@ -147,7 +176,9 @@ void AmbisonicEncoder::update (int order, const SourcePosition* positions, const
             // Every order is rebuilt, not only those of the current format, so that a later
             // switch to a higher order finds filters that match the distance.
             for (int n = 1; n <= maxAmbisonicOrder; ++n)
-                setFilter (i, n, nearFieldCoefficients (n, object.filterDistance, sampleRate));
+                setFilter (
+                    i, n,
+                    nearFieldCoefficients (n, object.filterDistance, sampleRate, referenceTangents[(size_t) (n - 1)]));
             object.filterDistanceUsed = object.filterDistance;
         }
     }
@@ -214,7 +245,6 @@ void AmbisonicEncoder::setFilter (int object, int order, const NearFieldCoeffici
 
 void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int len, int usedOrders) noexcept
 {
-    using Floats4 = float __attribute__ ((vector_size (16)));
     constexpr size_t lanes = 4;
     constexpr auto count = (size_t) numObjects;
     constexpr size_t groups = count / lanes;
@@ -223,12 +253,27 @@ void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int le
     // The chunk's input, the objects side by side; an inactive object runs on silence, and its
     // memories are put back afterwards.
     std::array<bool, count> running {};
+    std::array<const float*, count> inputs {};
     for (size_t i = 0; i < count; ++i)
     {
         running[i] = block.active[i] && block.signals[i] != nullptr;
-        const float* in = running[i] ? block.signals[i] + start : silence.data();
-        for (size_t j = 0; j < (size_t) len; ++j)
-            sideBySide[j][i] = in[j];
+        inputs[i] = running[i] ? block.signals[i] + start : silence.data();
+    }
+    const size_t whole = (size_t) len & ~(lanes - 1);
+    for (size_t g = 0; g < groups; ++g)
+    {
+        for (size_t j = 0; j < whole; j += lanes)
+        {
+            Floats4 rows[lanes];
+            for (size_t m = 0; m < lanes; ++m)
+                std::memcpy (&rows[m], inputs[g * lanes + m] + j, sizeof (Floats4));
+            transpose (rows);
+            for (size_t k = 0; k < lanes; ++k)
+                std::memcpy (&sideBySide[j + k][g * lanes], &rows[k], sizeof (Floats4));
+        }
+        for (size_t j = whole; j < (size_t) len; ++j)
+            for (size_t m = 0; m < lanes; ++m)
+                sideBySide[j][g * lanes + m] = inputs[g * lanes + m][j];
     }
 
     // Three orders at a time over the whole chunk, their memories in registers: 36 independent
@@ -266,10 +311,23 @@ void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int le
                     nearField.state[n][i] = memories[i];
 
             // Unused orders run only to keep their memories.
-            if (n < (size_t) usedOrders)
-                for (size_t i = 0; i < count; ++i)
-                    for (size_t j = 0; j < (size_t) len; ++j)
-                        filtered[i][n][j] = orderOutput[o][j][i];
+            if (n >= (size_t) usedOrders)
+                continue;
+            for (size_t g = 0; g < groups; ++g)
+            {
+                for (size_t j = 0; j < whole; j += lanes)
+                {
+                    Floats4 rows[lanes];
+                    for (size_t k = 0; k < lanes; ++k)
+                        std::memcpy (&rows[k], &orderOutput[o][j + k][g * lanes], sizeof (Floats4));
+                    transpose (rows);
+                    for (size_t m = 0; m < lanes; ++m)
+                        std::memcpy (&filtered[g * lanes + m][n][j], &rows[m], sizeof (Floats4));
+                }
+                for (size_t j = whole; j < (size_t) len; ++j)
+                    for (size_t m = 0; m < lanes; ++m)
+                        filtered[g * lanes + m][n][j] = orderOutput[o][j][g * lanes + m];
+            }
         }
     }
 }

@@ -56,6 +56,12 @@ public:
     }
 
 private:
+    // K2 of an order's near-field filter, the tangent of its reference-radius frequency. It
+    // depends only on the order and the rate, so a moving object's rebuilds take it ready made.
+    static double referenceTangent (int order, double sampleRate) noexcept;
+    static NearFieldCoefficients nearFieldCoefficients (int order, float distanceMetres, double sampleRate,
+                                                        double k2) noexcept;
+
     // A chunk's filtered signals of every object and order stay in the first-level cache.
     static constexpr int chunkSize = 64;
 
@@ -86,6 +92,7 @@ private:
     void filterOrders (const ObjectBlock& block, int start, int len, int usedOrders) noexcept;
 
     double sampleRate = 44100.0;
+    std::array<double, maxAmbisonicOrder> referenceTangents {}; // K2 of each order at the rate
     int encoderOrder = -1;
     std::array<float, maxAmbisonicOrder + 1> orderWeights {};
     std::array<ObjectState, numObjects> objects {};

@@ -208,6 +208,7 @@ void LayoutBuilder::fill (LayoutSlot& slot, OutputFormat format)
     slot.layout = speakerLayout (format);
     buildDecodeMatrix (slot.layout, slot);
     buildTriangles (slot.layout, slot.triangles);
+    slot.triangleIndex.build (slot.triangles);
 }
 
 OutputFormat LayoutBuilder::resolveOutputFormat (int requestedId, int hostChannels) noexcept

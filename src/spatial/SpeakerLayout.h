@@ -1,5 +1,7 @@
 #pragma once
 
+#include "spatial/VBAPTriangleIndex.h"
+
 #include <array>
 #include <vector>
 
@@ -40,6 +42,7 @@ struct LayoutSlot
     std::array<std::array<float, shChannels>, SpeakerLayout::maxSpeakers> shDecodeMatrix {};
     int shDecodeRows = 0;
     std::vector<VBAPTriangle> triangles;
+    VBAPTriangleIndex triangleIndex; // built with the triangles
 };
 
 // What computeGains reads of the active slot, built once per block.
@@ -49,9 +52,10 @@ struct LayoutContext
     const std::vector<VBAPTriangle>* triangles = nullptr;
     const float* shDecodeMatrix = nullptr; // row-major, LayoutSlot::shChannels floats per row
     int shDecodeRows = 0;
+    const VBAPTriangleIndex* triangleIndex = nullptr; // optional: without it VBAP scans every triangle
 
     static LayoutContext of (const LayoutSlot& slot) noexcept
     {
-        return { &slot.layout, &slot.triangles, slot.shDecodeMatrix[0].data(), slot.shDecodeRows };
+        return { &slot.layout, &slot.triangles, slot.shDecodeMatrix[0].data(), slot.shDecodeRows, &slot.triangleIndex };
     }
 };

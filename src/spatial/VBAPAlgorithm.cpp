@@ -19,6 +19,34 @@ float wrapAzimuth (float a) noexcept
     return a;
 }
 
+// The best triangle so far of one search.
+struct Choice
+{
+    const VBAPTriangle* triangle = nullptr;
+    float sum = 0.0f;
+    float gains[3] {};
+
+    void offer (const VBAPTriangle& t, const Vector3& p) noexcept
+    {
+        const float* m = t.inverse.data();
+        const float g0 = m[0] * p.x + m[1] * p.y + m[2] * p.z;
+        const float g1 = m[3] * p.x + m[4] * p.y + m[5] * p.z;
+        const float g2 = m[6] * p.x + m[7] * p.y + m[8] * p.z;
+        if (g0 < -1e-6f || g1 < -1e-6f || g2 < -1e-6f)
+            return;
+
+        const float total = g0 + g1 + g2;
+        if (triangle == nullptr || total < sum)
+        {
+            triangle = &t;
+            sum = total;
+            gains[0] = g0;
+            gains[1] = g1;
+            gains[2] = g2;
+        }
+    }
+};
+
 struct SpkAz
 {
     int index;
@@ -138,30 +166,22 @@ void VBAPAlgorithm::panDirection (float azimuth, float elevation, const LayoutCo
         return;
     }
 
-    const VBAPTriangle* chosen = nullptr;
-    float chosenSum = 0.0f;
-    float chosenGains[3] {};
-    for (const auto& t : *context.triangles)
-    {
-        const float* m = t.inverse.data();
-        const float g0 = m[0] * p.x + m[1] * p.y + m[2] * p.z;
-        const float g1 = m[3] * p.x + m[4] * p.y + m[5] * p.z;
-        const float g2 = m[6] * p.x + m[7] * p.y + m[8] * p.z;
-        if (g0 < -1e-6f || g1 < -1e-6f || g2 < -1e-6f)
-            continue;
+    // The full search's rule: among admissible triangles (every raw gain at least -1e-6) the
+    // smallest gain sum, the earlier triangle on equal sums. The index lists, in order, every
+    // triangle that can win for this direction, so scanning it picks the same one.
+    Choice choice;
+    const auto& triangles = *context.triangles;
+    int listed = 0;
+    const std::uint16_t* candidates =
+        context.triangleIndex != nullptr ? context.triangleIndex->candidates (p, triangles.size(), listed) : nullptr;
+    if (candidates != nullptr)
+        for (int c = 0; c < listed; ++c)
+            choice.offer (triangles[candidates[c]], p);
+    else
+        for (const auto& t : triangles)
+            choice.offer (t, p);
 
-        const float sum = g0 + g1 + g2;
-        if (chosen == nullptr || sum < chosenSum)
-        {
-            chosen = &t;
-            chosenSum = sum;
-            chosenGains[0] = g0;
-            chosenGains[1] = g1;
-            chosenGains[2] = g2;
-        }
-    }
-
-    if (chosen == nullptr)
+    if (choice.triangle == nullptr)
     {
         const int nearest = nearestSpeaker (layout, count, p.x, p.y, p.z);
         if (nearest >= 0)
@@ -170,7 +190,7 @@ void VBAPAlgorithm::panDirection (float azimuth, float elevation, const LayoutCo
     }
 
     float power = 0.0f;
-    for (float& g : chosenGains)
+    for (float& g : choice.gains)
     {
         g = std::max (g, 0.0f);
         power += g * g;
@@ -178,9 +198,9 @@ void VBAPAlgorithm::panDirection (float azimuth, float elevation, const LayoutCo
     const float norm = power > 1e-12f ? 1.0f / std::sqrt (power) : 0.0f;
     for (int r = 0; r < 3; ++r)
     {
-        const int s = chosen->speakers[(size_t) r];
+        const int s = choice.triangle->speakers[(size_t) r];
         if (s >= 0 && s < count)
-            gains[s] = chosenGains[r] * norm;
+            gains[s] = choice.gains[r] * norm;
     }
 }
 
