@@ -1,6 +1,7 @@
 #include "spatial/BinauralRenderer.h"
 
 #include "HRTFData.h"
+#include "engine/VectorClones.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/SofaFileCheck.h"
 
@@ -47,6 +48,39 @@ int nextPowerOfTwo (int value) noexcept
     while (size < value)
         size <<= 1;
     return size;
+}
+
+// out[j] = the signal `now` (now[j] is sample j; earlier samples before it) behind a delay of
+// m = first + ramp·(rampOffset + j) samples, interpolated linearly between its neighbours.
+// m moves by far less than a sample per sample, so its whole part stays the same over long
+// runs: each run reads contiguous samples in one vectorised pass, with the per-sample
+// arithmetic unchanged. The whole part is monotonic in j, so a binary search finds each run's
+// end.
+CORVANE_AVX2_CLONES void readRampedDelay (const float* now, int n, float first, float ramp, int rampOffset,
+                                          float* out) noexcept
+{
+    const auto wholeAt = [=] (int j) { return (int) (first + ramp * (float) (rampOffset + j)); };
+    for (int j = 0; j < n;)
+    {
+        const int whole = wholeAt (j);
+        int end = n;
+        for (int low = j + 1; low < end;)
+        {
+            const int middle = (low + end) / 2;
+            if (wholeAt (middle) == whole)
+                low = middle + 1;
+            else
+                end = middle;
+        }
+
+        const float* a = now - whole;
+        for (int k = j; k < end; ++k)
+        {
+            const float frac = (first + ramp * (float) (rampOffset + k)) - (float) whole;
+            out[k] = a[k] + (a[k - 1] - a[k]) * frac;
+        }
+        j = end;
+    }
 }
 } // namespace
 
@@ -485,15 +519,7 @@ void BinauralRenderer::delayInput (const float* line, int n, float first, float 
         return;
     }
 
-    for (int j = 0; j < n; ++j)
-    {
-        const float m = first + ramp * (float) (rampOffset + j);
-        const int whole = (int) m;
-        const float frac = m - (float) whole;
-        const float a = now[j - whole];
-        const float b = now[j - whole - 1];
-        out[j] = a + (b - a) * frac;
-    }
+    readRampedDelay (now, n, first, ramp, rampOffset, out);
 }
 
 void BinauralRenderer::reset() noexcept
