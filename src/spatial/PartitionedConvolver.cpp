@@ -6,26 +6,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-// Complex products over `bins` (re, im) pairs: sum = x·h, sum += x·h.
-CORVANE_AVX2_CLONES void multiply (const float* x, const float* h, float* sum, int bins) noexcept
+// Complex products over `bins` (re, im) pairs: sum = x·h, or sum += x·h when `add`. Four
+// products per vector with the scalar form's roundings (re = xr·hr − xi·hi, im = xr·hi + xi·hr)
+// from three in-lane shuffles, where splitting the pairs into real and imaginary vectors and
+// back takes several across lanes.
+CORVANE_AVX2_CLONES void complexProducts (const float* x, const float* h, float* sum, int bins, bool add) noexcept
 {
-    for (int k = 0; k < 2 * bins; k += 2)
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Lanes = int __attribute__ ((vector_size (32)));
+    const Floats sign { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
+
+    const int floats = 2 * bins;
+    int k = 0;
+    for (; k + 8 <= floats; k += 8)
     {
-        sum[k] = x[k] * h[k] - x[k + 1] * h[k + 1];
-        sum[k + 1] = x[k] * h[k + 1] + x[k + 1] * h[k];
+        Floats xv, hv, product;
+        std::memcpy (&xv, x + k, sizeof (xv));
+        std::memcpy (&hv, h + k, sizeof (hv));
+        const Floats re = __builtin_shuffle (xv, Lanes { 0, 0, 2, 2, 4, 4, 6, 6 });
+        const Floats im = __builtin_shuffle (xv, Lanes { 1, 1, 3, 3, 5, 5, 7, 7 });
+        const Floats swapped = __builtin_shuffle (hv, Lanes { 1, 0, 3, 2, 5, 4, 7, 6 });
+        product = re * hv + (im * swapped) * sign;
+        if (add)
+        {
+            Floats before;
+            std::memcpy (&before, sum + k, sizeof (before));
+            product = before + product;
+        }
+        std::memcpy (sum + k, &product, sizeof (product));
+    }
+
+    for (; k < floats; k += 2)
+    {
+        const float re = x[k] * h[k] - x[k + 1] * h[k + 1];
+        const float im = x[k] * h[k + 1] + x[k + 1] * h[k];
+        sum[k] = add ? sum[k] + re : re;
+        sum[k + 1] = add ? sum[k + 1] + im : im;
     }
 }
 
-CORVANE_AVX2_CLONES void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
+void multiply (const float* x, const float* h, float* sum, int bins) noexcept
 {
-    for (int k = 0; k < 2 * bins; k += 2)
-    {
-        sum[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
-        sum[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
-    }
+    complexProducts (x, h, sum, bins, false);
+}
+
+void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
+{
+    complexProducts (x, h, sum, bins, true);
 }
 
 // A crossfade step's two weighted sums of the old and new products (`floats` floats each).
