@@ -24,7 +24,6 @@ const juce::Identifier valueKey ("value");
 // by the single-precision reciprocal of the new choice count minus one.
 constexpr float oneOver5 = 1.0f / 5.0f;
 constexpr float oneOver10 = 1.0f / 10.0f;
-constexpr float oneOver13 = 1.0f / 13.0f;
 constexpr float oneOver20 = 1.0f / 20.0f;
 constexpr float oneOver21 = 1.0f / 21.0f;
 constexpr float oneOver24 = 1.0f / 24.0f;
@@ -265,11 +264,13 @@ void StateMigration::migrate (juce::ValueTree& state, StoredSessionSettings& con
     if (v == 9)
         splitGlobalTrajectory (state);
 
+    // Old shapes were fractions of their range; today's shape is a choice parameter, which
+    // stores its index, so the steps write the index (a fraction would restore as shape 0 or 1).
     if (v <= 12)
     {
         forEachTrajectoryShape (state, [] (juce::ValueTree& child) {
             const int i = clampIndex (roundHalfEven (readValue (child) * 5.0f), 5);
-            writeValue (child, (float) TrajectoryIds::trajectoryLegacyMap[(size_t) i] * oneOver13);
+            writeValue (child, (float) TrajectoryIds::trajectoryLegacyMap[(size_t) i]);
         });
         setVersion (state, 15);
     }
@@ -277,7 +278,7 @@ void StateMigration::migrate (juce::ValueTree& state, StoredSessionSettings& con
     {
         forEachTrajectoryShape (state, [] (juce::ValueTree& child) {
             const int i = clampIndex (roundHalfEven (readValue (child) * 11.0f), 11);
-            writeValue (child, (float) v13ToV14Map[(size_t) i] * oneOver13);
+            writeValue (child, (float) v13ToV14Map[(size_t) i]);
         });
         setVersion (state, 15);
     }
@@ -286,7 +287,7 @@ void StateMigration::migrate (juce::ValueTree& state, StoredSessionSettings& con
         forEachTrajectoryShape (state, [] (juce::ValueTree& child) {
             const float raw = roundHalfEven (readValue (child) * 12.0f);
             const int i = clampIndex (raw, 12);
-            writeValue (child, (float) (raw > 1.0f ? i + 1 : i) * oneOver13);
+            writeValue (child, (float) (raw > 1.0f ? i + 1 : i));
         });
         setVersion (state, 15);
     }

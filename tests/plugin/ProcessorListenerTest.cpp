@@ -125,7 +125,7 @@ TEST (ProcessorListener, AHeadTurnRotatesTheFirstOrderDirections)
         ASSERT_GT (std::abs (w), 0.05f);
         EXPECT_LT (out.getMagnitude (2, 0, n), 1.0e-4f * std::abs (w)); // Z
         // ACN order: W, Y, Z, X; Y and X pass their near-field filters, which keep the sign.
-        for (const auto [ch, gain] : { std::pair { 1, c.y }, std::pair { 3, c.x } })
+        for (const auto& [ch, gain] : { std::pair { 1, c.y }, std::pair { 3, c.x } })
         {
             if (gain == 0.0f)
                 EXPECT_LT (out.getMagnitude (ch, 0, n), 1.0e-4f * std::abs (w)) << ch;

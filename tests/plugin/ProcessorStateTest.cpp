@@ -293,32 +293,32 @@ TEST (ProcessorState, EveryEarlierVersionRestoresAsBefore)
         StoredSessionSettings settings; // algorithm, HRTF profile, output format, input format
         float object1Shape, object2Shape, object1Speed;
         // Versions 0 to 8 kept one global trajectory, which no step carries to the objects;
-        // later versions' per-object shapes come back as the migration writes them.
+        // versions 9 to 14 come back with their shapes mapped to today's choice indices.
     };
     const Expected expected[] = {
-        { { 3, 0, 6, 1 }, 0.0f, 0.0f, 0.3f },   // version 0
-        { { 2, 0, 3, 1 }, 0.0f, 0.0f, 0.3f },   // version 1
-        { { 5, 0, 11, 1 }, 0.0f, 0.0f, 0.3f },  // version 2
-        { { 6, 0, 18, 1 }, 0.0f, 0.0f, 0.3f },  // version 3
-        { { 0, 0, 19, 1 }, 0.0f, 0.0f, 0.3f },  // version 4
-        { { 5, 0, 0, 1 }, 0.0f, 0.0f, 0.3f },   // version 5
-        { { 4, 0, 9, 1 }, 0.0f, 0.0f, 0.3f },   // version 6
-        { { 11, 1, 9, 1 }, 0.0f, 0.0f, 0.3f },  // version 7
-        { { 3, 2, 8, 0 }, 0.0f, 0.0f, 0.3f },   // version 8
-        { { 6, 3, 12, 1 }, 0.0f, 0.0f, 0.5f },  // version 9
-        { { 9, 4, 15, 0 }, 0.0f, 0.0f, 0.8f },  // version 10
-        { { 0, 5, 17, 1 }, 1.0f, 0.0f, 0.8f },  // version 11
-        { { 4, 0, 19, 0 }, 1.0f, 0.0f, 0.8f },  // version 12
-        { { 7, 1, 21, 1 }, 1.0f, 0.0f, 0.8f },  // version 13
-        { { 10, 2, 22, 0 }, 1.0f, 0.0f, 0.8f }, // version 14
-        { { 2, 3, 8, 1 }, 0.0f, 0.0f, 0.8f },   // version 15
-        { { 5, 4, 16, 0 }, 0.0f, 0.0f, 0.8f },  // version 16
-        { { 8, 5, 6, 1 }, 0.0f, 0.0f, 0.8f },   // version 17
-        { { 11, 0, 15, 0 }, 0.0f, 0.0f, 0.8f }, // version 18
-        { { 3, 1, 17, 1 }, 0.0f, 0.0f, 0.8f },  // version 19
-        { { 4, 4, 10, 0 }, 0.0f, 0.0f, 0.8f },  // version 20
-        { { 9, 1, 7, 1 }, 0.0f, 0.0f, 0.8f },   // version 21
-        { { 0, 5, 12, 0 }, 0.0f, 0.0f, 0.8f },  // version 22
+        { { 3, 0, 6, 1 }, 0.0f, 0.0f, 0.3f },    // version 0
+        { { 2, 0, 3, 1 }, 0.0f, 0.0f, 0.3f },    // version 1
+        { { 5, 0, 11, 1 }, 0.0f, 0.0f, 0.3f },   // version 2
+        { { 6, 0, 18, 1 }, 0.0f, 0.0f, 0.3f },   // version 3
+        { { 0, 0, 19, 1 }, 0.0f, 0.0f, 0.3f },   // version 4
+        { { 5, 0, 0, 1 }, 0.0f, 0.0f, 0.3f },    // version 5
+        { { 4, 0, 9, 1 }, 0.0f, 0.0f, 0.3f },    // version 6
+        { { 11, 1, 9, 1 }, 0.0f, 0.0f, 0.3f },   // version 7
+        { { 3, 2, 8, 0 }, 0.0f, 0.0f, 0.3f },    // version 8
+        { { 6, 3, 12, 1 }, 1.0f, 1.0f, 0.5f },   // version 9
+        { { 9, 4, 15, 0 }, 1.0f, 0.0f, 0.8f },   // version 10
+        { { 0, 5, 17, 1 }, 11.0f, 0.0f, 0.8f },  // version 11
+        { { 4, 0, 19, 0 }, 10.0f, 0.0f, 0.8f },  // version 12
+        { { 7, 1, 21, 1 }, 8.0f, 0.0f, 0.8f },   // version 13
+        { { 10, 2, 22, 0 }, 10.0f, 0.0f, 0.8f }, // version 14
+        { { 2, 3, 8, 1 }, 0.0f, 0.0f, 0.8f },    // version 15
+        { { 5, 4, 16, 0 }, 0.0f, 0.0f, 0.8f },   // version 16
+        { { 8, 5, 6, 1 }, 0.0f, 0.0f, 0.8f },    // version 17
+        { { 11, 0, 15, 0 }, 0.0f, 0.0f, 0.8f },  // version 18
+        { { 3, 1, 17, 1 }, 0.0f, 0.0f, 0.8f },   // version 19
+        { { 4, 4, 10, 0 }, 0.0f, 0.0f, 0.8f },   // version 20
+        { { 9, 1, 7, 1 }, 0.0f, 0.0f, 0.8f },    // version 21
+        { { 0, 5, 12, 0 }, 0.0f, 0.0f, 0.8f },   // version 22
     };
 
     const auto states = juce::parseXML (juce::File (CORVANE_GOLDEN_DIR).getChildFile ("EarlierStateVersions.xml"));

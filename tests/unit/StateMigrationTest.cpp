@@ -11,8 +11,6 @@ namespace
 using Params = std::vector<std::pair<juce::String, float>>;
 using Attributes = std::vector<std::pair<const char*, juce::var>>;
 
-constexpr float r13 = 1.0f / 13.0f;
-
 // The configuration every case starts from, distinct from the defaults so that a value the
 // state does not carry is seen to be kept.
 constexpr StoredSessionSettings initialConfig { 4, 3, 5, 0 };
@@ -75,7 +73,7 @@ const std::vector<MigrationCase> migrationCases {
         { "inputFormat", 1.0f } },
       {},
       { 2, 2, 0, 1 },
-      { { "object1_trajectoryShape", 11 * r13 }, { "trajectoryShape", 1 * r13 } },
+      { { "object1_trajectoryShape", 11.0f }, { "trajectoryShape", 1.0f } },
       { "outputFormat", "algorithm", "hrtfProfile", "inputFormat", "object1_trajectorySpeed" } },
 
     { "Version4RemapsTheOldFormatList",
@@ -126,8 +124,7 @@ const std::vector<MigrationCase> migrationCases {
       { { "trajectoryShape", 0.4f }, { "feedback", 0.5f }, { "trajectorySpeed", 0.7f } },
       {},
       { 5, 3, 5, 0 },
-      join (join (perObject ("trajectoryShape", 9 * r13), perObject ("trajectorySpeed", 0.7f)),
-            { { "feedback", 0.5f } }),
+      join (join (perObject ("trajectoryShape", 9.0f), perObject ("trajectorySpeed", 0.7f)), { { "feedback", 0.5f } }),
       { "trajectoryShape", "trajectorySpeed" } },
     { "Version9SpeedBeforeShapeAndAnExistingObjectShape",
       9,
@@ -137,9 +134,9 @@ const std::vector<MigrationCase> migrationCases {
         { "object3_trajectoryShape", 0.6f } },
       {},
       { 5, 3, 5, 0 },
-      { { "object1_trajectoryShape", 11 * r13 },
-        { "object3_trajectoryShape", 1 * r13 },
-        { "object12_trajectoryShape", 11 * r13 },
+      { { "object1_trajectoryShape", 11.0f },
+        { "object3_trajectoryShape", 1.0f },
+        { "object12_trajectoryShape", 11.0f },
         { "object12_trajectorySpeed", 0.25f },
         { "feedback", 0.5f } },
       { "trajectoryShape", "trajectorySpeed" } },
@@ -156,21 +153,21 @@ const std::vector<MigrationCase> migrationCases {
       { { "object2_trajectoryShape", 1.0f }, { "object4_TRAJECTORYSHAPE", 0.4f } },
       {},
       { 5, 3, 5, 0 },
-      { { "object2_trajectoryShape", 10 * r13 }, { "object4_TRAJECTORYSHAPE", 9 * r13 } },
+      { { "object2_trajectoryShape", 10.0f }, { "object4_TRAJECTORYSHAPE", 9.0f } },
       {} },
     { "Version12HalvesRoundToEven",
       12,
       { { "object1_trajectoryShape", 0.5f }, { "object2_trajectoryShape", 0.1f } },
       {},
       { 5, 3, 5, 0 },
-      { { "object1_trajectoryShape", 9 * r13 }, { "object2_trajectoryShape", 0.0f } },
+      { { "object1_trajectoryShape", 9.0f }, { "object2_trajectoryShape", 0.0f } },
       {} },
     { "Version13Shapes",
       13,
       { { "object1_trajectoryShape", 6.0f / 11.0f }, { "object2_trajectoryShape", 2.0f / 11.0f } },
       {},
       { 5, 3, 5, 0 },
-      { { "object1_trajectoryShape", 13 * r13 }, { "object2_trajectoryShape", 3 * r13 } },
+      { { "object1_trajectoryShape", 13.0f }, { "object2_trajectoryShape", 3.0f } },
       {} },
     { "Version14Shapes",
       14,
@@ -179,9 +176,9 @@ const std::vector<MigrationCase> migrationCases {
         { "object3_trajectoryShape", 1.0f } },
       {},
       { 5, 3, 5, 0 },
-      { { "object1_trajectoryShape", 1 * r13 },
-        { "object2_trajectoryShape", 3 * r13 },
-        { "object3_trajectoryShape", 13 * r13 } },
+      { { "object1_trajectoryShape", 1.0f },
+        { "object2_trajectoryShape", 3.0f },
+        { "object3_trajectoryShape", 13.0f } },
       {} },
 
     { "Version15InsertsAFormatAfter14",
