@@ -234,7 +234,6 @@ void BinauralRenderer::sizeDelayLines()
     constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
     inputLineStride = (ringSize + partition + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
     inputLines.resize ((std::size_t) (numSources * inputLineStride));
-    delayed.resize ((std::size_t) partition);
 }
 
 void BinauralRenderer::prepareConvolvers()
@@ -431,14 +430,15 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
 
             for (size_t ear = 0; ear < 2; ++ear)
             {
-                float* input = line + ringSize;
+                // The delayed samples go straight into the ear's delay line.
+                auto& input = inputs[i][ear];
+                float* target = input.prepareWrite();
                 if (alignOnsets)
-                {
-                    delayInput (line, length, first[i][ear], ramp[i][ear], offset, delayed.data());
-                    input = delayed.data();
-                }
-                inputs[i][ear].write (input, length);
-                sloped[ear] = convolvers[i][ear].accumulate (inputs[i][ear], length, earSpectrum ((int) ear, 0),
+                    delayInput (line, length, first[i][ear], ramp[i][ear], offset, target);
+                else
+                    std::copy (line + ringSize, line + ringSize + length, target);
+                input.commitWrite (length);
+                sloped[ear] = convolvers[i][ear].accumulate (input, length, earSpectrum ((int) ear, 0),
                                                              earSpectrum ((int) ear, 1)) ||
                     sloped[ear];
             }

@@ -147,7 +147,6 @@ private:
     AlignedBuffer inputLines;
     int ringSize = 64;
     int inputLineStride = 0;
-    AlignedBuffer delayed; // one partition: an ear's delayed input
 
     // Per ear, the products summed over all objects: spectra at the step's start gains and
     // at its slopes, and their inverse transforms.

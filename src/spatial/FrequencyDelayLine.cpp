@@ -43,6 +43,12 @@ void FrequencyDelayLine::clear (int filled) noexcept
 
 void FrequencyDelayLine::write (const float* in, int n) noexcept
 {
+    std::copy (in, in + n, prepareWrite());
+    commitWrite (n);
+}
+
+float* FrequencyDelayLine::prepareWrite() noexcept
+{
     float* w = window.data();
     const int history = historyLength();
     if (fill == blockSize)
@@ -53,11 +59,14 @@ void FrequencyDelayLine::write (const float* in, int n) noexcept
         std::fill (w + history, w + getFFTSize(), 0.0f);
         fill = 0;
     }
+    return w + history + fill;
+}
 
-    std::copy (in, in + n, w + history + fill);
+void FrequencyDelayLine::commitWrite (int n) noexcept
+{
     writeOffset = fill;
     fill += n;
-    fft->forward (w, spectra.data() + newest * stride);
+    fft->forward (window.data(), spectra.data() + newest * stride);
 }
 
 const float* FrequencyDelayLine::getSpectrum (int age) const noexcept

@@ -19,7 +19,7 @@
 // where its later samples will go, so a convolver can produce the written samples' outputs
 // at once, and the block is transformed again as it fills.
 //
-// prepare() allocates (preparation threads); write() and clear() run on the audio thread.
+// prepare() allocates (preparation threads); the writes and clear() run on the audio thread.
 class FrequencyDelayLine
 {
 public:
@@ -36,6 +36,11 @@ public:
 
     // Appends n samples (1 <= n <= getSpace()) and transforms the current window.
     void write (const float* in, int n) noexcept;
+
+    // The same in two steps, for a caller that computes the samples in place: where the next
+    // samples go (room for getSpace()), then commitWrite (n) once n of them are there.
+    float* prepareWrite() noexcept;
+    void commitWrite (int n) noexcept;
 
     // After write(): the spectrum of the window of the block `age` blocks before the current
     // one (age < getNumPartitions()), fftSize + 2 floats as (re, im) pairs.
