@@ -1,6 +1,7 @@
 #include "spatial/BinauralRenderer.h"
 
 #include "HRTFData.h"
+#include "engine/VectorClones.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/SofaFileCheck.h"
 
@@ -48,6 +49,39 @@ int nextPowerOfTwo (int value) noexcept
         size <<= 1;
     return size;
 }
+
+// out[j] = the signal `now` (now[j] is sample j; earlier samples before it) behind a delay of
+// m = first + ramp·(rampOffset + j) samples, interpolated linearly between its neighbours.
+// m moves by far less than a sample per sample, so its whole part stays the same over long
+// runs: each run reads contiguous samples in one vectorised pass, with the per-sample
+// arithmetic unchanged. The whole part is monotonic in j, so a binary search finds each run's
+// end.
+CORVANE_AVX2_CLONES void readRampedDelay (const float* now, int n, float first, float ramp, int rampOffset,
+                                          float* out) noexcept
+{
+    const auto wholeAt = [=] (int j) { return (int) (first + ramp * (float) (rampOffset + j)); };
+    for (int j = 0; j < n;)
+    {
+        const int whole = wholeAt (j);
+        int end = n;
+        for (int low = j + 1; low < end;)
+        {
+            const int middle = (low + end) / 2;
+            if (wholeAt (middle) == whole)
+                low = middle + 1;
+            else
+                end = middle;
+        }
+
+        const float* a = now - whole;
+        for (int k = j; k < end; ++k)
+        {
+            const float frac = (first + ramp * (float) (rampOffset + k)) - (float) whole;
+            out[k] = a[k] + (a[k - 1] - a[k]) * frac;
+        }
+        j = end;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -78,19 +112,6 @@ void BinauralRenderer::setProcessingSpecs (double newSampleRate, int newBlockSiz
     blockSize = std::max (1, newBlockSize);
 }
 
-void BinauralRenderer::sizeScratch()
-{
-    constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
-    chunkCapacity = (std::max (blockSize, minimumScratch) + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
-    // Two ears per object, and one spare channel that fills the shelf's last group of lanes.
-    sourceScratch.resize ((std::size_t) ((numSources * 2 + 1) * chunkCapacity));
-}
-
-float* BinauralRenderer::scratch (int channel) noexcept
-{
-    return sourceScratch.data() + (std::size_t) (channel * chunkCapacity);
-}
-
 bool BinauralRenderer::loadProfile (int profile)
 {
     profile = clampProfile (profile);
@@ -109,7 +130,7 @@ bool BinauralRenderer::loadsAt (const void* data, std::size_t sizeInBytes, doubl
 bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes)
 {
     profile = clampProfile (profile);
-    sizeScratch();
+    partition = std::min (blockSize, maximumPartition);
     closeDataSet();
 
     if (profile == 0 || data == nullptr || ! openDataSet (data, sizeInBytes))
@@ -211,19 +232,26 @@ void BinauralRenderer::sizeDelayLines()
     // Linear interpolation reads one sample beyond the whole delay.
     ringSize = nextPowerOfTwo (std::max (64, (int) std::ceil (longest) + 2));
     constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
-    delayLineStride = (ringSize + chunkCapacity + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
-    delayLines.resize ((std::size_t) (numSources * 2 * delayLineStride));
+    inputLineStride = (ringSize + partition + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
+    inputLines.resize ((std::size_t) (numSources * inputLineStride));
 }
 
 void BinauralRenderer::prepareConvolvers()
 {
-    const int partition = std::min (blockSize, maximumPartition);
     for (size_t i = 0; i < (size_t) numSources; ++i)
-    {
-        leftConvolver[i].prepare (partition, filterLength);
-        rightConvolver[i].prepare (partition, filterLength);
-        leftConvolver[i].prepareInput (inputs[i]);
-    }
+        for (size_t ear = 0; ear < 2; ++ear)
+        {
+            convolvers[i][ear].prepare (partition, filterLength);
+            convolvers[i][ear].prepareInput (inputs[i][ear]);
+        }
+
+    const int fftSize = convolvers[0][0].getFFTSize();
+    if (fft == nullptr || fft->getSize() != fftSize)
+        fft = std::make_unique<RealFFT> (FrequencyDelayLine::fftOrderForBlock (partition));
+    spectrumStride = convolvers[0][0].getSpectrumStride();
+    earSpectra.resize ((std::size_t) (4 * spectrumStride));
+    startTime.resize ((std::size_t) fftSize);
+    slopeTime.resize ((std::size_t) fftSize);
 }
 
 void BinauralRenderer::computeShelf()
@@ -247,9 +275,14 @@ bool BinauralRenderer::isSourceSet (int source) const noexcept
     return source >= 0 && source < numSources && sources[(std::size_t) source].hrirSet;
 }
 
-float* BinauralRenderer::delayLine (int source, int ear) noexcept
+float* BinauralRenderer::inputLine (int source) noexcept
 {
-    return delayLines.data() + (std::size_t) ((source * 2 + ear) * delayLineStride);
+    return inputLines.data() + (std::size_t) (source * inputLineStride);
+}
+
+float* BinauralRenderer::earSpectrum (int ear, int part) noexcept
+{
+    return earSpectra.data() + (std::size_t) ((ear * 2 + part) * spectrumStride);
 }
 
 void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevation) noexcept
@@ -292,8 +325,8 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
         right[k] *= normGain;
     }
 
-    leftConvolver[(std::size_t) source].setIR (left, irLength);
-    rightConvolver[(std::size_t) source].setIR (right, irLength);
+    convolvers[(std::size_t) source][0].setIR (left, irLength);
+    convolvers[(std::size_t) source][1].setIR (right, irLength);
 
     if (alignOnsets)
     {
@@ -315,6 +348,17 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
     state.hrirSet = true;
 }
 
+void BinauralRenderer::startSource (int source) noexcept
+{
+    // An object that was not rendered in the last call starts from silence, its delay lines
+    // in step with the running objects' blocks.
+    auto& lines = inputs[(std::size_t) source];
+    lines[0].clear (blockFill);
+    lines[1].clear (blockFill);
+    std::fill (inputLine (source), inputLine (source) + inputLineStride, 0.0f);
+    sources[(std::size_t) source].running = true;
+}
+
 void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, const bool* active, int n, float* outL,
                                             float* outR) noexcept
 {
@@ -327,62 +371,103 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
     std::array<int, numSources> rendered {};
     int count = 0;
     for (int i = 0; i < numSources; ++i)
-        if (active[i] && sources[(std::size_t) i].hrirSet && sourceBuffers[i] != nullptr)
+    {
+        auto& state = sources[(std::size_t) i];
+        if (active[i] && state.hrirSet && sourceBuffers[i] != nullptr)
+        {
+            if (! state.running)
+                startSource (i);
             rendered[(std::size_t) count++] = i;
+        }
+        else
+        {
+            state.running = false;
+        }
+    }
+
+    // A renderer that never held a set (the old side of a first switch) has no objects: it
+    // stays silent.
+    if (count == 0)
+    {
+        // The blocks keep their pace, so objects that start later stay in step, and the
+        // shelf's own tail rings on.
+        if (partition > 0)
+            blockFill = (blockFill % partition + n - 1) % partition + 1;
+        filterWithShelf (outL, outR, n);
+        return;
+    }
 
     // Each delay moves linearly from its current to its target value across the whole call
-    // (samples), so every chunk continues the same ramp.
+    // (samples), so every piece continues the same ramp.
     std::array<std::array<float, 2>, numSources> first {}, ramp {};
     for (int k = 0; k < count; ++k)
     {
         const auto i = (std::size_t) rendered[(std::size_t) k];
         for (size_t ear = 0; ear < 2; ++ear)
         {
-            const float start = sources[i].delayCurrent[ear], target = sources[i].delayTarget[ear];
-            ramp[i][ear] = n > 1 ? (target - start) / (float) (n - 1) : 0.0f;
-            first[i][ear] = n > 1 ? start : target;
+            const float begin = sources[i].delayCurrent[ear], target = sources[i].delayTarget[ear];
+            ramp[i][ear] = n > 1 ? (target - begin) / (float) (n - 1) : 0.0f;
+            first[i][ear] = n > 1 ? begin : target;
         }
     }
 
-    // Chunk by chunk: every object's convolution, then the shelf over all of them at once,
-    // then each object's delay into the mix, in object order. A renderer that never held a
-    // set (the old side of a first switch) has no objects and no scratch: it stays silent.
-    for (int offset = 0; count > 0 && offset < n; offset += chunkCapacity)
+    float* out[2] { outL, outR };
+
+    // Piece by piece, each ending where a convolution block ends: every object's delayed
+    // input per ear into its delay line, and its products into the ear's sums; then one or
+    // two inverse transforms per ear.
+    for (int offset = 0; offset < n;)
     {
-        const int length = std::min (chunkCapacity, n - offset);
-        for (int k = 0; k < count; ++k)
-        {
-            const int i = rendered[(std::size_t) k];
-            convolveSource (i, sourceBuffers[i] + offset, length, scratch (2 * i), scratch (2 * i + 1));
-        }
-
-        if (lowShelf)
-            applyShelf (rendered.data(), count, length);
+        const int length = std::min (partition - (blockFill == partition ? 0 : blockFill), n - offset);
+        earSpectra.clear();
+        bool sloped[2] {};
 
         for (int k = 0; k < count; ++k)
         {
-            const int i = rendered[(std::size_t) k];
-            const float* sl = scratch (2 * i);
-            const float* sr = scratch (2 * i + 1);
-            float* dl = outL + offset;
-            float* dr = outR + offset;
+            const auto i = (std::size_t) rendered[(std::size_t) k];
+            float* line = inputLine ((int) i);
+            std::copy (sourceBuffers[i] + offset, sourceBuffers[i] + offset + length, line + ringSize);
 
-            if (! alignOnsets)
+            for (size_t ear = 0; ear < 2; ++ear)
             {
-                for (int j = 0; j < length; ++j)
-                {
-                    dl[j] += sl[j];
-                    dr[j] += sr[j];
-                }
-                continue;
+                // The delayed samples go straight into the ear's delay line.
+                auto& input = inputs[i][ear];
+                float* target = input.prepareWrite();
+                if (alignOnsets)
+                    delayInput (line, length, first[i][ear], ramp[i][ear], offset, target);
+                else
+                    std::copy (line + ringSize, line + ringSize + length, target);
+                input.commitWrite (length);
+                sloped[ear] = convolvers[i][ear].accumulate (input, length, earSpectrum ((int) ear, 0),
+                                                             earSpectrum ((int) ear, 1)) ||
+                    sloped[ear];
             }
 
-            const auto& f = first[(std::size_t) i];
-            const auto& r = ramp[(std::size_t) i];
-            delay (delayLine (i, 0), sl, length, f[0], r[0], offset, dl);
-            delay (delayLine (i, 1), sr, length, f[1], r[1], offset, dr);
+            std::copy (line + length, line + length + ringSize, line);
         }
+
+        blockFill = (blockFill == partition ? 0 : blockFill) + length;
+        const int outputOffset = inputs[(std::size_t) rendered[0]][0].getOutputOffset();
+
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            float* o = out[ear] + offset;
+            fft->inverse (earSpectrum (ear, 0), startTime.data());
+            const float* s = startTime.data() + outputOffset;
+            std::copy (s, s + length, o);
+
+            if (sloped[ear])
+            {
+                fft->inverse (earSpectrum (ear, 1), slopeTime.data());
+                const float* r = slopeTime.data() + outputOffset;
+                for (int j = 0; j < length; ++j)
+                    o[j] += (float) (j + 1) * r[j];
+            }
+        }
+        offset += length;
     }
+
+    filterWithShelf (outL, outR, n);
 
     for (auto& state : sources)
     {
@@ -391,124 +476,66 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
     }
 }
 
-void BinauralRenderer::applyShelf (const int* rendered, int count, int n) noexcept
+void BinauralRenderer::filterWithShelf (float* outL, float* outR, int n) noexcept
 {
-    // Eight channels (the ears of four objects) per pass, one per vector lane: each channel's
-    // recursion is serial, so running channels side by side is what makes it fast. Every lane
-    // does the scalar filter's arithmetic; a spare channel fills an incomplete group.
-    using Lanes = float __attribute__ ((vector_size (16)));
-    const float b0 = shelfCoeffs[0], b1 = shelfCoeffs[1], b2 = shelfCoeffs[2];
-    const float a1 = shelfCoeffs[3], a2 = shelfCoeffs[4];
-    float spareState[2] {};
+    if (! lowShelf)
+        return;
 
-    for (int group = 0; group < 2 * count; group += 8)
+    // Both ears side by side, in double precision: the filter now runs on the mix rather than
+    // per object, so the wider state costs little, and in float its pole near 1 (200 Hz)
+    // would round the +12 dB shelf to about 1e-5 of full scale.
+    using Ears = double __attribute__ ((vector_size (16)));
+    const double b0 = shelfCoeffs[0], b1 = shelfCoeffs[1], b2 = shelfCoeffs[2];
+    const double a1 = shelfCoeffs[3], a2 = shelfCoeffs[4];
+    Ears s1 { shelfState[0][0], shelfState[1][0] };
+    Ears s2 { shelfState[0][1], shelfState[1][1] };
+    for (int j = 0; j < n; ++j)
     {
-        float* channel[8];
-        float* state[8];
-        for (int c = 0; c < 8; ++c)
-        {
-            const int index = group + c;
-            if (index < 2 * count)
-            {
-                const int i = rendered[index / 2];
-                channel[c] = scratch (2 * i + index % 2);
-                state[c] = sources[(std::size_t) i].shelfState[index % 2];
-            }
-            else
-            {
-                channel[c] = scratch (2 * numSources);
-                state[c] = spareState;
-            }
-        }
-
-        Lanes s1a { state[0][0], state[1][0], state[2][0], state[3][0] };
-        Lanes s2a { state[0][1], state[1][1], state[2][1], state[3][1] };
-        Lanes s1b { state[4][0], state[5][0], state[6][0], state[7][0] };
-        Lanes s2b { state[4][1], state[5][1], state[6][1], state[7][1] };
-
-        for (int j = 0; j < n; ++j)
-        {
-            const Lanes xa { channel[0][j], channel[1][j], channel[2][j], channel[3][j] };
-            const Lanes xb { channel[4][j], channel[5][j], channel[6][j], channel[7][j] };
-            const Lanes ya = b0 * xa + s1a;
-            const Lanes yb = b0 * xb + s1b;
-            s1a = b1 * xa - a1 * ya + s2a;
-            s1b = b1 * xb - a1 * yb + s2b;
-            s2a = b2 * xa - a2 * ya;
-            s2b = b2 * xb - a2 * yb;
-            for (int c = 0; c < 4; ++c)
-            {
-                channel[c][j] = ya[c];
-                channel[c + 4][j] = yb[c];
-            }
-        }
-
-        for (int c = 0; c < 4; ++c)
-        {
-            state[c][0] = s1a[c];
-            state[c][1] = s2a[c];
-            state[c + 4][0] = s1b[c];
-            state[c + 4][1] = s2b[c];
-        }
+        const Ears x { outL[j], outR[j] };
+        const Ears y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        outL[j] = (float) y[0];
+        outR[j] = (float) y[1];
+    }
+    for (size_t ear = 0; ear < 2; ++ear)
+    {
+        shelfState[ear][0] = s1[ear];
+        shelfState[ear][1] = s2[ear];
     }
 }
 
-void BinauralRenderer::convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept
+void BinauralRenderer::delayInput (const float* line, int n, float first, float ramp, int rampOffset,
+                                   float* out) const noexcept
 {
-    auto& input = inputs[(std::size_t) source];
-    auto& convL = leftConvolver[(std::size_t) source];
-    auto& convR = rightConvolver[(std::size_t) source];
-
-    // Pieces end where the object's input blocks end; each is one step of a response crossfade.
-    for (int offset = 0; offset < n;)
-    {
-        const int count = std::min (input.getSpace(), n - offset);
-        input.write (in + offset, count);
-        convL.process (input, outL + offset, count);
-        convR.process (input, outR + offset, count);
-        offset += count;
-    }
-}
-
-void BinauralRenderer::delay (float* line, const float* in, int n, float first, float ramp, int rampOffset,
-                              float* out) const noexcept
-{
-    // line holds the last ringSize samples; the new ones go behind them.
-    float* now = line + ringSize;
-    std::copy (in, in + n, now);
+    // line holds the last ringSize samples, then the new ones.
+    const float* now = line + ringSize;
 
     if (ramp == 0.0f && first == std::floor (first))
     {
         // A whole, steady delay reads one plain copy (its interpolation weight would be 0).
-        const float* delayed = now - (int) first;
-        for (int j = 0; j < n; ++j)
-            out[j] += delayed[j];
-    }
-    else
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            const float m = first + ramp * (float) (rampOffset + j);
-            const int whole = (int) m;
-            const float frac = m - (float) whole;
-            const float a = now[j - whole];
-            const float b = now[j - whole - 1];
-            out[j] += a + (b - a) * frac;
-        }
+        const float* d = now - (int) first;
+        std::copy (d, d + n, out);
+        return;
     }
 
-    std::copy (line + n, line + n + ringSize, line);
+    readRampedDelay (now, n, first, ramp, rampOffset, out);
 }
 
 void BinauralRenderer::reset() noexcept
 {
     for (size_t i = 0; i < (size_t) numSources; ++i)
     {
-        inputs[i].clear();
-        leftConvolver[i].clearAll();
-        rightConvolver[i].clearAll();
+        for (size_t ear = 0; ear < 2; ++ear)
+        {
+            inputs[i][ear].clear();
+            convolvers[i][ear].clearAll();
+        }
         sources[i] = SourceState {};
     }
 
-    delayLines.clear();
+    inputLines.clear();
+    blockFill = 0;
+    for (auto& state : shelfState)
+        state[0] = state[1] = 0.0f;
 }

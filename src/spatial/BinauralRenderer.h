@@ -10,18 +10,27 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 struct MYSOFA_EASY;
 
 // Convolves twelve objects with the head-related impulse responses of one SOFA data set and
-// mixes them to two ears, with interaural delay lines and, for the "Studio Ref" set, a
-// +12 dB low shelf at 200 Hz.
+// mixes them to two ears, with interaural delays and, for the "Studio Ref" set, a +12 dB low
+// shelf at 200 Hz.
 //
-// Each object's input is kept transformed in one frequency-domain delay line that both ears'
-// partitioned convolvers read. Responses for a direction are blended from the set's
-// measurements as libmysofa blends them, by a HrirInterpolator that needs no library call on
-// the audio thread.
+// Each object's input is delayed once per ear (the interaural delay, whole samples plus a
+// linearly interpolated fraction) and kept transformed in that ear's frequency-domain delay
+// line. The delay comes before the ear's response, where the sound's path to the ear puts it:
+// a constant delay commutes with the convolution, so a still object sounds exactly as if its
+// convolved signal were delayed, and a delay that glides to a new value moves the sound
+// arriving at the ear, not its filtered echo. Every object's products for one ear, their
+// response crossfades included, are summed in the frequency domain, so the mix of all
+// objects costs one inverse transform per ear, two while any object crossfades. The shelf,
+// being linear and time-invariant, filters the mix of each ear once.
+//
+// Responses for a direction are blended from the set's measurements as libmysofa blends
+// them, by a HrirInterpolator that needs no library call on the audio thread.
 //
 // Loading (a preparation thread) happens only while the audio thread does not use this
 // renderer; everything after it (updateSourceHRIR, renderSourceBuffers, reset) runs on the
@@ -88,6 +97,8 @@ public:
     int getNumMeasurements() const noexcept { return numMeasurements; }
     float getNormGain() const noexcept { return normGain; }
     bool hasLowShelf() const noexcept { return lowShelf; }
+    // The shelf's b0, b1, b2, a1, a2 (a0 = 1), while hasLowShelf().
+    const float* getShelfCoefficients() const noexcept { return shelfCoeffs; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
     // Longest interaural delay (samples) the delay lines hold without wrapping.
@@ -100,26 +111,24 @@ private:
         float lastAzimuth = -999.0f;
         float lastElevation = -999.0f;
         bool hrirSet = false;
+        bool running = false;                 // rendered in the last call: its delay lines are current
         float delayCurrent[2] { 0.0f, 0.0f }; // left, right (samples)
         float delayTarget[2] { 0.0f, 0.0f };
-        float shelfState[2][2] {}; // per ear, transposed direct form II
     };
 
     void closeDataSet() noexcept;
     void clearDataSet() noexcept;
     bool openDataSet (const void* data, std::size_t sizeInBytes);
-    void sizeScratch();
     void computeNormalisation();
     void sizeDelayLines();
     void prepareConvolvers();
     void computeShelf();
     void fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept;
-    void convolveSource (int source, const float* in, int n, float* outL, float* outR) noexcept;
-    void applyShelf (const int* rendered, int count, int n) noexcept;
-    void delay (float* line, const float* in, int n, float first, float ramp, int rampOffset,
-                float* out) const noexcept;
-    float* delayLine (int source, int ear) noexcept;
-    float* scratch (int channel) noexcept;
+    void startSource (int source) noexcept;
+    void delayInput (const float* line, int n, float first, float ramp, int rampOffset, float* out) const noexcept;
+    void filterWithShelf (float* outL, float* outR, int n) noexcept;
+    float* inputLine (int source) noexcept;
+    float* earSpectrum (int ear, int part) noexcept;
 
     MYSOFA_EASY* sofa = nullptr;
     HrirInterpolator interpolator;
@@ -127,29 +136,36 @@ private:
     int numMeasurements = 0;
     bool hasSofa = false;
 
-    std::array<FrequencyDelayLine, numSources> inputs; // each object's input, read by both ears
-    std::array<PartitionedConvolver, numSources> leftConvolver, rightConvolver;
+    // Per object and ear (left, right): the delayed input, transformed, and the response.
+    std::array<std::array<FrequencyDelayLine, 2>, numSources> inputs;
+    std::array<std::array<PartitionedConvolver, 2>, numSources> convolvers;
     std::array<SourceState, numSources> sources;
 
-    // Interaural delay lines: per object and ear, the last ringSize samples (ringSize large
-    // enough for every delay the loaded set can produce at its sample rate) followed by room
-    // for one chunk of new ones.
-    AlignedBuffer delayLines;
+    // Per object: the last ringSize input samples (ringSize large enough for every delay the
+    // loaded set can produce at its sample rate) followed by room for one partition of new
+    // ones, which both ears read at their own delays.
+    AlignedBuffer inputLines;
     int ringSize = 64;
-    int delayLineStride = 0;
+    int inputLineStride = 0;
+
+    // Per ear, the products summed over all objects: spectra at the step's start gains and
+    // at its slopes, and their inverse transforms.
+    std::unique_ptr<RealFFT> fft;
+    AlignedBuffer earSpectra; // left start, left slope, right start, right slope
+    AlignedBuffer startTime, slopeTime;
+    int spectrumStride = 0;
+    int partition = 0; // samples per convolution block
+    int blockFill = 0; // samples of the current convolution block taken by every running object
 
     float normGain = 1.0f;
     int irLength = 0;
     int loadedProfile = 0;
     double sampleRate = 44100.0;
     int blockSize = minimumScratch;
-    // Per object and ear, one chunk of convolution output: at least max(blockSize, 512)
-    // samples, so calls up to the prepared block run in one chunk.
-    AlignedBuffer sourceScratch;
-    int chunkCapacity = 0;
     std::vector<float> responseL, responseR; // fetched responses, filterLength taps
 
     bool alignOnsets = false;
     bool lowShelf = false;
     float shelfCoeffs[5] { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // b0, b1, b2, a1, a2 (a0 = 1)
+    double shelfState[2][2] {};                            // per ear, transposed direct form II
 };

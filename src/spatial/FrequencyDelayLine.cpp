@@ -32,27 +32,38 @@ void FrequencyDelayLine::prepare (int newBlockSize, int newNumPartitions)
     clear();
 }
 
-void FrequencyDelayLine::clear() noexcept
+void FrequencyDelayLine::clear (int filled) noexcept
 {
     window.clear();
     spectra.clear();
-    fill = 0;
+    fill = std::clamp (filled, 0, blockSize);
     writeOffset = 0;
     newest = 0;
-    blockIndex = 0;
 }
 
 void FrequencyDelayLine::write (const float* in, int n) noexcept
 {
+    std::copy (in, in + n, prepareWrite());
+    commitWrite (n);
+}
+
+float* FrequencyDelayLine::prepareWrite() noexcept
+{
+    float* w = window.data();
+    const int history = historyLength();
     if (fill == blockSize)
     {
-        ++blockIndex;
+        // The finished block and what came before it become the next window's history.
         newest = (newest + 1) % numPartitions;
-        std::fill (window.data(), window.data() + blockSize, 0.0f);
+        std::copy (w + blockSize, w + getFFTSize(), w);
+        std::fill (w + history, w + getFFTSize(), 0.0f);
         fill = 0;
     }
+    return w + history + fill;
+}
 
-    std::copy (in, in + n, window.data() + fill);
+void FrequencyDelayLine::commitWrite (int n) noexcept
+{
     writeOffset = fill;
     fill += n;
     fft->forward (window.data(), spectra.data() + newest * stride);

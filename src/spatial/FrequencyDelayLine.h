@@ -6,38 +6,52 @@
 #include <cstdint>
 #include <memory>
 
-// The recent input of a uniformly partitioned convolution, kept as spectra: the signal is cut
-// into blocks of blockSize samples, and each block, zero-padded to fftSize (the next power of
-// two at or above 2·blockSize − 1), is transformed once and kept for as many blocks as the
-// response has partitions. Any number of convolvers (the two ears of a source) read the same
-// spectra, so the input costs one forward transform per write whatever reads it.
+// The recent input of a uniformly partitioned overlap-save convolution, kept as spectra: the
+// signal is cut into blocks of blockSize samples, and each block is transformed once together
+// with the fftSize − blockSize samples before it (fftSize is the next power of two at or
+// above 2·blockSize − 1). The spectra are kept for as many blocks as the response has
+// partitions. A partition's product with such a window holds the partition's whole
+// contribution to that block's outputs in its last blockSize samples, so products of any
+// number of signals and responses may be summed before one inverse transform, and nothing
+// carries over from one block to the next.
 //
 // A write may fill a block only partly; the current block is then transformed with zeros
 // where its later samples will go, so a convolver can produce the written samples' outputs
 // at once, and the block is transformed again as it fills.
 //
-// prepare() allocates (preparation threads); write() and clear() run on the audio thread.
+// prepare() allocates (preparation threads); the writes and clear() run on the audio thread.
 class FrequencyDelayLine
 {
 public:
     void prepare (int newBlockSize, int newNumPartitions);
-    void clear() noexcept;
+
+    // Silence throughout, with `filled` samples (0..blockSize) of the current block taken, so
+    // that the line's blocks line up with another line's after the same writes.
+    void clear (int filled = 0) noexcept;
 
     // Room in the current block: write() takes at most this many samples.
     int getSpace() const noexcept { return blockSize - (fill == blockSize ? 0 : fill); }
+    // Samples of the current block taken so far (blockSize once complete).
+    int getFill() const noexcept { return fill; }
 
-    // Appends n samples (1 <= n <= getSpace()) and transforms the current block.
+    // Appends n samples (1 <= n <= getSpace()) and transforms the current window.
     void write (const float* in, int n) noexcept;
 
-    // After write(): the spectrum of the block `age` blocks before the current one
-    // (age < getNumPartitions()), fftSize + 2 floats as (re, im) pairs.
+    // The same in two steps, for a caller that computes the samples in place: where the next
+    // samples go (room for getSpace()), then commitWrite (n) once n of them are there.
+    float* prepareWrite() noexcept;
+    void commitWrite (int n) noexcept;
+
+    // After write(): the spectrum of the window of the block `age` blocks before the current
+    // one (age < getNumPartitions()), fftSize + 2 floats as (re, im) pairs.
     const float* getSpectrum (int age) const noexcept;
     // The current block: blockSize samples, zero beyond those written so far.
-    const float* getBlock() const noexcept { return window.data(); }
+    const float* getBlock() const noexcept { return window.data() + historyLength(); }
     // Where the last write's samples start in the current block.
     int getWriteOffset() const noexcept { return writeOffset; }
-    // Blocks begun since the last clear(), counting the current one from 0.
-    std::int64_t getBlockIndex() const noexcept { return blockIndex; }
+    // Where the outputs of the last write's samples start in the inverse transform of a sum
+    // of products with the current window.
+    int getOutputOffset() const noexcept { return historyLength() + writeOffset; }
     bool isBlockComplete() const noexcept { return fill == blockSize; }
 
     int getBlockSize() const noexcept { return blockSize; }
@@ -53,8 +67,10 @@ public:
     static int spectrumStride (int fftOrder) noexcept;
 
 private:
+    int historyLength() const noexcept { return getFFTSize() - blockSize; }
+
     std::unique_ptr<RealFFT> fft;
-    AlignedBuffer window;  // fftSize floats: the current block, then zeros
+    AlignedBuffer window;  // fftSize floats: the samples before the current block, then the block
     AlignedBuffer spectra; // numPartitions rows of `stride` floats, a ring
     int blockSize = 0;
     int numPartitions = 0;
@@ -63,5 +79,4 @@ private:
     int fill = 0; // samples in the current block
     int writeOffset = 0;
     int newest = 0; // ring row of the current block
-    std::int64_t blockIndex = 0;
 };

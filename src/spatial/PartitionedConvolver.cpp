@@ -6,35 +6,76 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-// Complex products over `bins` (re, im) pairs: sum = x·h, sum += x·h, sum -= x·h.
-CORVANE_AVX2_CLONES void multiply (const float* x, const float* h, float* sum, int bins) noexcept
+// Complex products over `bins` (re, im) pairs: sum = x·h, or sum += x·h when `add`. Four
+// products per vector with the scalar form's roundings (re = xr·hr − xi·hi, im = xr·hi + xi·hr)
+// from three in-lane shuffles, where splitting the pairs into real and imaginary vectors and
+// back takes several across lanes.
+CORVANE_AVX2_CLONES void complexProducts (const float* x, const float* h, float* sum, int bins, bool add) noexcept
 {
-    for (int k = 0; k < 2 * bins; k += 2)
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Lanes = int __attribute__ ((vector_size (32)));
+    const Floats sign { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
+
+    const int floats = 2 * bins;
+    int k = 0;
+    for (; k + 8 <= floats; k += 8)
     {
-        sum[k] = x[k] * h[k] - x[k + 1] * h[k + 1];
-        sum[k + 1] = x[k] * h[k + 1] + x[k + 1] * h[k];
+        Floats xv, hv, product;
+        std::memcpy (&xv, x + k, sizeof (xv));
+        std::memcpy (&hv, h + k, sizeof (hv));
+        const Floats re = __builtin_shuffle (xv, Lanes { 0, 0, 2, 2, 4, 4, 6, 6 });
+        const Floats im = __builtin_shuffle (xv, Lanes { 1, 1, 3, 3, 5, 5, 7, 7 });
+        const Floats swapped = __builtin_shuffle (hv, Lanes { 1, 0, 3, 2, 5, 4, 7, 6 });
+        product = re * hv + (im * swapped) * sign;
+        if (add)
+        {
+            Floats before;
+            std::memcpy (&before, sum + k, sizeof (before));
+            product = before + product;
+        }
+        std::memcpy (sum + k, &product, sizeof (product));
+    }
+
+    for (; k < floats; k += 2)
+    {
+        const float re = x[k] * h[k] - x[k + 1] * h[k + 1];
+        const float im = x[k] * h[k + 1] + x[k + 1] * h[k];
+        sum[k] = add ? sum[k] + re : re;
+        sum[k + 1] = add ? sum[k + 1] + im : im;
     }
 }
 
-CORVANE_AVX2_CLONES void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
+void multiply (const float* x, const float* h, float* sum, int bins) noexcept
 {
-    for (int k = 0; k < 2 * bins; k += 2)
+    complexProducts (x, h, sum, bins, false);
+}
+
+void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
+{
+    complexProducts (x, h, sum, bins, true);
+}
+
+// A crossfade step's two weighted sums of the old and new products (`floats` floats each).
+CORVANE_AVX2_CLONES void addWeighted (const float* oldSum, const float* newSum, float startOld, float startNew,
+                                      float slopeOld, float slopeNew, float* start, float* slope, int floats) noexcept
+{
+    for (int k = 0; k < floats; ++k)
     {
-        sum[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
-        sum[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
+        start[k] += oldSum[k] * startOld + newSum[k] * startNew;
+        slope[k] += oldSum[k] * slopeOld + newSum[k] * slopeNew;
     }
 }
 
-CORVANE_AVX2_CLONES void multiplySubtract (const float* x, const float* h, float* sum, int bins) noexcept
+// The products of every partition of `response` with the spectra `input` holds.
+void sumProducts (const FrequencyDelayLine& input, const float* response, int stride, int bins, float* out) noexcept
 {
-    for (int k = 0; k < 2 * bins; k += 2)
-    {
-        sum[k] -= x[k] * h[k] - x[k + 1] * h[k + 1];
-        sum[k + 1] -= x[k] * h[k + 1] + x[k + 1] * h[k];
-    }
+    multiply (input.getSpectrum (0), response, out, bins);
+    for (int p = 1; p < input.getNumPartitions(); ++p)
+        multiplyAdd (input.getSpectrum (p), response + p * stride, out, bins);
 }
 } // namespace
 
@@ -53,16 +94,13 @@ void PartitionedConvolver::prepare (int newBlockSize, int newIrLength)
     for (auto& slot : slots)
     {
         slot.response.resize ((size_t) (numPartitions * stride));
-        slot.tail.resize ((size_t) blockSize);
-        slot.startMask.resize ((size_t) stride);
-        slot.started = false;
         slot.silent = true;
     }
 
-    sum.resize ((size_t) stride);
+    for (auto* spectrum : { &oldSum, &newSum, &start, &slope })
+        spectrum->resize ((size_t) stride);
     time.resize ((size_t) fftSize);
-    oldOut.resize ((size_t) blockSize);
-    newOut.resize ((size_t) blockSize);
+    slopeTime.resize ((size_t) fftSize);
     pendingIR.resize ((size_t) getResponseCapacity());
     pendingLength = 0;
     pendingValid = false;
@@ -105,7 +143,6 @@ void PartitionedConvolver::install (Slot& slot, const float* ir, int length) noe
     }
 
     slot.silent = silent;
-    slot.started = false;
 }
 
 void PartitionedConvolver::setIR (const float* ir, int length) noexcept
@@ -137,57 +174,59 @@ void PartitionedConvolver::setIR (const float* ir, int length) noexcept
     fadeBlock = 0;
 }
 
-void PartitionedConvolver::start (Slot& slot, const FrequencyDelayLine& input) noexcept
+bool PartitionedConvolver::accumulate (const FrequencyDelayLine& input, int n, float* startSum,
+                                       float* slopeSum) noexcept
 {
-    slot.started = true;
-    slot.startBlock = input.getBlockIndex();
-    slot.startOffset = input.getWriteOffset();
-    slot.tail.clear();
-
-    // Input written to this block before the start is taken out again through its own
-    // spectrum.
-    if (slot.startOffset > 0)
-    {
-        float* t = time.data();
-        std::copy (input.getBlock(), input.getBlock() + slot.startOffset, t);
-        std::fill (t + slot.startOffset, t + fftSize, 0.0f);
-        fft->forward (t, slot.startMask.data());
-    }
-}
-
-void PartitionedConvolver::runSlot (Slot& slot, const FrequencyDelayLine& input, float* out, int n) noexcept
-{
-    if (slot.silent)
-    {
-        std::fill (out, out + n, 0.0f);
-        return;
-    }
-
-    if (! slot.started)
-        start (slot, input);
+    if (n <= 0 || passesThrough())
+        return false;
 
     const int bins = fftSize / 2 + 1;
-    const auto age = input.getBlockIndex() - slot.startBlock;
-    const int newestOld = (int) std::min<std::int64_t> (numPartitions - 1, age);
-    float* s = sum.data();
-    const float* response = slot.response.data();
+    const auto& active = slots[activeSlot];
+    const auto& incoming = slots[1 - activeSlot];
 
-    multiply (input.getSpectrum (0), response, s, bins);
-    for (int p = 1; p <= newestOld; ++p)
-        multiplyAdd (input.getSpectrum (p), response + p * stride, s, bins);
-    if (slot.startOffset > 0 && age < numPartitions)
-        multiplySubtract (slot.startMask.data(), response + age * stride, s, bins);
+    if (fadeState != 2)
+    {
+        // Steady, or the block in which a new response arrived: the active response alone.
+        for (int p = 0; p < numPartitions && ! active.silent; ++p)
+            multiplyAdd (input.getSpectrum (p), active.response.data() + p * stride, startSum, bins);
 
-    fft->inverse (s, time.data());
+        if (fadeState == 1)
+        {
+            fadeState = 2;
+            fadeBlock = 0;
+            fadeGainsPrev[0] = 1.0f;
+            fadeGainsPrev[1] = 0.0f;
+        }
+        return false;
+    }
 
-    const int offset = input.getWriteOffset();
-    const float* t = time.data() + offset;
-    const float* tail = slot.tail.data() + offset;
-    for (int i = 0; i < n; ++i)
-        out[i] = t[i] + tail[i];
+    sumProducts (input, active.response.data(), stride, bins, oldSum.data());
+    sumProducts (input, incoming.response.data(), stride, bins, newSum.data());
 
-    if (input.isBlockComplete())
-        std::copy (time.data() + blockSize, time.data() + 2 * blockSize, slot.tail.data());
+    // Gains reach this step's targets at its last sample: g[j] = previous + step·(j + 1).
+    const int k = fadeBlock++;
+    const float x = std::min ((float) (k + 1) * 0.25f, 1.0f) * juce::MathConstants<float>::halfPi;
+    fadeGains[0] = std::cos (x);
+    fadeGains[1] = std::sin (x);
+    const float stepOld = (fadeGains[0] - fadeGainsPrev[0]) / (float) n;
+    const float stepNew = (fadeGains[1] - fadeGainsPrev[1]) / (float) n;
+    addWeighted (oldSum.data(), newSum.data(), fadeGainsPrev[0], fadeGainsPrev[1], stepOld, stepNew, startSum, slopeSum,
+                 2 * bins);
+    fadeGainsPrev[0] = fadeGains[0];
+    fadeGainsPrev[1] = fadeGains[1];
+
+    if (k >= 3)
+    {
+        activeSlot = 1 - activeSlot;
+        resetFade();
+
+        if (pendingValid)
+        {
+            pendingValid = false;
+            setIR (pendingIR.data(), pendingLength);
+        }
+    }
+    return true;
 }
 
 void PartitionedConvolver::process (const FrequencyDelayLine& input, float* out, int n) noexcept
@@ -202,55 +241,19 @@ void PartitionedConvolver::process (const FrequencyDelayLine& input, float* out,
         return;
     }
 
-    auto& active = slots[activeSlot];
-    auto& incoming = slots[1 - activeSlot];
+    start.clear();
+    const bool sloped = accumulate (input, n, start.data(), slope.data());
+    fft->inverse (start.data(), time.data());
+    const float* t = time.data() + input.getOutputOffset();
+    std::copy (t, t + n, out);
 
-    if (fadeState == 0)
+    if (sloped)
     {
-        runSlot (active, input, out, n);
-        return;
-    }
-
-    if (fadeState == 1)
-    {
-        runSlot (active, input, out, n);
-        runSlot (incoming, input, newOut.data(), n);
-        fadeState = 2;
-        fadeBlock = 0;
-        fadeGainsPrev[0] = 1.0f;
-        fadeGainsPrev[1] = 0.0f;
-        return;
-    }
-
-    runSlot (active, input, oldOut.data(), n);
-    runSlot (incoming, input, newOut.data(), n);
-
-    const int k = fadeBlock++;
-    const float x = std::min ((float) (k + 1) * 0.25f, 1.0f) * juce::MathConstants<float>::halfPi;
-    fadeGains[0] = std::cos (x);
-    fadeGains[1] = std::sin (x);
-
-    const float stepOld = (fadeGains[0] - fadeGainsPrev[0]) / (float) n;
-    const float stepNew = (fadeGains[1] - fadeGainsPrev[1]) / (float) n;
-    for (int j = 0; j < n; ++j)
-    {
-        const float gOld = fadeGainsPrev[0] + stepOld * (float) (j + 1);
-        const float gNew = fadeGainsPrev[1] + stepNew * (float) (j + 1);
-        out[j] = oldOut[(size_t) j] * gOld + newOut[(size_t) j] * gNew;
-    }
-    fadeGainsPrev[0] = fadeGains[0];
-    fadeGainsPrev[1] = fadeGains[1];
-
-    if (k >= 3)
-    {
-        activeSlot = 1 - activeSlot;
-        resetFade();
-
-        if (pendingValid)
-        {
-            pendingValid = false;
-            setIR (pendingIR.data(), pendingLength);
-        }
+        fft->inverse (slope.data(), slopeTime.data());
+        const float* r = slopeTime.data() + input.getOutputOffset();
+        for (int j = 0; j < n; ++j)
+            out[j] += (float) (j + 1) * r[j];
+        slope.clear();
     }
 }
 
@@ -275,11 +278,7 @@ void PartitionedConvolver::process (const float* in, float* out, int n) noexcept
 void PartitionedConvolver::clearAll() noexcept
 {
     for (auto& slot : slots)
-    {
-        slot.tail.clear();
-        slot.started = false;
         slot.silent = true;
-    }
 
     activeSlot = 0;
     resetFade();

@@ -4,25 +4,29 @@
 #include "engine/RealFFT.h"
 #include "spatial/FrequencyDelayLine.h"
 
-#include <cstdint>
 #include <memory>
 
-// Convolves one signal with one impulse response by uniformly partitioned overlap-add in the
-// frequency domain, and swaps to a new response without clicks by running old and new side
-// by side for one warm-up block and then crossfading over four blocks with equal-power gains.
+// Convolves one signal with one impulse response by uniformly partitioned overlap-save in the
+// frequency domain, and swaps to a new response without clicks: after one block in which the
+// old response alone is heard, old and new crossfade over four blocks with equal-power gains.
 //
 // The response is cut into partitions of blockSize taps, each kept transformed; the input
 // comes from a FrequencyDelayLine of the same block size, so a block's output is one sum of
-// products per partition and one inverse transform. Output is never delayed: a call that
-// fills a block only partly is convolved at once from the partly filled block, and the block
-// is convolved again as it fills. Calls never cross a block boundary; process (in, out, n)
-// splits its calls there, and each piece is one step ("block") of a crossfade.
+// products per partition and one inverse transform. Because the gains of a crossfade ramp
+// linearly inside a block, a block's output is s[j] + (j + 1)·r[j], with s the inverse
+// transform of the products weighted by the gains at the block's start and r that of the
+// products weighted by the per-sample slopes. accumulate() adds these weighted products to
+// spectra the caller owns, so a caller mixing many convolvers (the binaural renderer sums
+// every object of one ear) needs one or two inverse transforms for all of them.
 //
-// A response installed into a running convolver sees only the input from the call after its
-// installation on (its slot starts empty), as an overlap-add convolver started then would.
+// Output is never delayed: a call that fills a block only partly is convolved at once from
+// the partly filled block, and the block is convolved again as it fills. Calls never cross a
+// block boundary; process (in, out, n) splits its calls there, and each piece is one step
+// ("block") of a crossfade. Every response convolves the whole input history the delay line
+// holds, so a new response is complete from its first block.
 //
 // prepare() runs on a preparation thread while the audio thread does not use this object;
-// setIR(), process() and clearAll() run on the audio thread and never allocate.
+// setIR(), process(), accumulate() and clearAll() run on the audio thread and never allocate.
 class PartitionedConvolver
 {
 public:
@@ -35,9 +39,15 @@ public:
     // buffer.
     void process (const float* in, float* out, int n) noexcept;
 
-    // Convolves the samples `input` took with its last write() (prepared with this block size
-    // and number of partitions, as prepareInput() does), as one crossfade step.
+    // Convolves the n samples `input` took with its last write() (prepared with this block
+    // size and number of partitions, as prepareInput() does), as one crossfade step.
     void process (const FrequencyDelayLine& input, float* out, int n) noexcept;
+
+    // The same step in the frequency domain: adds the products whose inverse transforms give
+    // the output as start[j] + (j + 1)·slope[j] (from input.getOutputOffset() on) to `start`
+    // and, during a crossfade, to `slope`. Returns whether `slope` was touched. A convolver
+    // that passes its input through or holds no response adds nothing.
+    bool accumulate (const FrequencyDelayLine& input, int n, float* start, float* slope) noexcept;
 
     void clearAll() noexcept;
 
@@ -46,6 +56,9 @@ public:
 
     int getBlockSize() const noexcept { return blockSize; }
     int getNumPartitions() const noexcept { return numPartitions; }
+    int getFFTSize() const noexcept { return fftSize; }
+    // Floats of one spectrum that accumulate() reads and writes (fftSize + 2, padded).
+    int getSpectrumStride() const noexcept { return stride; }
     // Longest response that is convolved without truncation.
     int getResponseCapacity() const noexcept { return numPartitions * blockSize; }
     bool isCrossfading() const noexcept { return fadeState != 0; }
@@ -53,19 +66,12 @@ public:
 private:
     struct Slot
     {
-        AlignedBuffer response;  // numPartitions spectra, scaled by 1 / fftSize
-        AlignedBuffer tail;      // blockSize floats: the last complete block's output beyond it
-        AlignedBuffer startMask; // spectrum of the start block's samples before the start
-        std::int64_t startBlock = 0;
-        int startOffset = 0;
-        bool started = false; // false: starts with the next call
-        bool silent = true;   // no response (all taps zero)
+        AlignedBuffer response; // numPartitions spectra, scaled by 1 / fftSize
+        bool silent = true;     // no response (all taps zero)
     };
 
     bool passesThrough() const noexcept { return numPartitions == 0 || irLength == 0; }
     void install (Slot& slot, const float* ir, int length) noexcept;
-    void start (Slot& slot, const FrequencyDelayLine& input) noexcept;
-    void runSlot (Slot& slot, const FrequencyDelayLine& input, float* out, int n) noexcept;
     void resetFade() noexcept;
 
     std::unique_ptr<RealFFT> fft;
@@ -77,7 +83,7 @@ private:
 
     Slot slots[2];
     int activeSlot = 0;
-    int fadeState = 0; // 0 steady, 1 new response warming up, 2 crossfading
+    int fadeState = 0; // 0 steady, 1 new response installed (old one still heard), 2 crossfading
     int fadeBlock = 0;
     float fadeGains[2] { 1.0f, 0.0f };     // old, new: target of the current block
     float fadeGainsPrev[2] { 1.0f, 0.0f }; // old, new: reached at the end of the previous block
@@ -86,8 +92,8 @@ private:
     int pendingLength = 0;
     bool pendingValid = false;
 
-    FrequencyDelayLine ownInput; // for process (in, out, n)
-    AlignedBuffer sum;           // one spectrum: products summed over the partitions
-    AlignedBuffer time;          // fftSize floats: inverse transform, or a padded partition
-    AlignedBuffer oldOut, newOut;
+    FrequencyDelayLine ownInput;   // for process (in, out, n)
+    AlignedBuffer oldSum, newSum;  // one spectrum each: a slot's products summed over partitions
+    AlignedBuffer start, slope;    // process(): the step's two spectra
+    AlignedBuffer time, slopeTime; // fftSize floats each: inverse transforms, or a padded partition
 };

@@ -2,6 +2,7 @@
 
 #include "spatial/BinauralRenderer.h"
 #include "spatial/BinauralRendererPair.h"
+#include "spatial/OnsetAlignment.h"
 
 #include "SignalTestUtils.h"
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <thread>
 #include <vector>
@@ -75,9 +77,163 @@ void loadOrFail (BinauralRenderer& renderer, int profile, double sampleRate, int
     ASSERT_TRUE (renderer.loadProfile (profile)) << "profile " << profile << " at " << sampleRate;
 }
 
+float maxAbsDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float worst = 0.0f;
+    for (size_t j = 0; j < std::min (a.size(), b.size()); ++j)
+        worst = std::max (worst, std::abs (a[j] - b[j]));
+    return worst;
+}
+
 float degrees (float d)
 {
     return juce::degreesToRadians (d);
+}
+
+// What libmysofa gives for one direction, aligned as OnsetAlignment says and scaled: the
+// responses a renderer convolves, and each ear's interaural delay (samples, at most maxDelay).
+struct AlignedResponses
+{
+    std::vector<float> h[2];
+    float delay[2] {};
+};
+
+AlignedResponses alignedResponses (MYSOFA_EASY* sofa, int length, float normGain, float maxDelay, float azimuth,
+                                   float elevation)
+{
+    AlignedResponses r;
+    for (auto& h : r.h)
+        h.assign ((size_t) length, 0.0f);
+    float stored[2] {};
+    const float cosEl = std::cos (elevation);
+    mysofa_getfilter_float (sofa, cosEl * std::cos (azimuth), cosEl * std::sin (azimuth), std::sin (elevation),
+                            r.h[0].data(), r.h[1].data(), &stored[0], &stored[1]);
+
+    const auto alignment = OnsetAlignment::compute (r.h[0].data(), r.h[1].data(), length, stored[0], stored[1]);
+    const int shifts[2] { alignment.shiftL, alignment.shiftR };
+    r.delay[0] = std::min (alignment.delayL, maxDelay);
+    r.delay[1] = std::min (alignment.delayR, maxDelay);
+    for (size_t ear = 0; ear < 2; ++ear)
+    {
+        auto& h = r.h[ear];
+        if (shifts[ear] > 0 && shifts[ear] < length)
+        {
+            std::copy (h.begin() + shifts[ear], h.end(), h.begin());
+            std::fill (h.end() - shifts[ear], h.end(), 0.0f);
+        }
+        for (auto& tap : h)
+            tap *= normGain;
+    }
+    return r;
+}
+
+// One ear of one object as the renderer is meant to hear it, in double precision: the input
+// behind an interaural delay ramped per sample to the newest direction's, then convolved with
+// the responses of the convolver's crossfade (one warm-up block of the old, then four blocks
+// of equal-power gains ramped per sample; a response arriving meanwhile waits, the newest
+// wins), each a convolution of the whole delayed input.
+struct ReferenceEar
+{
+    std::vector<double> delayed;
+    std::vector<float> active, incoming, pending;
+    bool fading = false, warming = false, hasPending = false;
+    int fadeBlock = 0;
+    double previous[2] { 1.0, 0.0 };
+    float delayCurrent = 0.0f, delayTarget = 0.0f;
+
+    void setResponse (const std::vector<float>& h, float delay, bool first)
+    {
+        delayTarget = delay;
+        if (first)
+        {
+            delayCurrent = delay;
+            active = h;
+        }
+        else if (fading || warming)
+        {
+            pending = h;
+            hasPending = true;
+        }
+        else
+        {
+            incoming = h;
+            warming = true;
+        }
+    }
+
+    static double convolveAt (const std::vector<double>& x, const std::vector<float>& h, size_t t)
+    {
+        double y = 0.0;
+        for (size_t k = 0; k < h.size() && k <= t; ++k)
+            y += (double) h[k] * x[t - k];
+        return y;
+    }
+
+    // Renders samples [start, start + n) of x into out (added).
+    void render (const std::vector<float>& x, size_t start, int n, std::vector<double>& out)
+    {
+        // The delay positions are the renderer's own float ramp; what is read there is exact.
+        const float ramp = n > 1 ? (delayTarget - delayCurrent) / (float) (n - 1) : 0.0f;
+        const float first = n > 1 ? delayCurrent : delayTarget;
+        auto input = [&x] (std::int64_t t) { return t >= 0 ? (double) x[(size_t) t] : 0.0; };
+        for (int j = 0; j < n; ++j)
+        {
+            const float m = first + ramp * (float) j;
+            const int whole = (int) m;
+            const double frac = (double) m - whole;
+            const auto t = (std::int64_t) start + j;
+            delayed.push_back (input (t - whole) * (1.0 - frac) + input (t - whole - 1) * frac);
+        }
+        delayCurrent = delayTarget;
+
+        const int step = fading ? fadeBlock++ : -1;
+        const double angle = std::min ((double) (step + 1) * 0.25, 1.0) * juce::MathConstants<double>::halfPi;
+        const double target[2] { fading ? std::cos (angle) : 1.0, fading ? std::sin (angle) : 0.0 };
+        for (int j = 0; j < n; ++j)
+        {
+            const size_t t = start + (size_t) j;
+            const double w = (double) (j + 1) / n;
+            double y = convolveAt (delayed, active, t) * (previous[0] + (target[0] - previous[0]) * w);
+            if (fading)
+                y += convolveAt (delayed, incoming, t) * (previous[1] + (target[1] - previous[1]) * w);
+            out[t] += y;
+        }
+        previous[0] = target[0];
+        previous[1] = target[1];
+
+        if (warming)
+        {
+            warming = false;
+            fading = true;
+            fadeBlock = 0;
+        }
+        else if (fading && step >= 3)
+        {
+            fading = false;
+            active = incoming;
+            previous[0] = 1.0;
+            previous[1] = 0.0;
+            if (hasPending)
+            {
+                hasPending = false;
+                incoming = pending;
+                warming = true;
+            }
+        }
+    }
+};
+
+// Transposed direct form II in double, with the float coefficients b0, b1, b2, a1, a2.
+void shelve (std::vector<double>& x, const float* c)
+{
+    double s1 = 0.0, s2 = 0.0;
+    for (auto& v : x)
+    {
+        const double y = c[0] * v + s1;
+        s1 = c[1] * v - c[3] * y + s2;
+        s2 = c[2] * v - c[4] * y;
+        v = y;
+    }
 }
 } // namespace
 
@@ -309,6 +465,155 @@ TEST (BinauralRendererRender, ResetClearsTheConvolutionAndDelayState)
     renderer.updateSourceHRIR (0, degrees (90.0f), 0.0f);
     const Ears out = renderSource0 (renderer, std::vector<float> (1024, 0.0f), 512);
     EXPECT_EQ (energy (out.left) + energy (out.right), 0.0);
+}
+
+// Every object's products are summed per ear before the inverse transforms, response
+// crossfades included: the mix of moving objects, one of them joining late and one leaving
+// early, in calls of irregular length, is the sum of each object rendered alone.
+TEST (BinauralRendererRender, MixIsTheSumOfEachObjectAlone)
+{
+    for (int profile : { 1, 5 })
+    {
+        SCOPED_TRACE (testing::Message() << "profile " << profile);
+        BinauralRenderer renderer;
+        loadOrFail (renderer, profile, 48000.0, 511);
+
+        const std::vector<int> calls { 37, 511, 1, 128, 300 };
+        constexpr int numCalls = 40;
+        std::vector<std::vector<float>> signals;
+        for (int i = 0; i < numSources; ++i)
+            signals.push_back (randomSignal (511 * numCalls, (unsigned) (40 + i)));
+
+        // Renders the objects for which `include` is true; returns both ears.
+        auto run = [&] (auto include) {
+            renderer.reset();
+            Ears out;
+            std::vector<float> l (511), r (511);
+            size_t position = 0;
+            for (int call = 0; call < numCalls; ++call)
+            {
+                const int n = calls[(size_t) call % calls.size()];
+                const float* sources[numSources];
+                bool active[numSources];
+                for (int i = 0; i < numSources; ++i)
+                {
+                    // Every object turns by 0.05 rad per call; object 3 joins at call 7,
+                    // object 8 leaves at call 20.
+                    renderer.updateSourceHRIR (i, 0.5f * (float) i + 0.05f * (float) call, 0.1f * (float) (i % 3));
+                    sources[i] = signals[(size_t) i].data() + position;
+                    active[i] = include (i) && ! (i == 3 && call < 7) && ! (i == 8 && call >= 20);
+                }
+                renderer.renderSourceBuffers (sources, active, n, l.data(), r.data());
+                out.append (l.data(), r.data(), n);
+                position += (size_t) n;
+            }
+            return out;
+        };
+
+        const Ears mix = run ([] (int) { return true; });
+        Ears sum { std::vector<float> (mix.left.size()), std::vector<float> (mix.right.size()) };
+        for (int object = 0; object < numSources; ++object)
+        {
+            const Ears alone = run ([object] (int i) { return i == object; });
+            for (size_t j = 0; j < sum.left.size(); ++j)
+            {
+                sum.left[j] += alone.left[j];
+                sum.right[j] += alone.right[j];
+            }
+        }
+
+        // Float rounding, relative to the mix's peak (the +12 dB shelf and twelve full-scale
+        // noises take it well above 1).
+        const float peak = std::max (maxAbsDifference (mix.left, std::vector<float> (mix.left.size())),
+                                     maxAbsDifference (mix.right, std::vector<float> (mix.right.size())));
+        EXPECT_GT (peak, 0.5f);
+        EXPECT_LT (maxAbsDifference (mix.left, sum.left), 3.0e-5f * peak);
+        EXPECT_LT (maxAbsDifference (mix.right, sum.right), 3.0e-5f * peak);
+    }
+}
+
+// The renderer's model: each object's input behind an interaural delay ramped per sample to
+// the newest direction's, per ear; then the crossfaded convolutions with its responses; then,
+// for "Studio Ref", the low shelf. The render of moving and of still objects, one to nine
+// partitions per response, equals that model computed in double precision, sample by sample.
+TEST (BinauralRendererRender, EqualsTheDelayThenConvolutionThenShelfModel)
+{
+    struct Case
+    {
+        int profile;
+        int blockSize;
+        float turnPerBlock; // radians
+    };
+
+    for (const Case c : { Case { BinauralRenderer::customProfile, 512, 0.06f }, Case { 5, 64, 0.03f },
+                          Case { 5, 512, 0.0f }, Case { 1, 256, 0.09f } })
+    {
+        SCOPED_TRACE (testing::Message() << "profile " << c.profile << ", block " << c.blockSize << ", turn "
+                                         << c.turnPerBlock);
+        // A user's set: the responses of profile 5 without its shelf.
+        const int dataProfile = c.profile == BinauralRenderer::customProfile ? 5 : c.profile;
+        int size = 0;
+        const char* bytes = BinauralRenderer::profileData (dataProfile, size);
+        BinauralRenderer renderer;
+        renderer.setProcessingSpecs (48000.0, c.blockSize);
+        ASSERT_TRUE (renderer.loadProfileFromData (c.profile, bytes, (size_t) size));
+
+        int length = 0, error = 0;
+        MYSOFA_EASY* sofa = mysofa_open_data (bytes, size, 48000.0f, &length, &error);
+        ASSERT_NE (sofa, nullptr);
+        ASSERT_EQ (length, renderer.getFilterLength());
+
+        // Two objects, so the per-ear sums are tested too; the second turns the other way.
+        constexpr int objects = 2;
+        const int blocks = 12288 / c.blockSize;
+        std::vector<float> x[objects] { randomSignal (blocks * c.blockSize, 21),
+                                        randomSignal (blocks * c.blockSize, 22) };
+        ReferenceEar reference[objects][2];
+        std::vector<double> expected[2] { std::vector<double> (x[0].size()), std::vector<double> (x[0].size()) };
+
+        std::vector<float> l ((size_t) c.blockSize), r ((size_t) c.blockSize);
+        const float* sources[numSources] {};
+        bool active[numSources] {};
+        Ears out;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto start = (size_t) (b * c.blockSize);
+            for (int i = 0; i < objects; ++i)
+            {
+                const float azimuth = (i == 0 ? 0.4f : -2.0f) + (i == 0 ? 1.0f : -1.0f) * c.turnPerBlock * (float) b;
+                const float elevation = i == 0 ? 0.1f : -0.2f;
+                renderer.updateSourceHRIR (i, azimuth, elevation);
+                if (b == 0 || c.turnPerBlock > 0.0f)
+                {
+                    const auto h = alignedResponses (sofa, length, renderer.getNormGain(),
+                                                     (float) renderer.getMaxDelay(), azimuth, elevation);
+                    for (size_t ear = 0; ear < 2; ++ear)
+                        reference[i][ear].setResponse (h.h[ear], h.delay[ear], b == 0);
+                }
+                for (size_t ear = 0; ear < 2; ++ear)
+                    reference[i][ear].render (x[i], start, c.blockSize, expected[ear]);
+                sources[i] = x[i].data() + start;
+                active[i] = true;
+            }
+            renderer.renderSourceBuffers (sources, active, c.blockSize, l.data(), r.data());
+            out.append (l.data(), r.data(), c.blockSize);
+        }
+        mysofa_close (sofa);
+
+        if (renderer.hasLowShelf())
+            for (auto& ear : expected)
+                shelve (ear, renderer.getShelfCoefficients());
+
+        double worst = 0.0, peak = 0.0;
+        for (size_t j = 0; j < out.left.size(); ++j)
+        {
+            worst =
+                std::max ({ worst, std::abs (out.left[j] - expected[0][j]), std::abs (out.right[j] - expected[1][j]) });
+            peak = std::max ({ peak, std::abs (expected[0][j]), std::abs (expected[1][j]) });
+        }
+        EXPECT_GT (peak, 0.1);
+        EXPECT_LT (worst, 1.0e-6 * peak); // float rounding: -120 dB below the peak
+    }
 }
 
 TEST (BinauralRendererRender, UpdatesAndRenderingAllocateNothingAfterLoading)

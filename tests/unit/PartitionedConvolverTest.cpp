@@ -271,13 +271,14 @@ TEST_F (PartitionedConvolverSwap, ClearAllSilencesUntilTheNextResponse)
     for (int b = 2; b < 4; ++b)
         EXPECT_EQ (maxError (runBlock (b), std::vector<float> (block, 0.0f)), 0.0f);
 
-    // The next response installs at once and sees only input from after the clear.
+    // The next response installs at once and convolves all input from after the clear.
     conv.setIR (h[2].data(), length);
     EXPECT_FALSE (conv.isCrossfading());
-    const std::vector<float> tail (x.begin() + 4 * block, x.end());
+    const std::vector<float> tail (x.begin() + 2 * block, x.end());
     const auto expected = directConvolution (tail, h[2]);
     const auto out = runBlock (4);
-    EXPECT_LT (maxError (out, std::vector<float> (expected.begin(), expected.begin() + block)), 1.0e-4f);
+    EXPECT_LT (maxError (out, std::vector<float> (expected.begin() + 2 * block, expected.begin() + 3 * block)),
+               1.0e-4f);
 }
 
 TEST_F (PartitionedConvolverSwap, AllocatesNothingAfterPrepare)
