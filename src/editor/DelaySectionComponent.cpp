@@ -2,50 +2,12 @@
 
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
+#include "editor/NoteIcons.h"
 
 namespace
 {
 // syncMode's values: straight, dotted, triplet.
 constexpr float straight = 0.0f, dotted = 1.0f, triplet = 2.0f;
-
-// Dotted-note icon in a 30 x 30 design space: a tilted head, stem and flag, and the dot.
-juce::Path dottedNoteIcon()
-{
-    juce::Path icon;
-    juce::Path head;
-    head.addEllipse (6.0f, 22.5f, 10.0f, 7.0f);
-    head.applyTransform (juce::AffineTransform::rotation (juce::degreesToRadians (-20.0f), 11.0f, 26.0f));
-    icon.addPath (head);
-
-    juce::Path stem;
-    stem.startNewSubPath (15.4f, 25.0f);
-    stem.lineTo (16.5f, 6.0f);
-    stem.cubicTo (17.5f, 9.5f, 21.0f, 10.5f, 22.5f, 13.0f);
-    stem.cubicTo (23.5f, 15.0f, 23.0f, 17.0f, 21.5f, 19.0f);
-    juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath (stem, stem);
-    icon.addPath (stem);
-
-    icon.addEllipse (22.0f, 23.5f, 5.0f, 5.0f);
-    return icon;
-}
-
-// Triplet icon in a 30 x 30 design space: a beam over three stemmed note heads.
-juce::Path tripletIcon()
-{
-    juce::Path icon;
-    icon.addRoundedRectangle (7.0f, 4.0f, 21.1f, 2.2f, 0.4f);
-    for (const auto x : { 0.8f, 10.8f, 20.8f })
-    {
-        juce::Path head;
-        head.addEllipse (x, 20.5f, 8.4f, 6.0f);
-        const auto centre = juce::Point<float> (x + 4.2f, 23.5f);
-        head.applyTransform (juce::AffineTransform::rotation (juce::degreesToRadians (-20.0f), centre.x, centre.y));
-        icon.addPath (head);
-        icon.addRectangle (x + 6.9f, 4.0f, 1.3f, 18.5f);
-    }
-    return icon;
-}
 } // namespace
 
 DelaySectionComponent::DelaySectionComponent (const EditorContext& contextToUse) :
@@ -89,8 +51,8 @@ DelaySectionComponent::DelaySectionComponent (const EditorContext& contextToUse)
         tempoSyncAttachment->onStateShown = [this] (bool sync) { showTempoSync (sync); };
     }
 
-    dottedButton.setIcon (dottedNoteIcon(), 1.0f);
-    tripletButton.setIcon (tripletIcon(), 1.0f);
+    dottedButton.setIcon (NoteIcons::dotted(), 1.0f);
+    tripletButton.setIcon (NoteIcons::triplet(), 1.0f);
     for (auto* button : { &dottedButton, &tripletButton })
     {
         button->setLookAndFeel (&lookAndFeel.get());

@@ -4,23 +4,11 @@
 #include "editor/Colours_CRV.h"
 #include "editor/EditorWidgets.h"
 #include "editor/IndicatorToggle.h"
+#include "editor/NoteIcons.h"
 #include "editor/StyledButton.h"
 
 namespace
 {
-// A dotted-note icon in a 30 x 30 design space.
-juce::Path dottedNoteIcon()
-{
-    juce::Path icon;
-    juce::Path head;
-    head.addEllipse (6.0f, 22.5f, 10.0f, 7.0f);
-    head.applyTransform (juce::AffineTransform::rotation (juce::degreesToRadians (-20.0f), 11.0f, 26.0f));
-    icon.addPath (head);
-    icon.addRectangle (14.8f, 6.0f, 1.6f, 20.0f);
-    icon.addEllipse (22.0f, 23.5f, 5.0f, 5.0f);
-    return icon;
-}
-
 // A popup menu drawn by the look and feel: a highlighted, a ticked, an inactive and a
 // sub-menu item around a separator.
 class MenuSample : public juce::Component
@@ -96,8 +84,8 @@ public:
 
         mod.setToggleState (true, juce::dontSendNotification);
         sync.setAlwaysLit (true);
-        dotted.setIcon (dottedNoteIcon(), 1.0f);
-        link.setIcon (dottedNoteIcon(), 1.0f);
+        dotted.setIcon (NoteIcons::dotted(), 1.0f);
+        link.setIcon (NoteIcons::dotted(), 1.0f);
         link.setAlwaysLit (true);
         for (auto* b : std::initializer_list<juce::Button*> { &flt, &mod, &sync, &dotted, &link })
             addAndMakeVisible (*b);
