@@ -232,7 +232,7 @@ void BinauralRenderer::sizeDelayLines()
     // Linear interpolation reads one sample beyond the whole delay.
     ringSize = nextPowerOfTwo (std::max (64, (int) std::ceil (longest) + 2));
     constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
-    inputLineStride = (ringSize + partition + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
+    inputLineStride = (ringSize + partition + lineSlide + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
     inputLines.resize ((std::size_t) (numSources * inputLineStride));
 }
 
@@ -425,7 +425,7 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
         for (int k = 0; k < count; ++k)
         {
             const auto i = (std::size_t) rendered[(std::size_t) k];
-            float* line = inputLine ((int) i);
+            float* line = inputLine ((int) i) + lineOffset;
             std::copy (sourceBuffers[i] + offset, sourceBuffers[i] + offset + length, line + ringSize);
 
             for (size_t ear = 0; ear < 2; ++ear)
@@ -442,9 +442,8 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
                                                              earSpectrum ((int) ear, 1)) ||
                     sloped[ear];
             }
-
-            std::copy (line + length, line + length + ringSize, line);
         }
+        slideInputLines (length);
 
         blockFill = (blockFill == partition ? 0 : blockFill) + length;
         const int outputOffset = inputs[(std::size_t) rendered[0]][0].getOutputOffset();
@@ -474,6 +473,22 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
         state.delayCurrent[0] = state.delayTarget[0];
         state.delayCurrent[1] = state.delayTarget[1];
     }
+}
+
+void BinauralRenderer::slideInputLines (int length) noexcept
+{
+    // The last ringSize samples stay where the next piece's delays read them: further along
+    // the line, or back at its start once the next piece would not fit.
+    lineOffset += length;
+    if (lineOffset + ringSize + partition <= inputLineStride)
+        return;
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        float* line = inputLine (i);
+        std::copy (line + lineOffset, line + lineOffset + ringSize, line);
+    }
+    lineOffset = 0;
 }
 
 void BinauralRenderer::filterWithShelf (float* outL, float* outR, int n) noexcept
@@ -535,6 +550,7 @@ void BinauralRenderer::reset() noexcept
     }
 
     inputLines.clear();
+    lineOffset = 0;
     blockFill = 0;
     for (auto& state : shelfState)
         state[0] = state[1] = 0.0f;

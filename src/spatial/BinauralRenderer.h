@@ -128,6 +128,7 @@ private:
     void delayInput (const float* line, int n, float first, float ramp, int rampOffset, float* out) const noexcept;
     void filterWithShelf (float* outL, float* outR, int n) noexcept;
     float* inputLine (int source) noexcept;
+    void slideInputLines (int length) noexcept;
     float* earSpectrum (int ear, int part) noexcept;
 
     MYSOFA_EASY* sofa = nullptr;
@@ -142,11 +143,15 @@ private:
     std::array<SourceState, numSources> sources;
 
     // Per object: the last ringSize input samples (ringSize large enough for every delay the
-    // loaded set can produce at its sample rate) followed by room for one partition of new
-    // ones, which both ears read at their own delays.
+    // loaded set can produce at its sample rate) followed by the new ones, which both ears
+    // read at their own delays. Each piece's samples follow the last ones, so the kept
+    // samples move back to the line's start only about once per lineSlide samples rather
+    // than every piece.
+    static constexpr int lineSlide = 4096;
     AlignedBuffer inputLines;
     int ringSize = 64;
     int inputLineStride = 0;
+    int lineOffset = 0; // where every line's kept samples start
 
     // Per ear, the products summed over all objects: spectra at the step's start gains and
     // at its slopes, and their inverse transforms.

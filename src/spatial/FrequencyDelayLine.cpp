@@ -27,7 +27,9 @@ void FrequencyDelayLine::prepare (int newBlockSize, int newNumPartitions)
     fftOrder = order;
     stride = spectrumStride (order);
 
-    window.resize ((size_t) getFFTSize());
+    constexpr int floatsPerAlignment = RealFFT::alignment / (int) sizeof (float);
+    const int blocks = blockSize % floatsPerAlignment == 0 ? slidingBlocks : 0;
+    window.resize ((size_t) (getFFTSize() + blocks * blockSize));
     spectra.resize ((size_t) (numPartitions * stride));
     clear();
 }
@@ -35,6 +37,7 @@ void FrequencyDelayLine::prepare (int newBlockSize, int newNumPartitions)
 void FrequencyDelayLine::clear (int filled) noexcept
 {
     window.clear();
+    windowOffset = 0;
     spectra.clear();
     fill = std::clamp (filled, 0, blockSize);
     writeOffset = 0;
@@ -49,24 +52,31 @@ void FrequencyDelayLine::write (const float* in, int n) noexcept
 
 float* FrequencyDelayLine::prepareWrite() noexcept
 {
-    float* w = window.data();
     const int history = historyLength();
     if (fill == blockSize)
     {
         // The finished block and what came before it become the next window's history.
         newest = (newest + 1) % numPartitions;
-        std::copy (w + blockSize, w + getFFTSize(), w);
-        std::fill (w + history, w + getFFTSize(), 0.0f);
+        windowOffset += blockSize;
+        if (windowOffset + getFFTSize() > (int) window.size())
+        {
+            float* w = window.data();
+            std::copy (w + windowOffset, w + windowOffset + history, w);
+            windowOffset = 0;
+        }
         fill = 0;
     }
-    return w + history + fill;
+    return windowStart() + history + fill;
 }
 
 void FrequencyDelayLine::commitWrite (int n) noexcept
 {
     writeOffset = fill;
     fill += n;
-    fft->forward (window.data(), spectra.data() + newest * stride);
+    // The rest of the block is transformed as silence; it may still hold older samples.
+    float* w = windowStart();
+    std::fill (w + historyLength() + fill, w + getFFTSize(), 0.0f);
+    fft->forward (w, spectra.data() + newest * stride);
 }
 
 const float* FrequencyDelayLine::getSpectrum (int age) const noexcept

@@ -46,7 +46,7 @@ public:
     // one (age < getNumPartitions()), fftSize + 2 floats as (re, im) pairs.
     const float* getSpectrum (int age) const noexcept;
     // The current block: blockSize samples, zero beyond those written so far.
-    const float* getBlock() const noexcept { return window.data() + historyLength(); }
+    const float* getBlock() const noexcept { return windowStart() + historyLength(); }
     // Where the last write's samples start in the current block.
     int getWriteOffset() const noexcept { return writeOffset; }
     // Where the outputs of the last write's samples start in the inverse transform of a sum
@@ -68,9 +68,18 @@ public:
 
 private:
     int historyLength() const noexcept { return getFFTSize() - blockSize; }
+    float* windowStart() noexcept { return window.data() + windowOffset; }
+    const float* windowStart() const noexcept { return window.data() + windowOffset; }
+
+    // Windows slide through a buffer of several blocks, so a finished block needs no copy of
+    // the history: only when the window reaches the end does the history move back to the
+    // start. A window must start on the transform's alignment, so a block whose size breaks
+    // it moves the history every block.
+    static constexpr int slidingBlocks = 8;
 
     std::unique_ptr<RealFFT> fft;
-    AlignedBuffer window;  // fftSize floats: the samples before the current block, then the block
+    AlignedBuffer window;  // the sliding windows: the samples before the current block, then the block
+    int windowOffset = 0;  // floats from the buffer's start to the current window
     AlignedBuffer spectra; // numPartitions rows of `stride` floats, a ring
     int blockSize = 0;
     int numPartitions = 0;
