@@ -291,30 +291,30 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
         return;
 
     auto& state = sources[(std::size_t) source];
-    const float cosEl = std::cos (elevation);
-    const float x = cosEl * std::cos (azimuth); // front
-    const float y = cosEl * std::sin (azimuth); // left
-    const float z = std::sin (elevation);
+    const Direction direction { std::cos (azimuth), std::sin (azimuth), std::cos (elevation), std::sin (elevation) };
+    const float x = direction.cosEl * direction.cosAz; // front
+    const float y = direction.cosEl * direction.sinAz; // left
+    const float z = direction.sinEl;
 
     if (state.hrirSet)
     {
-        const float lastCosEl = std::cos (state.lastElevation);
-        const float dot = x * lastCosEl * std::cos (state.lastAzimuth) + y * lastCosEl * std::sin (state.lastAzimuth) +
-            z * std::sin (state.lastElevation);
+        const auto& last = state.lastDirection;
+        const float dot = x * last.cosEl * last.cosAz + y * last.cosEl * last.sinAz + z * last.sinEl;
         if (std::acos (std::clamp (dot, -1.0f, 1.0f)) < movementThreshold)
             return;
     }
 
     float storedL = 0.0f, storedR = 0.0f;
+    float peaks[2] {};
     if (hasSofa)
-        fetchResponses (x, y, z, storedL, storedR);
+        interpolator.getResponses (x, y, z, responseL.data(), responseR.data(), storedL, storedR, peaks);
 
     float* left = responseL.data();
     float* right = responseR.data();
     OnsetAlignment alignment;
     if (alignOnsets)
     {
-        alignment = OnsetAlignment::compute (left, right, irLength, storedL, storedR);
+        alignment = OnsetAlignment::compute (left, right, irLength, storedL, storedR, peaks[0], peaks[1]);
         shiftEarlier (left, irLength, alignment.shiftL);
         shiftEarlier (right, irLength, alignment.shiftR);
     }
@@ -343,8 +343,7 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
         }
     }
 
-    state.lastAzimuth = azimuth;
-    state.lastElevation = elevation;
+    state.lastDirection = direction;
     state.hrirSet = true;
 }
 

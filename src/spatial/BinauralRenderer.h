@@ -106,10 +106,15 @@ public:
     bool isSourceSet (int source) const noexcept;
 
 private:
+    // A direction's sines and cosines, kept so the movement test needs none of the last one's.
+    struct Direction
+    {
+        float cosAz = 1.0f, sinAz = 0.0f, cosEl = 1.0f, sinEl = 0.0f;
+    };
+
     struct SourceState
     {
-        float lastAzimuth = -999.0f;
-        float lastElevation = -999.0f;
+        Direction lastDirection; // of the last fetch, valid while hrirSet
         bool hrirSet = false;
         bool running = false;                 // rendered in the last call: its delay lines are current
         float delayCurrent[2] { 0.0f, 0.0f }; // left, right (samples)
