@@ -3,10 +3,84 @@
 #include <juce_core/juce_core.h>
 
 #if CORVANE_USE_FFTW
+    #include "engine/VectorClones.h"
+
     #include <fftw3.h>
 
+    #include <cmath>
+    #include <cstring>
     #include <map>
     #include <mutex>
+    #include <vector>
+
+namespace
+{
+// The smallest size whose forward transform runs as a complex transform of half the size
+// followed by the split below; FFTW's own real transforms of smaller sizes use kernels of
+// their own.
+constexpr int smallestSplitSize = 32;
+
+// Turns Z, the complex transform of the size-point real signal read as size / 2 complex
+// values (even samples real, odd ones imaginary), into the real signal's bins 0 .. size / 2,
+// in place (size + 2 floats). With E and O the transforms of the even and odd samples, bin k
+// is E + W^k·O and bin size / 2 − k is conj (E − W^k·O), where
+// E = (Z[k] + conj Z[h − k]) / 2, O = −i·(Z[k] − conj Z[h − k]) / 2, h = size / 2 and
+// W = exp (−2πi / size): the split FFTW's own real transforms make, in the same roundings.
+// twiddles holds W^k for k = 0 .. size / 4 as (re, im) pairs.
+CORVANE_AVX2_CLONES void splitHalfTransform (float* bins, const float* twiddles, int size) noexcept
+{
+    // Four bins per vector as (re, im) pairs; the mirrored bins are read and written in
+    // reverse order. Products round as (ar·br − ai·bi, ar·bi + ai·br).
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Lanes = int __attribute__ ((vector_size (32)));
+    const Lanes reverse { 6, 7, 4, 5, 2, 3, 0, 1 };
+    const Lanes swapPairs { 1, 0, 3, 2, 5, 4, 7, 6 };
+    const Floats conjugate { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
+    const Floats sign { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
+
+    const int half = size / 2;
+    const float dcRe = bins[0], dcIm = bins[1];
+
+    int k = 1;
+    for (; k + 3 <= half / 2 - 1; k += 4)
+    {
+        Floats a, mirrored, w;
+        std::memcpy (&a, bins + 2 * k, sizeof (a));
+        std::memcpy (&mirrored, bins + 2 * (half - k - 3), sizeof (mirrored));
+        std::memcpy (&w, twiddles + 2 * k, sizeof (w));
+        const Floats b = __builtin_shuffle (mirrored, reverse) * conjugate;
+        const Floats even = (a + b) * 0.5f;
+        const Floats odd = (__builtin_shuffle (a - b, swapPairs) * conjugate) * 0.5f; // −i·(a − b) / 2
+        const Floats wRe = __builtin_shuffle (w, Lanes { 0, 0, 2, 2, 4, 4, 6, 6 });
+        const Floats wIm = __builtin_shuffle (w, Lanes { 1, 1, 3, 3, 5, 5, 7, 7 });
+        const Floats t = wRe * odd + (wIm * __builtin_shuffle (odd, swapPairs)) * sign;
+        const Floats low = even + t;
+        const Floats high = __builtin_shuffle ((even - t) * conjugate, reverse);
+        std::memcpy (bins + 2 * k, &low, sizeof (low));
+        std::memcpy (bins + 2 * (half - k - 3), &high, sizeof (high));
+    }
+    for (; k < half / 2; ++k)
+    {
+        const int j = half - k;
+        const float ar = bins[2 * k], ai = bins[2 * k + 1], br = bins[2 * j], bi = -bins[2 * j + 1];
+        const float evenRe = (ar + br) * 0.5f, evenIm = (ai + bi) * 0.5f;
+        const float oddRe = (ai - bi) * 0.5f, oddIm = -(ar - br) * 0.5f;
+        const float wr = twiddles[2 * k], wi = twiddles[2 * k + 1];
+        const float tr = wr * oddRe - wi * oddIm, ti = wr * oddIm + wi * oddRe;
+        bins[2 * k] = evenRe + tr;
+        bins[2 * k + 1] = evenIm + ti;
+        bins[2 * j] = evenRe - tr;
+        bins[2 * j + 1] = -(evenIm - ti);
+    }
+
+    // Bin size / 4 is conj Z[size / 4]; bins 0 and size / 2 are real.
+    bins[half + 1] = -bins[half + 1];
+    bins[0] = dcRe + dcIm;
+    bins[1] = 0.0f;
+    bins[size] = dcRe - dcIm;
+    bins[size + 1] = 0.0f;
+}
+} // namespace
 
 // Plans are made once per size for the process. FFTW's planner is not thread-safe, and
 // juce::dsp::FFT plans through the same library under a lock of its own, so the planner is
@@ -16,6 +90,11 @@ struct RealFFT::Engine
     struct Plans
     {
         fftwf_plan forward = nullptr, inverse = nullptr;
+        // From size 32 on, the forward transform is a complex one of half the size and a
+        // vectorised split: the arithmetic of FFTW's real transform, whose own split runs
+        // two bins at a time with strided loads and costs as much as the complex part.
+        fftwf_plan halfForward = nullptr;
+        std::vector<float> twiddles;
 
         explicit Plans (int size)
         {
@@ -23,7 +102,21 @@ struct RealFFT::Engine
             // are at least as aligned as FFTW's own allocations.
             auto* time = fftwf_alloc_real ((size_t) size);
             auto* bins = fftwf_alloc_complex ((size_t) size / 2 + 1);
-            forward = fftwf_plan_dft_r2c_1d (size, time, bins, FFTW_ESTIMATE);
+            if (size >= smallestSplitSize)
+            {
+                halfForward = fftwf_plan_dft_1d (size / 2, reinterpret_cast<fftwf_complex*> (time), bins, FFTW_FORWARD,
+                                                 FFTW_ESTIMATE);
+                for (int k = 0; k <= size / 4; ++k)
+                {
+                    const double angle = -2.0 * M_PI * (double) k / (double) size;
+                    twiddles.push_back ((float) std::cos (angle));
+                    twiddles.push_back ((float) std::sin (angle));
+                }
+            }
+            else
+            {
+                forward = fftwf_plan_dft_r2c_1d (size, time, bins, FFTW_ESTIMATE);
+            }
             inverse = fftwf_plan_dft_c2r_1d (size, bins, time, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
             fftwf_free (bins);
             fftwf_free (time);
@@ -31,8 +124,9 @@ struct RealFFT::Engine
 
         ~Plans()
         {
-            fftwf_destroy_plan (forward);
-            fftwf_destroy_plan (inverse);
+            for (auto* plan : { forward, halfForward, inverse })
+                if (plan != nullptr)
+                    fftwf_destroy_plan (plan);
         }
 
         Plans (const Plans&) = delete;
@@ -40,8 +134,9 @@ struct RealFFT::Engine
     };
 
     std::shared_ptr<const Plans> plans;
+    int size;
 
-    explicit Engine (int order) : plans (sharedPlans (1 << order)) {}
+    explicit Engine (int order) : plans (sharedPlans (1 << order)), size (1 << order) {}
 
     static std::shared_ptr<const Plans> sharedPlans (int size)
     {
@@ -59,7 +154,16 @@ struct RealFFT::Engine
 
     void forward (const float* time, float* spectrum) const noexcept
     {
-        fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (time), reinterpret_cast<fftwf_complex*> (spectrum));
+        if (plans->halfForward == nullptr)
+        {
+            fftwf_execute_dft_r2c (plans->forward, const_cast<float*> (time),
+                                   reinterpret_cast<fftwf_complex*> (spectrum));
+            return;
+        }
+
+        fftwf_execute_dft (plans->halfForward, reinterpret_cast<fftwf_complex*> (const_cast<float*> (time)),
+                           reinterpret_cast<fftwf_complex*> (spectrum));
+        splitHalfTransform (spectrum, plans->twiddles.data(), size);
     }
 
     void inverse (float* spectrum, float* time) const noexcept

@@ -6,8 +6,10 @@
 // for loops that transform every few hundred samples. With FFTW the plans are out of place on
 // aligned buffers, so FFTW may use its SIMD kernels (the in-place, unaligned plans behind
 // juce::dsp::FFT cannot, and cost three times as much); one pair of plans per size serves the
-// whole process. Without FFTW, juce::dsp::FFT from SharedFFTCache does the work through a
-// scratch buffer.
+// whole process. From 32 points on, the forward transform is FFTW's complex transform of half
+// the size followed by a vectorised split into the real signal's bins: the arithmetic of
+// FFTW's real transform, without its split kernel's strided pairs. Without FFTW, juce::dsp::FFT from SharedFFTCache
+// does the work through a scratch buffer.
 //
 // Construction plans and allocates; forward() and inverse() never allocate and may run on
 // several threads at once.

@@ -36,7 +36,9 @@ std::complex<double> dftBin (const std::vector<float>& x, int k)
 
 TEST (RealFFT, ForwardMatchesTheDirectTransform)
 {
-    for (const int order : { 4, 11 })
+    // Below and at the smallest size split into a complex half-size transform, the sizes
+    // of the binaural renderer's blocks, and a long one.
+    for (const int order : { 4, 5, 7, 12 })
     {
         SCOPED_TRACE (order);
         RealFFT fft (order);
