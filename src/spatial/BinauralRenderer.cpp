@@ -305,16 +305,15 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
     }
 
     float storedL = 0.0f, storedR = 0.0f;
-    float peaks[2] {};
     if (hasSofa)
-        interpolator.getResponses (x, y, z, responseL.data(), responseR.data(), storedL, storedR, peaks);
+        fetchResponses (x, y, z, storedL, storedR);
 
     float* left = responseL.data();
     float* right = responseR.data();
     OnsetAlignment alignment;
     if (alignOnsets)
     {
-        alignment = OnsetAlignment::compute (left, right, irLength, storedL, storedR, peaks[0], peaks[1]);
+        alignment = OnsetAlignment::compute (left, right, irLength, storedL, storedR);
         shiftEarlier (left, irLength, alignment.shiftL);
         shiftEarlier (right, irLength, alignment.shiftR);
     }

@@ -1,7 +1,5 @@
 #include "spatial/HrirInterpolator.h"
 
-#include "spatial/OnsetAlignment.h"
-
 #include <mysofa.h>
 
 #include <algorithm>
@@ -20,36 +18,6 @@ float distance (const std::array<float, 3>& a, float x, float y, float z) noexce
 bool nearlyEqual (float a, float b) noexcept
 {
     return std::fabs (a - b) < 0.00001;
-}
-
-// out[t] = (m[0][t]·w[0] + … + m[count − 1][t]·w[count − 1])·scale, libmysofa's roundings, for
-// t < n; returns the largest |out[t]|, found in the same pass with eight running maxima so the
-// loop vectorises.
-template <int count>
-float blend (const float* const* m, const float* w, float scale, float* out, int n) noexcept
-{
-    const auto tap = [&] (int t) {
-        float sum = m[0][t] * w[0];
-        for (int k = 1; k < count; ++k)
-            sum += m[k][t] * w[k];
-        return sum * scale;
-    };
-
-    constexpr int lanes = 8;
-    float peaks[lanes] {};
-    int t = 0;
-    for (; t + lanes <= n; t += lanes)
-        for (int i = 0; i < lanes; ++i)
-        {
-            out[t + i] = tap (t + i);
-            peaks[i] = std::max (peaks[i], std::abs (out[t + i]));
-        }
-    for (; t < n; ++t)
-    {
-        out[t] = tap (t);
-        peaks[0] = std::max (peaks[0], std::abs (out[t]));
-    }
-    return *std::max_element (peaks, peaks + lanes);
 }
 } // namespace
 
@@ -159,12 +127,10 @@ int HrirInterpolator::findNearest (const std::array<float, 3>& c) const noexcept
     return measurementOrder[(size_t) bestIndex];
 }
 
-void HrirInterpolator::getResponses (float x, float y, float z, float* left, float* right, float& delayL, float& delayR,
-                                     float* peaks) const noexcept
+void HrirInterpolator::getResponses (float x, float y, float z, float* left, float* right, float& delayL,
+                                     float& delayR) const noexcept
 {
     delayL = delayR = 0.0f;
-    if (peaks != nullptr)
-        peaks[0] = peaks[1] = 0.0f;
     if (! isLoaded())
         return;
 
@@ -192,9 +158,6 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
         std::copy (measured (nearest, 1), measured (nearest, 1) + n, right);
         delayL = storedDelay (nearest, 0);
         delayR = storedDelay (nearest, 1);
-        if (peaks != nullptr)
-            for (int ear = 0; ear < 2; ++ear)
-                peaks[ear] = OnsetAlignment::peakMagnitude (ear == 0 ? left : right, n);
         return;
     }
 
@@ -251,24 +214,35 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
         }
     }
     const float scale = 1.0f / total;
-    const float weights[4] { nearestWeight, joinedWeights[0], joinedWeights[1], joinedWeights[2] };
+    const float w0 = nearestWeight, w1 = joinedWeights[0], w2 = joinedWeights[1], w3 = joinedWeights[2];
 
     for (int ear = 0; ear < 2; ++ear)
     {
         const size_t earOffset = (size_t) (ear * n);
-        const float* sources[4] { measured (nearest, ear), joined[0] + earOffset, joined[1] + earOffset,
-                                  joined[2] + earOffset };
+        const float* m0 = measured (nearest, ear);
+        const float* m1 = joined[0] + earOffset;
+        const float* m2 = joined[1] + earOffset;
+        const float* m3 = joined[2] + earOffset;
         float* out = ear == 0 ? left : right;
-        float peak = 0.0f;
         switch (count)
         {
-            case 0: peak = blend<1> (sources, weights, scale, out, n); break;
-            case 1: peak = blend<2> (sources, weights, scale, out, n); break;
-            case 2: peak = blend<3> (sources, weights, scale, out, n); break;
-            default: peak = blend<4> (sources, weights, scale, out, n); break;
+            case 0:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0) * scale;
+                break;
+            case 1:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1) * scale;
+                break;
+            case 2:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2) * scale;
+                break;
+            default:
+                for (int t = 0; t < n; ++t)
+                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2 + m3[t] * w3) * scale;
+                break;
         }
-        if (peaks != nullptr)
-            peaks[ear] = peak;
     }
 
     delayL *= scale;

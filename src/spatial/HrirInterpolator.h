@@ -26,10 +26,9 @@ public:
     int getNumMeasurements() const noexcept { return numMeasurements; }
 
     // Fills filterLength taps per ear for the direction (x, y, z) in SOFA axes (x front,
-    // y left, z up; any length but zero) and the delays (samples) the set stores for it;
-    // with `peaks`, also each ear's largest tap magnitude (left, right).
-    void getResponses (float x, float y, float z, float* left, float* right, float& delayL, float& delayR,
-                       float* peaks = nullptr) const noexcept;
+    // y left, z up; any length but zero) and the delays (samples) the set stores for it.
+    void getResponses (float x, float y, float z, float* left, float* right, float& delayL,
+                       float& delayR) const noexcept;
 
     // The measurement nearest to the point c (SOFA Cartesian coordinates, metres).
     int findNearest (const std::array<float, 3>& c) const noexcept;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-float OnsetAlignment::peakMagnitude (const float* response, int length) noexcept
+int OnsetAlignment::estimateOnset (const float* response, int length) noexcept
 {
     // Eight running maxima, so the search vectorises; the largest of them is the peak.
     constexpr int lanes = 8;
@@ -14,16 +14,8 @@ float OnsetAlignment::peakMagnitude (const float* response, int length) noexcept
             peaks[i] = std::max (peaks[i], std::abs (response[k + i]));
     for (; k < length; ++k)
         peaks[0] = std::max (peaks[0], std::abs (response[k]));
-    return *std::max_element (peaks, peaks + lanes);
-}
+    const float peak = *std::max_element (peaks, peaks + lanes);
 
-int OnsetAlignment::estimateOnset (const float* response, int length) noexcept
-{
-    return estimateOnset (response, length, peakMagnitude (response, length));
-}
-
-int OnsetAlignment::estimateOnset (const float* response, int length, float peak) noexcept
-{
     if (peak < 1.0e-20f)
         return 0;
 
@@ -38,38 +30,21 @@ int OnsetAlignment::estimateOnset (const float* response, int length, float peak
 OnsetAlignment OnsetAlignment::compute (const float* left, const float* right, int length, float storedDelayL,
                                         float storedDelayR) noexcept
 {
-    if (storesDelays (storedDelayL, storedDelayR))
-        return fromStoredDelays (storedDelayL, storedDelayR);
-    return compute (left, right, length, storedDelayL, storedDelayR, peakMagnitude (left, length),
-                    peakMagnitude (right, length));
-}
-
-OnsetAlignment OnsetAlignment::compute (const float* left, const float* right, int length, float storedDelayL,
-                                        float storedDelayR, float peakL, float peakR) noexcept
-{
-    if (storesDelays (storedDelayL, storedDelayR))
-        return fromStoredDelays (storedDelayL, storedDelayR);
-
     OnsetAlignment result;
-    const int onsetL = estimateOnset (left, length, peakL);
-    const int onsetR = estimateOnset (right, length, peakR);
+
+    if (storedDelayL >= 0.001f || storedDelayR >= 0.001f)
+    {
+        result.delayL = std::max (0.0f, storedDelayL);
+        result.delayR = std::max (0.0f, storedDelayR);
+        return result;
+    }
+
+    const int onsetL = estimateOnset (left, length);
+    const int onsetR = estimateOnset (right, length);
     const int common = std::min (onsetL, onsetR);
     result.shiftL = onsetL - common;
     result.shiftR = onsetR - common;
     result.delayL = (float) onsetL;
     result.delayR = (float) onsetR;
-    return result;
-}
-
-bool OnsetAlignment::storesDelays (float storedDelayL, float storedDelayR) noexcept
-{
-    return storedDelayL >= 0.001f || storedDelayR >= 0.001f;
-}
-
-OnsetAlignment OnsetAlignment::fromStoredDelays (float storedDelayL, float storedDelayR) noexcept
-{
-    OnsetAlignment result;
-    result.delayL = std::max (0.0f, storedDelayL);
-    result.delayR = std::max (0.0f, storedDelayR);
     return result;
 }

@@ -15,20 +15,8 @@ struct OnsetAlignment
     // the delays.
     static OnsetAlignment compute (const float* left, const float* right, int length, float storedDelayL,
                                    float storedDelayR) noexcept;
-    // The same, given each ear's peakMagnitude().
-    static OnsetAlignment compute (const float* left, const float* right, int length, float storedDelayL,
-                                   float storedDelayR, float peakL, float peakR) noexcept;
 
     // First tap whose magnitude reaches 0.1 × the peak; 0 for silence or an onset in the
     // second half of the response.
     static int estimateOnset (const float* response, int length) noexcept;
-    // The same, given the response's peakMagnitude().
-    static int estimateOnset (const float* response, int length, float peak) noexcept;
-
-    // Largest tap magnitude of a response.
-    static float peakMagnitude (const float* response, int length) noexcept;
-
-private:
-    static bool storesDelays (float storedDelayL, float storedDelayR) noexcept;
-    static OnsetAlignment fromStoredDelays (float storedDelayL, float storedDelayR) noexcept;
 };

@@ -2,7 +2,6 @@
 
 #include "spatial/BinauralRenderer.h"
 #include "spatial/HrirInterpolator.h"
-#include "spatial/OnsetAlignment.h"
 
 #include <gtest/gtest.h>
 #include <mysofa.h>
@@ -79,14 +78,10 @@ TEST (HrirInterpolator, GivesLibmysofasResponsesForEveryDirection)
                                     &expectedDelayR);
 
             AllocationCounter counter;
-            float peaks[2] { -1.0f, -1.0f };
-            interpolator.getResponses (d[0], d[1], d[2], left.data(), right.data(), delayL, delayR, peaks);
+            interpolator.getResponses (d[0], d[1], d[2], left.data(), right.data(), delayL, delayR);
             allocations += counter.count();
 
-            // The peaks found while blending are those of the responses it gives.
-            if (left != expectedL || right != expectedR || delayL != expectedDelayL || delayR != expectedDelayR ||
-                peaks[0] != OnsetAlignment::peakMagnitude (left.data(), length) ||
-                peaks[1] != OnsetAlignment::peakMagnitude (right.data(), length))
+            if (left != expectedL || right != expectedR || delayL != expectedDelayL || delayR != expectedDelayR)
                 ++mismatches;
         }
         EXPECT_EQ (mismatches, 0);
