@@ -1,6 +1,7 @@
 #include "engine/DelayEngine.h"
 
 #include "dsp/FiniteSignal.h"
+#include "engine/DopplerExp2.h"
 
 #include <juce_core/juce_core.h>
 
@@ -74,13 +75,29 @@ void DelayEngine::processBlock (const BlockControls& block, const ObjectControls
     const auto base = BlockExtremes::range (block.baseDelay, numSamples, { firstBase, firstBase });
     BlockExtremes::Range all { maxDelay, 1.0f };
     std::array<bool, numObjects> steady {};
+    std::array<int, numObjects> moving {};
+    int numMoving = 0;
+    const auto include = [&all] (BlockExtremes::Range r) {
+        all = { std::min (all.lowest, r.lowest), std::max (all.highest, r.highest) };
+    };
     for (int i = 0; i < numObjects; ++i)
     {
         float* delays = delayScratch.data() + (size_t) i * (size_t) maxBlockSize;
-        const auto r = computeTapDelays (i, block.baseDelay, base, numSamples, delays);
-        all = { std::min (all.lowest, r.lowest), std::max (all.highest, r.highest) };
         // Without Doppler motion an object's delays follow the base delay.
-        steady[(size_t) i] = base.lowest == base.highest && ! hasDopplerMotion (taps[(size_t) i]);
+        if (hasDopplerMotion (taps[(size_t) i]))
+        {
+            computeDriftSteps (i, numSamples, delays);
+            moving[(size_t) numMoving++] = i;
+            continue;
+        }
+        include (computeSteadyDelays (i, block.baseDelay, base, numSamples, delays));
+        steady[(size_t) i] = base.lowest == base.highest;
+    }
+    accumulateDrifts (moving.data(), numMoving, block.baseDelay, numSamples);
+    for (int j = 0; j < numMoving; ++j)
+    {
+        const float* delays = delayScratch.data() + (size_t) moving[(size_t) j] * (size_t) maxBlockSize;
+        include (BlockExtremes::range (delays, numSamples, { delays[0], delays[0] }));
     }
 
     // A read at whole delay w touches the frames from w + 3 to w - 1 samples back; the block
@@ -102,28 +119,67 @@ void DelayEngine::processBlock (const BlockControls& block, const ObjectControls
         active[i] = meterAndFade (i, outputs[i], numSamples);
 }
 
-BlockExtremes::Range DelayEngine::computeTapDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
-                                                    int numSamples, float* delays) noexcept
+BlockExtremes::Range DelayEngine::computeSteadyDelays (int object, const float* baseDelay,
+                                                       BlockExtremes::Range baseRange, int numSamples,
+                                                       float* delays) const noexcept
 {
-    auto& s = taps[(size_t) object];
+    const float drift = taps[(size_t) object].dopplerDrift;
     const float multiple = (float) (object + 1);
-    if (! hasDopplerMotion (s))
-    {
-        const float drift = s.dopplerDrift;
-        const auto delayOf = [drift, multiple] (float base) { return drift + multiple * base + extraTapDelay; };
-        for (int n = 0; n < numSamples; ++n)
-            delays[n] = delayOf (baseDelay[n]);
-        // Every rounding step is monotonic, so the extremes map to the extremes.
-        return { delayOf (baseRange.lowest), delayOf (baseRange.highest) };
-    }
-
-    const float invN = 1.0f / (float) numSamples;
+    const auto delayOf = [drift, multiple] (float base) { return tapDelayOf (drift, multiple, base); };
     for (int n = 0; n < numSamples; ++n)
+        delays[n] = delayOf (baseDelay[n]);
+    // Every rounding step is monotonic, so the extremes map to the extremes.
+    return { delayOf (baseRange.lowest), delayOf (baseRange.highest) };
+}
+
+void DelayEngine::computeDriftSteps (int object, int numSamples, float* steps) const noexcept
+{
+    // What advanceDrift adds per sample; the steps do not depend on each other.
+    const auto& s = taps[(size_t) object];
+    dopplerexp2::driftSteps (s.prevDopplerSemitones, s.dopplerSemitones - s.prevDopplerSemitones,
+                             1.0f / (float) numSamples, numSamples, steps);
+}
+
+void DelayEngine::accumulateDrifts (const int* objects, int count, const float* baseDelay, int numSamples) noexcept
+{
+    // Each drift is a running sum that keeps advanceDrift's order of additions, so it waits on
+    // its previous sample; four objects' sums side by side keep the adder busy meanwhile. Each
+    // object's steps are replaced by its delays.
+    constexpr int lanes = 4;
+    int first = 0;
+    for (; first + lanes <= count; first += lanes)
     {
-        advanceDrift (object, (float) n * invN);
-        delays[n] = s.dopplerDrift + multiple * baseDelay[n] + extraTapDelay;
+        std::array<float*, lanes> row {};
+        std::array<float, lanes> drift {}, multiple {};
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const int object = objects[first + lane];
+            row[(size_t) lane] = delayScratch.data() + (size_t) object * (size_t) maxBlockSize;
+            drift[(size_t) lane] = taps[(size_t) object].dopplerDrift;
+            multiple[(size_t) lane] = (float) (object + 1);
+        }
+        for (int n = 0; n < numSamples; ++n)
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                drift[(size_t) lane] += row[(size_t) lane][n];
+                row[(size_t) lane][n] = tapDelayOf (drift[(size_t) lane], multiple[(size_t) lane], baseDelay[n]);
+            }
+        for (int lane = 0; lane < lanes; ++lane)
+            taps[(size_t) objects[first + lane]].dopplerDrift = drift[(size_t) lane];
     }
-    return BlockExtremes::range (delays, numSamples, { delays[0], delays[0] });
+    for (; first < count; ++first)
+    {
+        const int object = objects[first];
+        float* row = delayScratch.data() + (size_t) object * (size_t) maxBlockSize;
+        const float multiple = (float) (object + 1);
+        float drift = taps[(size_t) object].dopplerDrift;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            drift += row[n];
+            row[n] = tapDelayOf (drift, multiple, baseDelay[n]);
+        }
+        taps[(size_t) object].dopplerDrift = drift;
+    }
 }
 
 void DelayEngine::prefetchReads (const BlockControls& block, const ObjectControls* objects,

@@ -2,6 +2,7 @@
 
 #include "dsp/BlockExtremes.h"
 #include "engine/DelayLines.h"
+#include "engine/DopplerExp2.h"
 #include "engine/FilterBank.h"
 #include "engine/ObjectTapState.h"
 #include "engine/PhaseVocoderPitchShifter.h"
@@ -221,13 +222,19 @@ private:
         {
             const float semitones =
                 s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
-            s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
+            s.dopplerDrift += 1.0f - dopplerexp2::exp2 (semitones * (1.0f / 12.0f));
         }
+    }
+
+    // The read delay of a tap at `multiple` times the base delay with the given drift.
+    static float tapDelayOf (float drift, float multiple, float baseDelay) noexcept
+    {
+        return drift + multiple * baseDelay + extraTapDelay;
     }
 
     float tapDelay (int object, float baseDelay) const noexcept
     {
-        return taps[(size_t) object].dopplerDrift + (float) (object + 1) * baseDelay + extraTapDelay;
+        return tapDelayOf (taps[(size_t) object].dopplerDrift, (float) (object + 1), baseDelay);
     }
 
     // One object's sample through its tap read at the given delay, its shifter and its filters.
@@ -241,10 +248,15 @@ private:
         return out;
     }
 
-    // Object i's read delays for the block, its drift advanced by the block; returns their
-    // range. baseRange is the range of baseDelay.
-    BlockExtremes::Range computeTapDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
-                                           int numSamples, float* delays) noexcept;
+    // Object i's read delays for a block without Doppler motion; returns their range. baseRange
+    // is the range of baseDelay.
+    BlockExtremes::Range computeSteadyDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
+                                              int numSamples, float* delays) const noexcept;
+    // Object i's drift steps for a block with Doppler motion, one per sample.
+    void computeDriftSteps (int object, int numSamples, float* steps) const noexcept;
+    // The listed objects' steps in their delay scratch become their read delays, each drift
+    // advanced by the block.
+    void accumulateDrifts (const int* objects, int count, const float* baseDelay, int numSamples) noexcept;
     // Asks for the samples that the block's tap and feedback reads will touch.
     void prefetchReads (const BlockControls& block, const ObjectControls* objects, int numSamples) const noexcept;
     // The block's writes with the feedback path; baseRange is the range of the base delays.
