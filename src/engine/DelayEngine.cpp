@@ -2,11 +2,13 @@
 
 #include "dsp/FiniteSignal.h"
 #include "engine/DopplerExp2.h"
+#include "engine/GenericVectors.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 float DelayEngine::baseDelayMs (const DelaySettings& s, std::optional<double> hostBpm) noexcept
 {
@@ -330,6 +332,9 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
         return;
     }
 
+    if (readGlidingTaps (samples, delays, start, count, firstWriteIndex, scale, out))
+        return;
+
     // Positions and the four neighbours of each read, gathered from the plane.
     for (int j = 0; j < count; ++j)
     {
@@ -346,6 +351,65 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
     for (int j = 0; j < count; ++j)
         out[j] = scale *
             catmullRom (tapM1[(size_t) j], tap0[(size_t) j], tap1[(size_t) j], tap2[(size_t) j], tapU[(size_t) j]);
+}
+
+bool DelayEngine::readGlidingTaps (const float* samples, const float* delays, int start, int count, int firstWriteIndex,
+                                   float scale, float* out) noexcept
+{
+    using namespace genericvectors;
+
+    // positionFor, four reads at a time: the first neighbour's index and the weight. A NaN
+    // delay reads as 1 sample.
+    const Floats one { 1.0f, 1.0f, 1.0f, 1.0f };
+    const Floats top { maxDelay, maxDelay, maxDelay, maxDelay };
+    const int vectorCount = count & ~3;
+    int j = 0;
+    for (Ints writeIndex = Ints { 0, 1, 2, 3 } + (firstWriteIndex + start); j < vectorCount; j += 4, writeIndex += 4)
+    {
+        Floats d = load<Floats> (delays + start + j);
+        d = select (d >= one, d, one);
+        d = select (d <= top, d, top);
+        const Ints whole = __builtin_convertvector(d, Ints);
+        const Floats fraction = d - __builtin_convertvector(whole, Floats);
+        const Ints hasFraction = fraction > 0.0f; // all ones where true, that is -1
+        store (tapFirst.data() + j, writeIndex - whole - 2 + hasFraction);
+        store (tapU.data() + j, (Floats) ((Ints) (1.0f - fraction) & hasFraction));
+    }
+    for (; j < count; ++j)
+    {
+        const auto [k, u] = positionFor (delays[start + j], firstWriteIndex + start + j);
+        tapFirst[(size_t) j] = k - 1;
+        tapU[(size_t) j] = u;
+    }
+
+    int lowest = tapFirst[0], highest = tapFirst[0];
+    for (j = 1; j < count; ++j)
+    {
+        lowest = std::min (lowest, tapFirst[(size_t) j]);
+        highest = std::max (highest, tapFirst[(size_t) j]);
+    }
+    const int from = lowest & lines.mask();
+    if ((std::int64_t) from + (std::int64_t) highest - (std::int64_t) lowest + 4 > (std::int64_t) lines.size())
+        return false;
+
+    // Unaligned loads of four neighbours, turned into four vectors of one neighbour each.
+    const float* run = samples + from;
+    const auto at = [run, lowest] (int first) { return run + (first - lowest); };
+    for (j = 0; j < vectorCount; j += 4)
+    {
+        Floats xm1 = load<Floats> (at (tapFirst[(size_t) j]));
+        Floats x0 = load<Floats> (at (tapFirst[(size_t) j + 1]));
+        Floats x1 = load<Floats> (at (tapFirst[(size_t) j + 2]));
+        Floats x2 = load<Floats> (at (tapFirst[(size_t) j + 3]));
+        transpose (xm1, x0, x1, x2);
+        store (out + j, scale * catmullRom (xm1, x0, x1, x2, load<Floats> (tapU.data() + j)));
+    }
+    for (; j < count; ++j)
+    {
+        const float* r = at (tapFirst[(size_t) j]);
+        out[j] = scale * catmullRom (r[0], r[1], r[2], r[3], tapU[(size_t) j]);
+    }
+    return true;
 }
 
 void DelayEngine::readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,

@@ -54,7 +54,9 @@ public:
     // Base delay in ms. Tempo-synced delays need the host tempo; without one they use 500 ms.
     static float baseDelayMs (const DelaySettings& settings, std::optional<double> hostBpm) noexcept;
 
-    static float catmullRom (float xm1, float x0, float x1, float x2, float u) noexcept
+    // For floats, or for vectors of them lane by lane with the same roundings.
+    template <typename Value>
+    static Value catmullRom (Value xm1, Value x0, Value x1, Value x2, Value u) noexcept
     {
         return x0 +
             0.5f * u *
@@ -275,6 +277,10 @@ private:
     // The interpolated tap reads of samples [start, start + count) of the block.
     template <int channel>
     void readTaps (const float* delays, int start, int count, int firstWriteIndex, bool steady, float* out) noexcept;
+    // readTaps for changing delays whose reads do not wrap the ring: each read's four
+    // neighbours in one load. Returns false, having written nothing, where they would wrap.
+    bool readGlidingTaps (const float* samples, const float* delays, int start, int count, int firstWriteIndex,
+                          float scale, float* out) noexcept;
     // The block sample by sample, for reads that a later write of the same block could reach.
     void processBlockBySample (const BlockControls& block, const ObjectControls* objects, float* const* outputs,
                                bool* active) noexcept;
@@ -324,6 +330,7 @@ private:
     std::vector<float> feedbackScratch;
     int maxBlockSize = 0;
     std::array<float, readChunk> tapM1 {}, tap0 {}, tap1 {}, tap2 {}, tapU {};
+    std::array<int, readChunk> tapFirst {}; // index of each read's first neighbour, unmasked
     std::array<float, readChunk + 3> tapRun {};
     // On the heap, made at the first preparation: twelve shifters hold about 1.3 MB of frames
     // and rings.

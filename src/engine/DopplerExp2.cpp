@@ -1,5 +1,6 @@
 #include "engine/DopplerExp2.h"
 
+#include "engine/GenericVectors.h"
 #include "engine/VectorClones.h"
 
 #include <cmath>
@@ -8,37 +9,32 @@ namespace dopplerexp2
 {
 namespace
 {
-    std::array<std::uint64_t, tableSize> makeTable() noexcept
+std::array<std::uint64_t, tableSize> makeTable() noexcept
+{
+    std::array<std::uint64_t, tableSize> t {};
+    for (int i = 0; i < tableSize; ++i)
     {
-        std::array<std::uint64_t, tableSize> t {};
-        for (int i = 0; i < tableSize; ++i)
-        {
-            const double value = std::exp2 ((double) i / tableSize);
-            std::memcpy (&t[(size_t) i], &value, sizeof (value));
-            t[(size_t) i] -= (std::uint64_t) i << (52 - tableBits);
-        }
-        return t;
+        const double value = std::exp2 ((double) i / tableSize);
+        std::memcpy (&t[(size_t) i], &value, sizeof (value));
+        t[(size_t) i] -= (std::uint64_t) i << (52 - tableBits);
     }
+    return t;
+}
 
-    // Four lanes of the compiler's generic vectors: two SSE2 registers each in the baseline,
-    // one in the AVX2 clone. The table lookup stays four scalar loads.
-    typedef float Floats __attribute__ ((vector_size (16)));
-    typedef int Ints __attribute__ ((vector_size (16)));
-    typedef double Doubles __attribute__ ((vector_size (32)));
-    typedef std::uint64_t Bits __attribute__ ((vector_size (32)));
 } // namespace
 
 const std::array<std::uint64_t, tableSize> table = makeTable();
 
 CORVANE_AVX2_CLONES void driftSteps (float from, float change, float invN, int numSamples, float* out) noexcept
 {
+    using namespace genericvectors;
     constexpr double shift = 0x1.8p+52 / tableSize;
     int n = 0;
     for (Ints index { 0, 1, 2, 3 }; n + 4 <= numSamples; n += 4, index += 4)
     {
         // exp2's steps, lane by lane, in the same order and precision.
-        const Floats x = (from + change * (__builtin_convertvector (index, Floats) * invN)) * (1.0f / 12.0f);
-        const Doubles xd = __builtin_convertvector (x, Doubles);
+        const Floats x = (from + change * (__builtin_convertvector(index, Floats) * invN)) * (1.0f / 12.0f);
+        const Doubles xd = __builtin_convertvector(x, Doubles);
         Doubles kd = xd + shift;
         const Bits ki = (Bits) kd;
         kd -= shift;
@@ -50,9 +46,9 @@ CORVANE_AVX2_CLONES void driftSteps (float from, float change, float invN, int n
         const Doubles r2 = r * r;
         Doubles y = coefficients[2] * r + 1.0;
         y = z * r2 + y;
-        const Floats ratio = __builtin_convertvector (y * scale, Floats);
+        const Floats ratio = __builtin_convertvector(y * scale, Floats);
         const Floats step = 1.0f - ratio;
-        std::memcpy (out + n, &step, sizeof (step));
+        store (out + n, step);
     }
     for (; n < numSamples; ++n)
         out[n] = 1.0f - exp2 ((from + change * ((float) n * invN)) * (1.0f / 12.0f));
