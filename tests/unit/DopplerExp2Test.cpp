@@ -41,8 +41,8 @@ TEST (DopplerExp2, DriftStepsMatchTheSampleBySampleRatio)
         float from, change;
         int numSamples;
     };
-    const Case cases[] = { { 0.0f, 0.37f, 512 },  { -11.9f, 23.8f, 511 }, { 12.0f, -0.001f, 64 },
-                           { 3.25f, 0.0f, 7 },    { -0.5f, 0.25f, 1 },    { 5.0f, -17.0f, 2048 } };
+    const Case cases[] = { { 0.0f, 0.37f, 512 }, { -11.9f, 23.8f, 511 }, { 12.0f, -0.001f, 64 },
+                           { 3.25f, 0.0f, 7 },   { -0.5f, 0.25f, 1 },    { 5.0f, -17.0f, 2048 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.numSamples);
