@@ -3,12 +3,23 @@
 #include "dsp/FiniteSignal.h"
 #include "engine/DopplerExp2.h"
 #include "engine/GenericVectors.h"
+#include "engine/VectorClones.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+namespace
+{
+// A steady tap's reads: consecutive neighbours at one fraction u, scaled.
+CORVANE_AVX2_CLONES void interpolateRun (const float* run, int count, float u, float scale, float* out) noexcept
+{
+    for (int j = 0; j < count; ++j)
+        out[j] = scale * DelayEngine::catmullRom (run[j], run[j + 1], run[j + 2], run[j + 3], u);
+}
+} // namespace
 
 float DelayEngine::baseDelayMs (const DelaySettings& s, std::optional<double> hostBpm) noexcept
 {
@@ -327,8 +338,7 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
                 tapRun[(size_t) t] = samples[(from + t) & m];
             r = tapRun.data();
         }
-        for (int j = 0; j < count; ++j)
-            out[j] = scale * catmullRom (r[j], r[j + 1], r[j + 2], r[j + 3], u);
+        interpolateRun (r, count, u, scale, out);
         return;
     }
 
