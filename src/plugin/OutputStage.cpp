@@ -10,13 +10,15 @@
 
 namespace
 {
-// tanh without libm, to within 3e-7 relative: the saturation runs on every sample of up to 64
-// channels, where libm's tanhf would be most of the block's cost. Branch-free, so the channel
-// loop vectorises. A non-finite x gives 0: a NaN must never come out as the ceiling, a constant.
+// tanh without libm, to within 3.8e-7 relative: the saturation runs on every sample of up to 64
+// channels, where libm's tanhf would be most of the block's cost. An odd rational function,
+// a P(a^2) / Q(a^2) for |a| <= 9 (tanh 9 = 1 - 3e-8), fitted to tanh's relative error
+// (2e-8 before float rounding). Branch-free, so the channel loop vectorises. A non-finite x
+// gives 0: a NaN must never come out as the ceiling, a constant.
 inline float fastTanh (float x) noexcept
 {
-    // |x| limited to 9 (tanh 9 = 1 - 3e-8) on the bit pattern: for non-negative floats the
-    // integer order is the numeric order, and an integer minimum needs no branch.
+    // |x| limited to 9 on the bit pattern: for non-negative floats the integer order is the
+    // numeric order, and an integer minimum needs no branch.
     std::int32_t bits;
     std::memcpy (&bits, &x, sizeof (bits));
     const std::int32_t magnitude = bits & 0x7fffffff;
@@ -25,23 +27,16 @@ inline float fastTanh (float x) noexcept
     float a;
     std::memcpy (&a, &limited, sizeof (a));
 
-    // exp (-2a) - 1 = 2^k (1 + q) - 1, with k whole, q = expm1 (y) and |y| <= ln 2 / 2;
-    // kept as expm1 so that small |x| keeps its relative precision.
-    const float t = -2.8853900817779268f * a;
-    const std::int32_t k = (std::int32_t) (t - 0.5f);
-    const float y = (t - (float) k) * 0.69314718055994531f;
-    // The series in pairs (Estrin's scheme) rather than nested: the same terms with a dependency
-    // chain half as long, which lets the channel loop overlap more samples.
-    const float y2 = y * y;
-    const float p01 = 1.0f + 0.5f * y;
-    const float p23 = 1.0f / 6.0f + (1.0f / 24.0f) * y;
-    const float p46 = (1.0f / 120.0f + (1.0f / 720.0f) * y) + (1.0f / 5040.0f) * y2;
-    const float q = y * (p01 + y2 * (p23 + y2 * p46));
-    const std::int32_t scaleBits = (k + 127) << 23;
-    float scale;
-    std::memcpy (&scale, &scaleBits, sizeof (scale));
-    const float em1 = (scale - 1.0f) + scale * q;
-    const float r = -em1 / (2.0f + em1);
+    const float s = a * a;
+    const float p = (((1.3346712142489871144e-8f * s + 2.0603618443158207125e-5f) * s + 3.4952670313487899367e-3f) * s +
+                     0.13380758512770474762f) *
+            s +
+        0.99999997939822111877f;
+    const float q = (((7.7733868444515433295e-7f * s + 3.2851022021521664196e-4f) * s + 0.025875770995957590794f) * s +
+                     0.46714074059318570094f) *
+            s +
+        1.0f;
+    const float r = a * p / q;
 
     std::int32_t out;
     std::memcpy (&out, &r, sizeof (out));

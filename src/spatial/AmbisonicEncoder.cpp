@@ -15,51 +15,80 @@ constexpr double referenceFrequency = 36.39343;
 constexpr float distanceSmoothing = 0.15f; // per block
 constexpr float rebuildThreshold = 0.01f;  // metres
 
-// One output channel over one chunk: out[j] += sum over c of (from[c] + delta[c] x ramp[j]) x
-// in[c][j], the terms added in the order of c. Sixteen samples stay in registers across all
-// objects, so the output is loaded and stored once per channel, not once per object; a still
-// gain needs no ramp.
-CORVANE_AVX2_CLONES void encodeChannel (float* out, const float* const* in, const float* from, const float* delta,
-                                        int count, const float* ramp, int len) noexcept
-{
-    using Floats8 = float __attribute__ ((vector_size (32)));
-    constexpr int width = 8;
+using Floats8 = float __attribute__ ((vector_size (32)));
 
+// Up to three output channels of one order over one chunk. A channel's gain for object c ramps
+// from[t][c] + delta[t][c] x ramp[j], so it adds the sum over c of from[t][c] x in[c][j] plus
+// ramp[j] times the sum over c of delta[t][c] x in[c][j]: each object's signal is loaded once for
+// the whole tile, and the tile's two sums per channel are independent chains that overlap. An
+// object that does not move (every delta 0) adds nothing to the second sum and is skipped there.
+template <int tile>
+__attribute__ ((always_inline)) inline void
+encodeTile (float* const* out, const float* const* in, const float* const* from, const float* const* delta,
+            const bool* moving, int count, const float* ramp, int len) noexcept
+{
+    constexpr int width = 8;
     int j = 0;
     for (; j + 2 * width <= len; j += 2 * width)
     {
-        Floats8 acc0, acc1, r0, r1;
-        std::memcpy (&acc0, out + j, sizeof (acc0));
-        std::memcpy (&acc1, out + j + width, sizeof (acc1));
-        std::memcpy (&r0, ramp + j, sizeof (r0));
-        std::memcpy (&r1, ramp + j + width, sizeof (r1));
+        Floats8 still[(size_t) tile][2] {}, ramped[(size_t) tile][2] {};
         for (int c = 0; c < count; ++c)
         {
             Floats8 x0, x1;
             std::memcpy (&x0, in[c] + j, sizeof (x0));
             std::memcpy (&x1, in[c] + j + width, sizeof (x1));
-            if (delta[c] == 0.0f)
+            for (int t = 0; t < tile; ++t)
             {
-                acc0 += from[c] * x0;
-                acc1 += from[c] * x1;
+                still[t][0] += from[t][c] * x0;
+                still[t][1] += from[t][c] * x1;
             }
-            else
-            {
-                acc0 += (from[c] + delta[c] * r0) * x0;
-                acc1 += (from[c] + delta[c] * r1) * x1;
-            }
+            if (moving[c])
+                for (int t = 0; t < tile; ++t)
+                {
+                    ramped[t][0] += delta[t][c] * x0;
+                    ramped[t][1] += delta[t][c] * x1;
+                }
         }
-        std::memcpy (out + j, &acc0, sizeof (acc0));
-        std::memcpy (out + j + width, &acc1, sizeof (acc1));
+        Floats8 r0, r1;
+        std::memcpy (&r0, ramp + j, sizeof (r0));
+        std::memcpy (&r1, ramp + j + width, sizeof (r1));
+        for (int t = 0; t < tile; ++t)
+        {
+            Floats8 o0, o1;
+            std::memcpy (&o0, out[t] + j, sizeof (o0));
+            std::memcpy (&o1, out[t] + j + width, sizeof (o1));
+            o0 += still[t][0] + ramped[t][0] * r0;
+            o1 += still[t][1] + ramped[t][1] * r1;
+            std::memcpy (out[t] + j, &o0, sizeof (o0));
+            std::memcpy (out[t] + j + width, &o1, sizeof (o1));
+        }
     }
 
     for (; j < len; ++j)
-    {
-        float acc = out[j];
-        for (int c = 0; c < count; ++c)
-            acc += delta[c] == 0.0f ? from[c] * in[c][j] : (from[c] + delta[c] * ramp[j]) * in[c][j];
-        out[j] = acc;
-    }
+        for (int t = 0; t < tile; ++t)
+        {
+            float stillSum = 0.0f, rampedSum = 0.0f;
+            for (int c = 0; c < count; ++c)
+            {
+                stillSum += from[t][c] * in[c][j];
+                rampedSum += delta[t][c] * in[c][j];
+            }
+            out[t][j] += stillSum + rampedSum * ramp[j];
+        }
+}
+
+// The channels [first, last) of one order: tiles of three, then the one or two left.
+CORVANE_AVX2_CLONES void encodeOrder (float* const* out, int numChannels, const float* const* in,
+                                      const float* const* from, const float* const* delta, const bool* moving,
+                                      int count, const float* ramp, int len) noexcept
+{
+    int k = 0;
+    for (; k + 3 <= numChannels; k += 3)
+        encodeTile<3> (out + k, in, from + k, delta + k, moving, count, ramp, len);
+    if (numChannels - k == 2)
+        encodeTile<2> (out + k, in, from + k, delta + k, moving, count, ramp, len);
+    else if (numChannels - k == 1)
+        encodeTile<1> (out + k, in, from + k, delta + k, moving, count, ramp, len);
 }
 
 using Floats4 = float __attribute__ ((vector_size (16)));
@@ -201,13 +230,20 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
             audible[(size_t) count++] = i;
 
     std::array<std::array<float, numObjects>, maxAmbisonicChannels> from {}, delta {};
+    std::array<const float*, maxAmbisonicChannels> fromRows {}, deltaRows {};
+    std::array<bool, numObjects> moving {};
     for (int k = 0; k < channels; ++k)
+    {
         for (int c = 0; c < count; ++c)
         {
             const auto i = (size_t) audible[(size_t) c];
             from[(size_t) k][(size_t) c] = previousGains[i][(size_t) k];
             delta[(size_t) k][(size_t) c] = currentGains[i][(size_t) k] - previousGains[i][(size_t) k];
+            moving[(size_t) c] = moving[(size_t) c] || delta[(size_t) k][(size_t) c] != 0.0f;
         }
+        fromRows[(size_t) k] = from[(size_t) k].data();
+        deltaRows[(size_t) k] = delta[(size_t) k].data();
+    }
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -225,10 +261,12 @@ void AmbisonicEncoder::render (const ObjectBlock& block, float* const* outputs, 
                 const auto i = (size_t) audible[(size_t) c];
                 inputs[(size_t) c] = n == 0 ? block.signals[i] + start : filtered[i][(size_t) (n - 1)].data();
             }
-            const int last = std::min ((n + 1) * (n + 1), channels);
-            for (int k = n * n; k < last; ++k)
-                encodeChannel (outputs[k] + start, inputs.data(), from[(size_t) k].data(), delta[(size_t) k].data(),
-                               count, ramp.data(), len);
+            const int first = n * n, last = std::min ((n + 1) * (n + 1), channels);
+            std::array<float*, 2 * maxAmbisonicOrder + 1> outs {};
+            for (int k = first; k < last; ++k)
+                outs[(size_t) (k - first)] = outputs[k] + start;
+            encodeOrder (outs.data(), last - first, inputs.data(), fromRows.data() + first, deltaRows.data() + first,
+                         moving.data(), count, ramp.data(), len);
         }
     }
 

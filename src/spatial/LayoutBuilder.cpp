@@ -209,6 +209,11 @@ void LayoutBuilder::fill (LayoutSlot& slot, OutputFormat format)
     buildDecodeMatrix (slot.layout, slot);
     buildTriangles (slot.layout, slot.triangles);
     slot.triangleIndex.build (slot.triangles);
+    for (int s = 0; s < SpeakerLayout::maxSpeakers; ++s)
+    {
+        const auto& speaker = slot.layout.speakers[(size_t) s];
+        slot.speakerVectors[(size_t) s] = Vector3::fromAngles (speaker.azimuth, speaker.elevation);
+    }
 }
 
 OutputFormat LayoutBuilder::resolveOutputFormat (int requestedId, int hostChannels) noexcept

@@ -5,19 +5,36 @@
 #include "spatial/Vector3.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
 {
 constexpr float pi = 3.14159265358979323846f;
 
-// Rodrigues' rotation of v about the unit axis k by angle (radians).
-Vector3 rotate (const Vector3& v, const Vector3& k, float angle) noexcept
+// Rodrigues' rotation of v about the unit axis k by the angle whose cosine is c and sine s.
+Vector3 rotate (const Vector3& v, const Vector3& k, float c, float s) noexcept
 {
-    const float c = std::cos (angle);
-    const float s = std::sin (angle);
     return v * c + k.cross (v) * s + k * (k.dot (v) * (1.0f - c));
 }
+
+// Cosine and sine of each virtual source's turn about the source, i x 45 degrees: the same
+// for every call, so worked out once.
+struct Turns
+{
+    std::array<float, MDAPAlgorithm::virtualSources> cosines {}, sines {};
+
+    Turns() noexcept
+    {
+        for (int i = 0; i < MDAPAlgorithm::virtualSources; ++i)
+        {
+            const float angle = (float) i * pi / 4.0f;
+            cosines[(size_t) i] = std::cos (angle);
+            sines[(size_t) i] = std::sin (angle);
+        }
+    }
+};
+const Turns turns;
 } // namespace
 
 float MDAPAlgorithm::spreadDegrees (int numSpeakers) noexcept
@@ -36,22 +53,25 @@ void MDAPAlgorithm::computeGains (const SourcePosition& source, const LayoutCont
     const float spread = spreadDegrees (context.layout->numSpeakers) * pi / 180.0f;
     const Vector3 s = Vector3::fromAngles (source.azimuth, source.elevation);
 
-    // A perpendicular that stays well defined near the poles.
-    Vector3 u =
-        std::abs (std::sin (source.elevation)) < 0.9f ? Vector3 { s.y, -s.x, 0.0f } : Vector3 { 0.0f, s.z, -s.y };
+    // A perpendicular that stays well defined near the poles (s.z is sin (elevation)).
+    Vector3 u = std::abs (s.z) < 0.9f ? Vector3 { s.y, -s.x, 0.0f } : Vector3 { 0.0f, s.z, -s.y };
     if (const float len = u.length(); len > 1e-6f)
         u = u * (1.0f / len);
 
-    VBAPAlgorithm::panDirection (source.azimuth, source.elevation, context, gains, n);
+    VBAPAlgorithm::panDirection (s, source.azimuth, context, gains, n);
 
+    const float spreadCos = std::cos (spread), spreadSin = std::sin (spread);
     float virtualGains[SpeakerLayout::maxSpeakers];
     for (int i = 0; i < virtualSources; ++i)
     {
-        const Vector3 axis = rotate (u, s, (float) i * pi / 4.0f);
-        Vector3 v = rotate (s, axis, spread);
+        const Vector3 axis = rotate (u, s, turns.cosines[(size_t) i], turns.sines[(size_t) i]);
+        Vector3 v = rotate (s, axis, spreadCos, spreadSin);
         if (const float len = v.length(); len > 1e-6f)
             v = v * (1.0f / len);
 
+        // Through angles, as the source itself: the vector straight in rounds differently, and
+        // where a layout has four speakers in one plane its two triangles tie and that rounding
+        // alone picks one of them.
         const float elevation = std::asin (std::clamp (v.z, -1.0f, 1.0f));
         const float azimuth = std::atan2 (v.x, v.y);
         VBAPAlgorithm::panDirection (azimuth, elevation, context, virtualGains, n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spatial/VBAPTriangleIndex.h"
+#include "spatial/Vector3.h"
 
 #include <array>
 #include <vector>
@@ -43,6 +44,9 @@ struct LayoutSlot
     int shDecodeRows = 0;
     std::vector<VBAPTriangle> triangles;
     VBAPTriangleIndex triangleIndex; // built with the triangles
+    // Each speaker's unit vector (Vector3::fromAngles of its angles), for the nearest-speaker
+    // fallback, which would otherwise turn every speaker's angles into a vector per call.
+    std::array<Vector3, SpeakerLayout::maxSpeakers> speakerVectors {};
 };
 
 // What computeGains reads of the active slot, built once per block.
@@ -53,9 +57,11 @@ struct LayoutContext
     const float* shDecodeMatrix = nullptr; // row-major, LayoutSlot::shChannels floats per row
     int shDecodeRows = 0;
     const VBAPTriangleIndex* triangleIndex = nullptr; // optional: without it VBAP scans every triangle
+    const Vector3* speakerVectors = nullptr;          // optional: without them they are computed per call
 
     static LayoutContext of (const LayoutSlot& slot) noexcept
     {
-        return { &slot.layout, &slot.triangles, slot.shDecodeMatrix[0].data(), slot.shDecodeRows, &slot.triangleIndex };
+        return { &slot.layout,      &slot.triangles,     slot.shDecodeMatrix[0].data(),
+                 slot.shDecodeRows, &slot.triangleIndex, slot.speakerVectors.data() };
     }
 };

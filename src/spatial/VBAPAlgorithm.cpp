@@ -112,22 +112,15 @@ void pan2D (const SpeakerLayout& layout, int n, float azimuth, float* gains) noe
         return;
     }
 }
-} // namespace
-
-void computeVBAPGains2D (const SpeakerLayout& layout, float azimuth, float* gains) noexcept
-{
-    pan2D (layout, layout.numSpeakers, azimuth, gains);
-}
-
-int VBAPAlgorithm::nearestSpeaker (const SpeakerLayout& layout, int count, float x, float y, float z) noexcept
+// Index of the direction closest to p (lowest index on ties), -1 without directions.
+int nearestDirection (const Vector3* directions, int count, const Vector3& p) noexcept
 {
     int best = -1;
     float bestDot = -2.0f;
     for (int s = 0; s < count; ++s)
     {
-        const Vector3 v =
-            Vector3::fromAngles (layout.speakers[(size_t) s].azimuth, layout.speakers[(size_t) s].elevation);
-        const float d = v.x * x + v.y * y + v.z * z;
+        const Vector3& v = directions[s];
+        const float d = v.x * p.x + v.y * p.y + v.z * p.z;
         if (d > bestDot)
         {
             bestDot = d;
@@ -137,7 +130,39 @@ int VBAPAlgorithm::nearestSpeaker (const SpeakerLayout& layout, int count, float
     return best;
 }
 
+// The fallback where no triple encloses p: the nearest speaker alone.
+void panToNearest (const Vector3& p, const LayoutContext& context, float* gains, int count) noexcept
+{
+    const int nearest = context.speakerVectors != nullptr
+        ? nearestDirection (context.speakerVectors, count, p)
+        : VBAPAlgorithm::nearestSpeaker (*context.layout, count, p.x, p.y, p.z);
+    if (nearest >= 0)
+        gains[nearest] = 1.0f;
+}
+} // namespace
+
+void computeVBAPGains2D (const SpeakerLayout& layout, float azimuth, float* gains) noexcept
+{
+    pan2D (layout, layout.numSpeakers, azimuth, gains);
+}
+
+int VBAPAlgorithm::nearestSpeaker (const SpeakerLayout& layout, int count, float x, float y, float z) noexcept
+{
+    count = std::min (count, SpeakerLayout::maxSpeakers);
+    Vector3 directions[SpeakerLayout::maxSpeakers];
+    for (int s = 0; s < count; ++s)
+        directions[s] =
+            Vector3::fromAngles (layout.speakers[(size_t) s].azimuth, layout.speakers[(size_t) s].elevation);
+    return nearestDirection (directions, count, { x, y, z });
+}
+
 void VBAPAlgorithm::panDirection (float azimuth, float elevation, const LayoutContext& context, float* gains,
+                                  int count) noexcept
+{
+    panDirection (Vector3::fromAngles (azimuth, elevation), azimuth, context, gains, count);
+}
+
+void VBAPAlgorithm::panDirection (const Vector3& p, float azimuth, const LayoutContext& context, float* gains,
                                   int count) noexcept
 {
     if (count <= 0 || context.layout == nullptr)
@@ -146,7 +171,6 @@ void VBAPAlgorithm::panDirection (float azimuth, float elevation, const LayoutCo
     std::fill (gains, gains + count, 0.0f);
     const SpeakerLayout& layout = *context.layout;
     count = std::min (count, layout.numSpeakers);
-    const Vector3 p = Vector3::fromAngles (azimuth, elevation);
 
     if (context.triangles == nullptr || context.triangles->empty())
     {
@@ -160,9 +184,7 @@ void VBAPAlgorithm::panDirection (float azimuth, float elevation, const LayoutCo
             return;
         }
 
-        const int nearest = nearestSpeaker (layout, count, p.x, p.y, p.z);
-        if (nearest >= 0)
-            gains[nearest] = 1.0f;
+        panToNearest (p, context, gains, count);
         return;
     }
 
@@ -183,9 +205,7 @@ void VBAPAlgorithm::panDirection (float azimuth, float elevation, const LayoutCo
 
     if (choice.triangle == nullptr)
     {
-        const int nearest = nearestSpeaker (layout, count, p.x, p.y, p.z);
-        if (nearest >= 0)
-            gains[nearest] = 1.0f;
+        panToNearest (p, context, gains, count);
         return;
     }
 

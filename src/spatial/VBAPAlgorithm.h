@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spatial/SpatializationAlgorithm.h"
+#include "spatial/Vector3.h"
 
 // Pairwise panning between the two horizontal speakers around a source azimuth (radians).
 // Writes layout.numSpeakers gains, power-normalised; a single speaker keeps gain 0.
@@ -17,6 +18,10 @@ public:
 
     // The VBAP gains of one direction, without a virtual call (shared with VBIP and MDAP).
     static void panDirection (float azimuth, float elevation, const LayoutContext& context, float* gains,
+                              int count) noexcept;
+    // The same with the direction already turned into its unit vector (Vector3::fromAngles of
+    // the two angles), for callers that need the vector themselves.
+    static void panDirection (const Vector3& p, float azimuth, const LayoutContext& context, float* gains,
                               int count) noexcept;
 
     // Index of the speaker closest to a unit vector (lowest index on ties), -1 without speakers.

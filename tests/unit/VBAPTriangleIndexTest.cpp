@@ -82,7 +82,8 @@ std::vector<SourcePosition> testDirections (const SpeakerLayout& layout)
     return out;
 }
 
-// A panner's gains with the layout's index and with every triangle scanned, bit for bit.
+// A panner's gains with the layout's index and with every triangle scanned, bit for bit; the
+// full search also turns the speakers' angles into vectors itself.
 template <typename Algorithm>
 void expectSameAsFullSearch (OutputFormat format)
 {
@@ -90,6 +91,7 @@ void expectSameAsFullSearch (OutputFormat format)
     const auto indexed = LayoutContext::of (slot);
     auto full = indexed;
     full.triangleIndex = nullptr;
+    full.speakerVectors = nullptr;
     const int n = slot.layout.numSpeakers;
 
     int differing = 0;
@@ -114,6 +116,7 @@ TEST (VBAPTriangleIndex, PicksWhatTheFullSearchPicksOnEveryHeightLayout)
         expectSameAsFullSearch<VBIPAlgorithm> (format);
     }
     expectSameAsFullSearch<MDAPAlgorithm> (OutputFormat::atmos916);
+    expectSameAsFullSearch<MDAPAlgorithm> (OutputFormat::atmos714);
 }
 
 TEST (VBAPTriangleIndex, ListsFarFewerTrianglesThanTheLayoutHas)
