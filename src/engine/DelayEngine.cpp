@@ -1,11 +1,25 @@
 #include "engine/DelayEngine.h"
 
 #include "dsp/FiniteSignal.h"
+#include "engine/DopplerExp2.h"
+#include "engine/GenericVectors.h"
+#include "engine/VectorClones.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+namespace
+{
+// A steady tap's reads: consecutive neighbours at one fraction u, scaled.
+CORVANE_AVX2_CLONES void interpolateRun (const float* run, int count, float u, float scale, float* out) noexcept
+{
+    for (int j = 0; j < count; ++j)
+        out[j] = scale * DelayEngine::catmullRom (run[j], run[j + 1], run[j + 2], run[j + 3], u);
+}
+} // namespace
 
 float DelayEngine::baseDelayMs (const DelaySettings& s, std::optional<double> hostBpm) noexcept
 {
@@ -74,13 +88,29 @@ void DelayEngine::processBlock (const BlockControls& block, const ObjectControls
     const auto base = BlockExtremes::range (block.baseDelay, numSamples, { firstBase, firstBase });
     BlockExtremes::Range all { maxDelay, 1.0f };
     std::array<bool, numObjects> steady {};
+    std::array<int, numObjects> moving {};
+    int numMoving = 0;
+    const auto include = [&all] (BlockExtremes::Range r) {
+        all = { std::min (all.lowest, r.lowest), std::max (all.highest, r.highest) };
+    };
     for (int i = 0; i < numObjects; ++i)
     {
         float* delays = delayScratch.data() + (size_t) i * (size_t) maxBlockSize;
-        const auto r = computeTapDelays (i, block.baseDelay, base, numSamples, delays);
-        all = { std::min (all.lowest, r.lowest), std::max (all.highest, r.highest) };
         // Without Doppler motion an object's delays follow the base delay.
-        steady[(size_t) i] = base.lowest == base.highest && ! hasDopplerMotion (taps[(size_t) i]);
+        if (hasDopplerMotion (taps[(size_t) i]))
+        {
+            computeDriftSteps (i, numSamples, delays);
+            moving[(size_t) numMoving++] = i;
+            continue;
+        }
+        include (computeSteadyDelays (i, block.baseDelay, base, numSamples, delays));
+        steady[(size_t) i] = base.lowest == base.highest;
+    }
+    accumulateDrifts (moving.data(), numMoving, block.baseDelay, numSamples);
+    for (int j = 0; j < numMoving; ++j)
+    {
+        const float* delays = delayScratch.data() + (size_t) moving[(size_t) j] * (size_t) maxBlockSize;
+        include (BlockExtremes::range (delays, numSamples, { delays[0], delays[0] }));
     }
 
     // A read at whole delay w touches the frames from w + 3 to w - 1 samples back; the block
@@ -102,28 +132,67 @@ void DelayEngine::processBlock (const BlockControls& block, const ObjectControls
         active[i] = meterAndFade (i, outputs[i], numSamples);
 }
 
-BlockExtremes::Range DelayEngine::computeTapDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
-                                                    int numSamples, float* delays) noexcept
+BlockExtremes::Range DelayEngine::computeSteadyDelays (int object, const float* baseDelay,
+                                                       BlockExtremes::Range baseRange, int numSamples,
+                                                       float* delays) const noexcept
 {
-    auto& s = taps[(size_t) object];
+    const float drift = taps[(size_t) object].dopplerDrift;
     const float multiple = (float) (object + 1);
-    if (! hasDopplerMotion (s))
-    {
-        const float drift = s.dopplerDrift;
-        const auto delayOf = [drift, multiple] (float base) { return drift + multiple * base + extraTapDelay; };
-        for (int n = 0; n < numSamples; ++n)
-            delays[n] = delayOf (baseDelay[n]);
-        // Every rounding step is monotonic, so the extremes map to the extremes.
-        return { delayOf (baseRange.lowest), delayOf (baseRange.highest) };
-    }
-
-    const float invN = 1.0f / (float) numSamples;
+    const auto delayOf = [drift, multiple] (float base) { return tapDelayOf (drift, multiple, base); };
     for (int n = 0; n < numSamples; ++n)
+        delays[n] = delayOf (baseDelay[n]);
+    // Every rounding step is monotonic, so the extremes map to the extremes.
+    return { delayOf (baseRange.lowest), delayOf (baseRange.highest) };
+}
+
+void DelayEngine::computeDriftSteps (int object, int numSamples, float* steps) const noexcept
+{
+    // What advanceDrift adds per sample; the steps do not depend on each other.
+    const auto& s = taps[(size_t) object];
+    dopplerexp2::driftSteps (s.prevDopplerSemitones, s.dopplerSemitones - s.prevDopplerSemitones,
+                             1.0f / (float) numSamples, numSamples, steps);
+}
+
+void DelayEngine::accumulateDrifts (const int* objects, int count, const float* baseDelay, int numSamples) noexcept
+{
+    // Each drift is a running sum that keeps advanceDrift's order of additions, so it waits on
+    // its previous sample; four objects' sums side by side keep the adder busy meanwhile. Each
+    // object's steps are replaced by its delays.
+    constexpr int lanes = 4;
+    int first = 0;
+    for (; first + lanes <= count; first += lanes)
     {
-        advanceDrift (object, (float) n * invN);
-        delays[n] = s.dopplerDrift + multiple * baseDelay[n] + extraTapDelay;
+        std::array<float*, lanes> row {};
+        std::array<float, lanes> drift {}, multiple {};
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const int object = objects[first + lane];
+            row[(size_t) lane] = delayScratch.data() + (size_t) object * (size_t) maxBlockSize;
+            drift[(size_t) lane] = taps[(size_t) object].dopplerDrift;
+            multiple[(size_t) lane] = (float) (object + 1);
+        }
+        for (int n = 0; n < numSamples; ++n)
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                drift[(size_t) lane] += row[(size_t) lane][n];
+                row[(size_t) lane][n] = tapDelayOf (drift[(size_t) lane], multiple[(size_t) lane], baseDelay[n]);
+            }
+        for (int lane = 0; lane < lanes; ++lane)
+            taps[(size_t) objects[first + lane]].dopplerDrift = drift[(size_t) lane];
     }
-    return BlockExtremes::range (delays, numSamples, { delays[0], delays[0] });
+    for (; first < count; ++first)
+    {
+        const int object = objects[first];
+        float* row = delayScratch.data() + (size_t) object * (size_t) maxBlockSize;
+        const float multiple = (float) (object + 1);
+        float drift = taps[(size_t) object].dopplerDrift;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            drift += row[n];
+            row[n] = tapDelayOf (drift, multiple, baseDelay[n]);
+        }
+        taps[(size_t) object].dopplerDrift = drift;
+    }
 }
 
 void DelayEngine::prefetchReads (const BlockControls& block, const ObjectControls* objects,
@@ -269,10 +338,12 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
                 tapRun[(size_t) t] = samples[(from + t) & m];
             r = tapRun.data();
         }
-        for (int j = 0; j < count; ++j)
-            out[j] = scale * catmullRom (r[j], r[j + 1], r[j + 2], r[j + 3], u);
+        interpolateRun (r, count, u, scale, out);
         return;
     }
+
+    if (readGlidingTaps (samples, delays, start, count, firstWriteIndex, scale, out))
+        return;
 
     // Positions and the four neighbours of each read, gathered from the plane.
     for (int j = 0; j < count; ++j)
@@ -290,6 +361,65 @@ void DelayEngine::readTaps (const float* delays, int start, int count, int first
     for (int j = 0; j < count; ++j)
         out[j] = scale *
             catmullRom (tapM1[(size_t) j], tap0[(size_t) j], tap1[(size_t) j], tap2[(size_t) j], tapU[(size_t) j]);
+}
+
+bool DelayEngine::readGlidingTaps (const float* samples, const float* delays, int start, int count, int firstWriteIndex,
+                                   float scale, float* out) noexcept
+{
+    using namespace genericvectors;
+
+    // positionFor, four reads at a time: the first neighbour's index and the weight. A NaN
+    // delay reads as 1 sample.
+    const Floats one { 1.0f, 1.0f, 1.0f, 1.0f };
+    const Floats top { maxDelay, maxDelay, maxDelay, maxDelay };
+    const int vectorCount = count & ~3;
+    int j = 0;
+    for (Ints writeIndex = Ints { 0, 1, 2, 3 } + (firstWriteIndex + start); j < vectorCount; j += 4, writeIndex += 4)
+    {
+        Floats d = load<Floats> (delays + start + j);
+        d = select (d >= one, d, one);
+        d = select (d <= top, d, top);
+        const Ints whole = __builtin_convertvector(d, Ints);
+        const Floats fraction = d - __builtin_convertvector(whole, Floats);
+        const Ints hasFraction = fraction > 0.0f; // all ones where true, that is -1
+        store (tapFirst.data() + j, writeIndex - whole - 2 + hasFraction);
+        store (tapU.data() + j, (Floats) ((Ints) (1.0f - fraction) & hasFraction));
+    }
+    for (; j < count; ++j)
+    {
+        const auto [k, u] = positionFor (delays[start + j], firstWriteIndex + start + j);
+        tapFirst[(size_t) j] = k - 1;
+        tapU[(size_t) j] = u;
+    }
+
+    int lowest = tapFirst[0], highest = tapFirst[0];
+    for (j = 1; j < count; ++j)
+    {
+        lowest = std::min (lowest, tapFirst[(size_t) j]);
+        highest = std::max (highest, tapFirst[(size_t) j]);
+    }
+    const int from = lowest & lines.mask();
+    if ((std::int64_t) from + (std::int64_t) highest - (std::int64_t) lowest + 4 > (std::int64_t) lines.size())
+        return false;
+
+    // Unaligned loads of four neighbours, turned into four vectors of one neighbour each.
+    const float* run = samples + from;
+    const auto at = [run, lowest] (int first) { return run + (first - lowest); };
+    for (j = 0; j < vectorCount; j += 4)
+    {
+        Floats xm1 = load<Floats> (at (tapFirst[(size_t) j]));
+        Floats x0 = load<Floats> (at (tapFirst[(size_t) j + 1]));
+        Floats x1 = load<Floats> (at (tapFirst[(size_t) j + 2]));
+        Floats x2 = load<Floats> (at (tapFirst[(size_t) j + 3]));
+        transpose (xm1, x0, x1, x2);
+        store (out + j, scale * catmullRom (xm1, x0, x1, x2, load<Floats> (tapU.data() + j)));
+    }
+    for (; j < count; ++j)
+    {
+        const float* r = at (tapFirst[(size_t) j]);
+        out[j] = scale * catmullRom (r[0], r[1], r[2], r[3], tapU[(size_t) j]);
+    }
+    return true;
 }
 
 void DelayEngine::readObjectBlock (int object, const float* delays, int numSamples, const ObjectControls& controls,

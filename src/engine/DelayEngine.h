@@ -2,6 +2,7 @@
 
 #include "dsp/BlockExtremes.h"
 #include "engine/DelayLines.h"
+#include "engine/DopplerExp2.h"
 #include "engine/FilterBank.h"
 #include "engine/ObjectTapState.h"
 #include "engine/PhaseVocoderPitchShifter.h"
@@ -53,7 +54,9 @@ public:
     // Base delay in ms. Tempo-synced delays need the host tempo; without one they use 500 ms.
     static float baseDelayMs (const DelaySettings& settings, std::optional<double> hostBpm) noexcept;
 
-    static float catmullRom (float xm1, float x0, float x1, float x2, float u) noexcept
+    // For floats, or for vectors of them lane by lane with the same roundings.
+    template <typename Value>
+    static Value catmullRom (Value xm1, Value x0, Value x1, Value x2, Value u) noexcept
     {
         return x0 +
             0.5f * u *
@@ -221,13 +224,19 @@ private:
         {
             const float semitones =
                 s.prevDopplerSemitones + (s.dopplerSemitones - s.prevDopplerSemitones) * blockFraction;
-            s.dopplerDrift += 1.0f - std::exp2 (semitones * (1.0f / 12.0f));
+            s.dopplerDrift += 1.0f - dopplerexp2::exp2 (semitones * (1.0f / 12.0f));
         }
+    }
+
+    // The read delay of a tap at `multiple` times the base delay with the given drift.
+    static float tapDelayOf (float drift, float multiple, float baseDelay) noexcept
+    {
+        return drift + multiple * baseDelay + extraTapDelay;
     }
 
     float tapDelay (int object, float baseDelay) const noexcept
     {
-        return taps[(size_t) object].dopplerDrift + (float) (object + 1) * baseDelay + extraTapDelay;
+        return tapDelayOf (taps[(size_t) object].dopplerDrift, (float) (object + 1), baseDelay);
     }
 
     // One object's sample through its tap read at the given delay, its shifter and its filters.
@@ -241,10 +250,15 @@ private:
         return out;
     }
 
-    // Object i's read delays for the block, its drift advanced by the block; returns their
-    // range. baseRange is the range of baseDelay.
-    BlockExtremes::Range computeTapDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
-                                           int numSamples, float* delays) noexcept;
+    // Object i's read delays for a block without Doppler motion; returns their range. baseRange
+    // is the range of baseDelay.
+    BlockExtremes::Range computeSteadyDelays (int object, const float* baseDelay, BlockExtremes::Range baseRange,
+                                              int numSamples, float* delays) const noexcept;
+    // Object i's drift steps for a block with Doppler motion, one per sample.
+    void computeDriftSteps (int object, int numSamples, float* steps) const noexcept;
+    // The listed objects' steps in their delay scratch become their read delays, each drift
+    // advanced by the block.
+    void accumulateDrifts (const int* objects, int count, const float* baseDelay, int numSamples) noexcept;
     // Asks for the samples that the block's tap and feedback reads will touch.
     void prefetchReads (const BlockControls& block, const ObjectControls* objects, int numSamples) const noexcept;
     // The block's writes with the feedback path; baseRange is the range of the base delays.
@@ -263,6 +277,10 @@ private:
     // The interpolated tap reads of samples [start, start + count) of the block.
     template <int channel>
     void readTaps (const float* delays, int start, int count, int firstWriteIndex, bool steady, float* out) noexcept;
+    // readTaps for changing delays whose reads do not wrap the ring: each read's four
+    // neighbours in one load. Returns false, having written nothing, where they would wrap.
+    bool readGlidingTaps (const float* samples, const float* delays, int start, int count, int firstWriteIndex,
+                          float scale, float* out) noexcept;
     // The block sample by sample, for reads that a later write of the same block could reach.
     void processBlockBySample (const BlockControls& block, const ObjectControls* objects, float* const* outputs,
                                bool* active) noexcept;
@@ -312,6 +330,7 @@ private:
     std::vector<float> feedbackScratch;
     int maxBlockSize = 0;
     std::array<float, readChunk> tapM1 {}, tap0 {}, tap1 {}, tap2 {}, tapU {};
+    std::array<int, readChunk> tapFirst {}; // index of each read's first neighbour, unmasked
     std::array<float, readChunk + 3> tapRun {};
     // On the heap, made at the first preparation: twelve shifters hold about 1.3 MB of frames
     // and rings.

@@ -119,6 +119,7 @@ void PhaseVocoderPitchShifter::reset() noexcept
     finiteRecent = frameSize;
 
     outputRing.fill (0.0f);
+    silencedOutput = outputSize;
     outputReadIndex = 0;
     overlapAddPosition = 0;
     hopCounter = 0;
@@ -210,10 +211,14 @@ void PhaseVocoderPitchShifter::passDryBlock (float* samples, int numSamples) noe
     inputCount = std::min (inputCount + numSamples, activePrimingCount);
 
     // The output ring is consumed unread, and the overlap-add position moves once per hop.
-    const int discarded = std::min (numSamples, outputSize);
-    const int firstRun = std::min (discarded, outputSize - outputReadIndex);
-    std::fill_n (outputRing.begin() + outputReadIndex, firstRun, 0.0f);
-    std::fill_n (outputRing.begin(), discarded - firstRun, 0.0f);
+    if (silencedOutput < outputSize)
+    {
+        const int discarded = std::min (numSamples, outputSize);
+        const int firstRun = std::min (discarded, outputSize - outputReadIndex);
+        std::fill_n (outputRing.begin() + outputReadIndex, firstRun, 0.0f);
+        std::fill_n (outputRing.begin(), discarded - firstRun, 0.0f);
+        silencedOutput = std::min (silencedOutput + discarded, outputSize);
+    }
     outputReadIndex = (outputReadIndex + numSamples) & (outputSize - 1);
 
     const int hops = hopCounter + numSamples;
@@ -511,4 +516,5 @@ void PhaseVocoderPitchShifter::overlapAdd() noexcept
         outputRing[(size_t) (n - split)] += frame[(size_t) n] * synthesisWindow[(size_t) n] * overlapAddGain;
 
     overlapAddPosition = (overlapAddPosition + hopSize) & (outputSize - 1);
+    silencedOutput = 0;
 }

@@ -175,6 +175,9 @@ private:
     int finiteRecent = frameSize;
 
     alignas (align) std::array<float, (size_t) outputSize> outputRing {};
+    // Samples of the output ring the dry block path has silenced since the last overlap-add, up
+    // to the ring's size: once the whole ring is silent, consuming it needs no clearing.
+    int silencedOutput = outputSize;
     int outputReadIndex = 0;
     int overlapAddPosition = 0;
     int hopCounter = 0;
