@@ -16,8 +16,10 @@ class PresetLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A unique name: ctest runs these cases in parallel processes, and a name merely free at
+        // the time of asking can be taken, and deleted, by another case before it is created.
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("corvane-presets-test", {}, false);
+                   .getChildFile ("corvane-presets-test-" + juce::Uuid().toString());
         ASSERT_TRUE (root.createDirectory());
         presetDir = root.getChildFile ("Presets");
         userFolder = presetDir.getChildFile ("User");
