@@ -2,6 +2,7 @@
 
 #include "dsp/FiniteSignal.h"
 #include "engine/FastTrig.h"
+#include "engine/GenericVectors.h"
 
 #include <algorithm>
 #include <array>
@@ -32,26 +33,12 @@ constexpr float crossfadeStep = 1.0f / (float) PhaseVocoderPitchShifter::crossfa
 constexpr float silenceFloor = 1.0e-10f;
 constexpr float fluxFloor = 1.0e-3f; // share of the frame's summed magnitudes
 
-// Four neighbouring bins in one register, through the vector extensions of GCC and Clang.
-using Floats4 = float __attribute__ ((vector_size (16)));
-using Mask4 = std::int32_t __attribute__ ((vector_size (16)));
-
-Floats4 load4 (const float* p) noexcept
-{
-    Floats4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-void store4 (float* p, Floats4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
-
-Floats4 select4 (Mask4 mask, Floats4 ifSet, Floats4 ifClear) noexcept
-{
-    return (Floats4) (((Mask4) ifSet & mask) | ((Mask4) ifClear & ~mask));
-}
+// Four neighbouring bins in one register.
+using Floats4 = genericvectors::Floats;
+using Mask4 = genericvectors::Ints;
+using genericvectors::load;
+using genericvectors::select;
+using genericvectors::store;
 
 // The periodic Hann window, and the same with the inverse transform's 1/2048 folded in (a
 // power of two, so the product is exact); one pair for every shifter, so that twelve
@@ -352,15 +339,15 @@ bool PhaseVocoderPitchShifter::detectTransient() noexcept
     Floats4 flux03 {}, flux47 {}, total03 {}, total47 {};
     for (size_t k = 0; k < (size_t) paddedBins; k += 8)
     {
-        const Floats4 m03 = load4 (magnitude.data() + k), m47 = load4 (magnitude.data() + k + 4);
-        const Floats4 rise03 = m03 - load4 (previousMagnitude.data() + k);
-        const Floats4 rise47 = m47 - load4 (previousMagnitude.data() + k + 4);
-        flux03 += select4 (rise03 < zero, zero, rise03);
-        flux47 += select4 (rise47 < zero, zero, rise47);
+        const Floats4 m03 = load<Floats4> (magnitude.data() + k), m47 = load<Floats4> (magnitude.data() + k + 4);
+        const Floats4 rise03 = m03 - load<Floats4> (previousMagnitude.data() + k);
+        const Floats4 rise47 = m47 - load<Floats4> (previousMagnitude.data() + k + 4);
+        flux03 += select (rise03 < zero, zero, rise03);
+        flux47 += select (rise47 < zero, zero, rise47);
         total03 += m03;
         total47 += m47;
-        store4 (previousMagnitude.data() + k, m03);
-        store4 (previousMagnitude.data() + k + 4, m47);
+        store (previousMagnitude.data() + k, m03);
+        store (previousMagnitude.data() + k + 4, m47);
     }
     float flux = 0.0f, total = 0.0f;
     for (int l = 0; l < 4; ++l)
@@ -463,24 +450,24 @@ void PhaseVocoderPitchShifter::shiftPeakRegions (float ratio, bool transient) no
         {
             float* held = shiftedMagnitude.data() + i + offset;
             float* heldPhase = lockedPhase.data() + i + offset;
-            const Floats4 m = load4 (magnitude.data() + i);
-            const Floats4 phase = load4 (analysisPhase.data() + i) - fromPeak + toPeak;
+            const Floats4 m = load<Floats4> (magnitude.data() + i);
+            const Floats4 phase = load<Floats4> (analysisPhase.data() + i) - fromPeak + toPeak;
             const Mask4 inside = Mask4 { 0, 1, 2, 3 } + i < last;
             if (upwards)
             {
                 // Nothing to compare with. The bins past the region's end get zero magnitude:
                 // they were zero, or the next region writes them. Reading them back instead
                 // would stall on the previous region's overlapping stores.
-                store4 (held, select4 (inside, m, Floats4 {}));
-                store4 (heldPhase, phase);
+                store (held, select (inside, m, Floats4 {}));
+                store (heldPhase, phase);
             }
             else
             {
                 // Bins past the region's end are stored back unchanged.
-                const Floats4 heldMagnitude = load4 (held);
+                const Floats4 heldMagnitude = load<Floats4> (held);
                 const Mask4 stronger = inside & (m > heldMagnitude);
-                store4 (held, select4 (stronger, m, heldMagnitude));
-                store4 (heldPhase, select4 (stronger, phase, load4 (heldPhase)));
+                store (held, select (stronger, m, heldMagnitude));
+                store (heldPhase, select (stronger, phase, load<Floats4> (heldPhase)));
             }
         }
     }

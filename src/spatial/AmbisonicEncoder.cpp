@@ -1,5 +1,6 @@
 #include "spatial/AmbisonicEncoder.h"
 
+#include "engine/GenericVectors.h"
 #include "engine/VectorClones.h"
 
 #include <algorithm>
@@ -91,23 +92,9 @@ CORVANE_AVX2_CLONES void encodeOrder (float* const* out, int numChannels, const 
         encodeTile<1> (out + k, in, from + k, delta + k, moving, count, ramp, len);
 }
 
-using Floats4 = float __attribute__ ((vector_size (16)));
-
-// Four vectors as the rows of a 4 x 4 matrix, turned into its columns: row m afterwards holds
-// lane m of each row before. Moves the chunk between one signal per object and the objects
-// side by side a whole vector at a time instead of one sample at a time. (GCC from 12 and Clang
-// both know this shuffle.)
-inline void transpose (Floats4 (&rows)[4]) noexcept
-{
-    const Floats4 low01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
-    const Floats4 high01 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
-    const Floats4 low23 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
-    const Floats4 high23 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
-    rows[0] = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
-    rows[1] = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
-    rows[2] = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
-    rows[3] = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
-}
+// Chunks move between one signal per object and the objects side by side a whole vector at a
+// time, by a 4 x 4 transpose, instead of one sample at a time.
+using Floats4 = genericvectors::Floats;
 } // namespace
 
 float AmbisonicEncoder::orderWeight (int order, int maxOrder) noexcept
@@ -305,7 +292,7 @@ void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int le
             Floats4 rows[lanes];
             for (size_t m = 0; m < lanes; ++m)
                 std::memcpy (&rows[m], inputs[g * lanes + m] + j, sizeof (Floats4));
-            transpose (rows);
+            genericvectors::transpose (rows[0], rows[1], rows[2], rows[3]);
             for (size_t k = 0; k < lanes; ++k)
                 std::memcpy (&sideBySide[j + k][g * lanes], &rows[k], sizeof (Floats4));
         }
@@ -358,7 +345,7 @@ void AmbisonicEncoder::filterOrders (const ObjectBlock& block, int start, int le
                     Floats4 rows[lanes];
                     for (size_t k = 0; k < lanes; ++k)
                         std::memcpy (&rows[k], &orderOutput[o][j + k][g * lanes], sizeof (Floats4));
-                    transpose (rows);
+                    genericvectors::transpose (rows[0], rows[1], rows[2], rows[3]);
                     for (size_t m = 0; m < lanes; ++m)
                         std::memcpy (&filtered[g * lanes + m][n][j], &rows[m], sizeof (Floats4));
                 }
