@@ -1,6 +1,7 @@
 #include "engine/FilterBank.h"
 
 #include "dsp/FiniteSignal.h"
+#include "engine/GenericVectors.h"
 #include "engine/VectorClones.h"
 
 #include <cmath>
@@ -155,11 +156,13 @@ void FilterBank::processObjectsBlock (float* const* signals, int numSamples) noe
 }
 
 #if defined(__SSE2__)
+// Eight-lane vectors pass between always-inlined helpers only (see GenericVectors.h).
+    #pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
 // Eight objects and four objects side by side, one per lane: objects 0..7 and 8..11.
-using Lanes8 = float __attribute__ ((vector_size (32)));
-using Lanes4 = float __attribute__ ((vector_size (16)));
+using Lanes8 = genericvectors::Floats8;
+using Lanes4 = genericvectors::Floats;
 static_assert (FilterBank::numObjects == 12, "the lanes hold twelve objects");
 
 // One second-order section over lanes: the arithmetic of FilterBank::Section::process, lane
@@ -251,7 +254,7 @@ CORVANE_AVX2_CLONES void runLanes (float* const* signals, int whole, bool air, b
 
         for (size_t t = 0; t < 4; ++t)
         {
-            Lanes8 x = __builtin_shufflevector ((Lanes4) v[t], (Lanes4) v[4 + t], 0, 1, 2, 3, 4, 5, 6, 7);
+            Lanes8 x = genericvectors::join (v[t], v[4 + t]);
             Lanes4 y = v[8 + t];
             if (air)
             {
@@ -265,8 +268,8 @@ CORVANE_AVX2_CLONES void runLanes (float* const* signals, int whole, bool air, b
                 b.low.process (lp4, y);
                 b.high.process (hp4, y);
             }
-            v[t] = __builtin_shufflevector (x, x, 0, 1, 2, 3);
-            v[4 + t] = __builtin_shufflevector (x, x, 4, 5, 6, 7);
+            v[t] = genericvectors::lowHalf (x);
+            v[4 + t] = genericvectors::highHalf (x);
             v[8 + t] = y;
         }
 

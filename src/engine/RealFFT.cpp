@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #if CORVANE_USE_FFTW
+    #include "engine/GenericVectors.h"
     #include "engine/VectorClones.h"
 
     #include <fftw3.h>
@@ -13,6 +14,8 @@
     #include <mutex>
     #include <vector>
 
+    // Eight-lane vectors pass between always-inlined helpers only (see GenericVectors.h).
+    #pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
 // The smallest size whose forward transform runs as a complex transform of half the size
@@ -30,13 +33,10 @@ constexpr int smallestSplitSize = 32;
 CORVANE_AVX2_CLONES void splitHalfTransform (float* bins, const float* twiddles, int size) noexcept
 {
     // Four bins per vector as (re, im) pairs; the mirrored bins are read and written in
-    // reverse order. Products round as (ar·br − ai·bi, ar·bi + ai·br).
-    using Floats = float __attribute__ ((vector_size (32)));
-    using Lanes = int __attribute__ ((vector_size (32)));
-    const Lanes reverse { 6, 7, 4, 5, 2, 3, 0, 1 };
-    const Lanes swapPairs { 1, 0, 3, 2, 5, 4, 7, 6 };
-    const Floats conjugate { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
-    const Floats sign { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
+    // reverse order.
+    using genericvectors::Floats8;
+    using genericvectors::load;
+    namespace pairs = genericvectors::pairs;
 
     const int half = size / 2;
     const float dcRe = bins[0], dcIm = bins[1];
@@ -44,20 +44,13 @@ CORVANE_AVX2_CLONES void splitHalfTransform (float* bins, const float* twiddles,
     int k = 1;
     for (; k + 3 <= half / 2 - 1; k += 4)
     {
-        Floats a, mirrored, w;
-        std::memcpy (&a, bins + 2 * k, sizeof (a));
-        std::memcpy (&mirrored, bins + 2 * (half - k - 3), sizeof (mirrored));
-        std::memcpy (&w, twiddles + 2 * k, sizeof (w));
-        const Floats b = __builtin_shuffle (mirrored, reverse) * conjugate;
-        const Floats even = (a + b) * 0.5f;
-        const Floats odd = (__builtin_shuffle (a - b, swapPairs) * conjugate) * 0.5f; // −i·(a − b) / 2
-        const Floats wRe = __builtin_shuffle (w, Lanes { 0, 0, 2, 2, 4, 4, 6, 6 });
-        const Floats wIm = __builtin_shuffle (w, Lanes { 1, 1, 3, 3, 5, 5, 7, 7 });
-        const Floats t = wRe * odd + (wIm * __builtin_shuffle (odd, swapPairs)) * sign;
-        const Floats low = even + t;
-        const Floats high = __builtin_shuffle ((even - t) * conjugate, reverse);
-        std::memcpy (bins + 2 * k, &low, sizeof (low));
-        std::memcpy (bins + 2 * (half - k - 3), &high, sizeof (high));
+        const Floats8 a = load<Floats8> (bins + 2 * k);
+        const Floats8 b = pairs::conjugate (pairs::reverse (load<Floats8> (bins + 2 * (half - k - 3))));
+        const Floats8 even = (a + b) * 0.5f;
+        const Floats8 odd = pairs::conjugate (pairs::swap (a - b)) * 0.5f; // −i·(a − b) / 2
+        const Floats8 t = pairs::multiply (load<Floats8> (twiddles + 2 * k), odd);
+        genericvectors::store (bins + 2 * k, even + t);
+        genericvectors::store (bins + 2 * (half - k - 3), pairs::reverse (pairs::conjugate (even - t)));
     }
     for (; k < half / 2; ++k)
     {

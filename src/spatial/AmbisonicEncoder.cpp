@@ -16,7 +16,7 @@ constexpr double referenceFrequency = 36.39343;
 constexpr float distanceSmoothing = 0.15f; // per block
 constexpr float rebuildThreshold = 0.01f;  // metres
 
-using Floats8 = float __attribute__ ((vector_size (32)));
+using genericvectors::Floats8;
 
 // Up to three output channels of one order over one chunk. A channel's gain for object c ramps
 // from[t][c] + delta[t][c] x ramp[j], so it adds the sum over c of from[t][c] x in[c][j] plus

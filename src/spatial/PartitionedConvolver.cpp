@@ -1,5 +1,6 @@
 #include "spatial/PartitionedConvolver.h"
 
+#include "engine/GenericVectors.h"
 #include "engine/VectorClones.h"
 
 #include <juce_core/juce_core.h>
@@ -8,36 +9,24 @@
 #include <cmath>
 #include <cstring>
 
+// Eight-lane vectors pass between always-inlined helpers only (see GenericVectors.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
-// Complex products over `bins` (re, im) pairs: sum = x·h, or sum += x·h when `add`. Four
-// products per vector with the scalar form's roundings (re = xr·hr − xi·hi, im = xr·hi + xi·hr)
-// from three in-lane shuffles, where splitting the pairs into real and imaginary vectors and
-// back takes several across lanes.
+// Complex products over `bins` (re, im) pairs: sum = x·h, or sum += x·h when `add`, four
+// products per vector with the scalar form's roundings.
 CORVANE_AVX2_CLONES void complexProducts (const float* x, const float* h, float* sum, int bins, bool add) noexcept
 {
-    using Floats = float __attribute__ ((vector_size (32)));
-    using Lanes = int __attribute__ ((vector_size (32)));
-    const Floats sign { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
-
+    using genericvectors::Floats8;
+    using genericvectors::load;
     const int floats = 2 * bins;
     int k = 0;
     for (; k + 8 <= floats; k += 8)
     {
-        Floats xv, hv, product;
-        std::memcpy (&xv, x + k, sizeof (xv));
-        std::memcpy (&hv, h + k, sizeof (hv));
-        const Floats re = __builtin_shuffle (xv, Lanes { 0, 0, 2, 2, 4, 4, 6, 6 });
-        const Floats im = __builtin_shuffle (xv, Lanes { 1, 1, 3, 3, 5, 5, 7, 7 });
-        const Floats swapped = __builtin_shuffle (hv, Lanes { 1, 0, 3, 2, 5, 4, 7, 6 });
-        product = re * hv + (im * swapped) * sign;
+        Floats8 product = genericvectors::pairs::multiply (load<Floats8> (x + k), load<Floats8> (h + k));
         if (add)
-        {
-            Floats before;
-            std::memcpy (&before, sum + k, sizeof (before));
-            product = before + product;
-        }
-        std::memcpy (sum + k, &product, sizeof (product));
+            product = load<Floats8> (sum + k) + product;
+        genericvectors::store (sum + k, product);
     }
 
     for (; k < floats; k += 2)
