@@ -32,16 +32,6 @@ int clampProfile (int profile) noexcept
     return std::clamp (profile, 0, BinauralRenderer::numProfiles - 1);
 }
 
-// Moves a response `shift` taps earlier, zero-filling the end.
-void shiftEarlier (float* response, int length, int shift) noexcept
-{
-    if (shift <= 0 || shift >= length)
-        return;
-
-    std::copy (response + shift, response + length, response);
-    std::fill (response + length - shift, response + length, 0.0f);
-}
-
 int nextPowerOfTwo (int value) noexcept
 {
     int size = 1;
@@ -146,6 +136,7 @@ bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::
 
     responseL.assign ((std::size_t) filterLength, 0.0f);
     responseR.assign ((std::size_t) filterLength, 0.0f);
+    onsetScratch.assign ((std::size_t) filterLength, 0.0f);
 
     computeNormalisation();
     sizeDelayLines();
@@ -195,7 +186,7 @@ void BinauralRenderer::clearDataSet() noexcept
     loadedProfile = 0;
     normGain = 1.0f;
     for (auto& source : sources)
-        source.hrirSet = false;
+        source.hrirSet = source.pending[0] = source.pending[1] = false;
 }
 
 void BinauralRenderer::fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept
@@ -304,28 +295,23 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
             return;
     }
 
+    // The delays follow every fetch; the responses are made once a convolver takes them.
     float storedL = 0.0f, storedR = 0.0f;
-    if (hasSofa)
-        fetchResponses (x, y, z, storedL, storedR);
-
-    float* left = responseL.data();
-    float* right = responseR.data();
+    state.blend = interpolator.plan (x, y, z, storedL, storedR);
     OnsetAlignment alignment;
     if (alignOnsets)
-    {
-        alignment = OnsetAlignment::compute (left, right, irLength, storedL, storedR);
-        shiftEarlier (left, irLength, alignment.shiftL);
-        shiftEarlier (right, irLength, alignment.shiftR);
-    }
+        alignment = OnsetAlignment::usesStoredDelays (storedL, storedR)
+            ? OnsetAlignment::fromStoredDelays (storedL, storedR)
+            : OnsetAlignment::fromOnsets (estimateOnset (state.blend, 0), estimateOnset (state.blend, 1));
+    state.shift[0] = alignment.shiftL;
+    state.shift[1] = alignment.shiftR;
 
-    for (int k = 0; k < irLength; ++k)
+    for (int ear = 0; ear < 2; ++ear)
     {
-        left[k] *= normGain;
-        right[k] *= normGain;
+        state.pending[ear] = true;
+        if (convolvers[(std::size_t) source][(std::size_t) ear].takesResponseAtOnce())
+            installResponse (source, ear);
     }
-
-    convolvers[(std::size_t) source][0].setIR (left, irLength);
-    convolvers[(std::size_t) source][1].setIR (right, irLength);
 
     if (alignOnsets)
     {
@@ -344,6 +330,26 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
 
     state.lastDirection = direction;
     state.hrirSet = true;
+}
+
+int BinauralRenderer::estimateOnset (const HrirInterpolator::Blend& blend, int ear) noexcept
+{
+    // Only the taps up to the response's peak are blended: the onset lies before it.
+    int blended = 0;
+    const float peak = interpolator.renderPeak (blend, ear, onsetScratch.data(), blended);
+    return OnsetAlignment::onsetForPeak (onsetScratch.data(), irLength, peak);
+}
+
+void BinauralRenderer::installResponse (int source, int ear) noexcept
+{
+    // The blend, moved earlier by the ear's shift (zeros after it) and normalised.
+    auto& state = sources[(std::size_t) source];
+    const int shift = state.shift[ear] > 0 && state.shift[ear] < irLength ? state.shift[ear] : 0;
+    float* response = ear == 0 ? responseL.data() : responseR.data();
+    interpolator.render (state.blend, ear, shift, irLength, shift, normGain, response);
+    std::fill (response + irLength - shift, response + irLength, 0.0f);
+    convolvers[(std::size_t) source][(std::size_t) ear].setIR (response, irLength);
+    state.pending[ear] = false;
 }
 
 void BinauralRenderer::startSource (int source) noexcept
@@ -439,6 +445,10 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
                 sloped[ear] = convolvers[i][ear].accumulate (input, length, earSpectrum ((int) ear, 0),
                                                              earSpectrum ((int) ear, 1)) ||
                     sloped[ear];
+
+                // A crossfade that just ended takes the response fetched while it ran.
+                if (sources[i].pending[ear] && convolvers[i][ear].takesResponseAtOnce())
+                    installResponse ((int) i, (int) ear);
             }
         }
         slideInputLines (length);

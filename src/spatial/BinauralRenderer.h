@@ -116,7 +116,12 @@ private:
     {
         Direction lastDirection; // of the last fetch, valid while hrirSet
         bool hrirSet = false;
-        bool running = false;                 // rendered in the last call: its delay lines are current
+        bool running = false; // rendered in the last call: its delay lines are current
+        // The last fetch's responses, made only when an ear's convolver takes them: one
+        // fetched during a crossfade waits, and a newer fetch replaces it unheard.
+        HrirInterpolator::Blend blend;
+        int shift[2] { 0, 0 }; // taps each ear's response moves earlier
+        bool pending[2] { false, false };
         float delayCurrent[2] { 0.0f, 0.0f }; // left, right (samples)
         float delayTarget[2] { 0.0f, 0.0f };
     };
@@ -129,6 +134,8 @@ private:
     void prepareConvolvers();
     void computeShelf();
     void fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept;
+    int estimateOnset (const HrirInterpolator::Blend& blend, int ear) noexcept;
+    void installResponse (int source, int ear) noexcept;
     void startSource (int source) noexcept;
     void delayInput (const float* line, int n, float first, float ramp, int rampOffset, float* out) const noexcept;
     void filterWithShelf (float* outL, float* outR, int n) noexcept;
@@ -173,6 +180,7 @@ private:
     double sampleRate = 44100.0;
     int blockSize = minimumScratch;
     std::vector<float> responseL, responseR; // fetched responses, filterLength taps
+    std::vector<float> onsetScratch;         // the start of a blend, for its onset
 
     bool alignOnsets = false;
     bool lowShelf = false;

@@ -1,5 +1,7 @@
 #include "spatial/HrirInterpolator.h"
 
+#include "engine/VectorClones.h"
+
 #include <mysofa.h>
 
 #include <algorithm>
@@ -18,6 +20,40 @@ float distance (const std::array<float, 3>& a, float x, float y, float z) noexce
 bool nearlyEqual (float a, float b) noexcept
 {
     return std::fabs (a - b) < 0.00001;
+}
+
+// out[t] for t in [0, taps): the weighted sum of `count` measurements' taps in libmysofa's
+// sequence of roundings (the weighted nearest, plus each weighted neighbour in table order,
+// times the inverse total), then times `gain`; with a count of 0, the first one's tap times
+// `gain` (a direction that is a measurement).
+CORVANE_AVX2_CLONES void blendTaps (const float* const* m, int count, const float* w, float scale, int taps, float gain,
+                                    float* out) noexcept
+{
+    const float *m0 = m[0], *m1 = m[1], *m2 = m[2], *m3 = m[3];
+    const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+    switch (count)
+    {
+        case 0:
+            for (int t = 0; t < taps; ++t)
+                out[t] = m0[t] * gain;
+            break;
+        case 1:
+            for (int t = 0; t < taps; ++t)
+                out[t] = ((m0[t] * w0) * scale) * gain;
+            break;
+        case 2:
+            for (int t = 0; t < taps; ++t)
+                out[t] = ((m0[t] * w0 + m1[t] * w1) * scale) * gain;
+            break;
+        case 3:
+            for (int t = 0; t < taps; ++t)
+                out[t] = ((m0[t] * w0 + m1[t] * w1 + m2[t] * w2) * scale) * gain;
+            break;
+        default:
+            for (int t = 0; t < taps; ++t)
+                out[t] = ((m0[t] * w0 + m1[t] * w1 + m2[t] * w2 + m3[t] * w3) * scale) * gain;
+            break;
+    }
 }
 } // namespace
 
@@ -70,6 +106,21 @@ bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
         storedDelays.assign (delays.values, delays.values + 2);
     perMeasurementDelays = storedDelays.size() == (size_t) m * 2 && m > 1;
 
+    // Each measurement's largest magnitudes from each stretch on, for renderPeak().
+    const float* taps = hrtf->DataIR.values;
+    stretches = (filterLength + peakStretch - 1) / peakStretch + 1;
+    tailPeaks.assign ((size_t) (m * 2 * stretches), 0.0f);
+    for (size_t row = 0; row < (size_t) m * 2; ++row)
+    {
+        const float* response = taps + row * (size_t) filterLength;
+        float* peaks = tailPeaks.data() + row * (size_t) stretches;
+        for (int t = filterLength - 1; t >= 0; --t)
+        {
+            const int stretch = t / peakStretch;
+            peaks[stretch] = std::max (peaks[stretch], std::max (peaks[stretch + 1], std::abs (response[t])));
+        }
+    }
+
     numMeasurements = m;
     sourcePositions = positions;
     responses = hrtf->DataIR.values;
@@ -84,6 +135,8 @@ void HrirInterpolator::clear() noexcept
     sourcePositions = nullptr;
     storedDelays.clear();
     perMeasurementDelays = false;
+    tailPeaks.clear();
+    stretches = 0;
 }
 
 int HrirInterpolator::findNearest (const std::array<float, 3>& c) const noexcept
@@ -127,13 +180,8 @@ int HrirInterpolator::findNearest (const std::array<float, 3>& c) const noexcept
     return measurementOrder[(size_t) bestIndex];
 }
 
-void HrirInterpolator::getResponses (float x, float y, float z, float* left, float* right, float& delayL,
-                                     float& delayR) const noexcept
+HrirInterpolator::Blend HrirInterpolator::plan (float x, float y, float z, float& delayL, float& delayR) const noexcept
 {
-    delayL = delayR = 0.0f;
-    if (! isLoaded())
-        return;
-
     // libmysofa's lookup moves the point onto the measured radius range first.
     std::array<float, 3> c { x, y, z };
     const float r = std::sqrt (x * x + y * y + z * z);
@@ -143,22 +191,20 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
             v *= toRange;
 
     const int nearest = findNearest (c);
-    const int n = filterLength;
     auto position = [this] (int i) { return sourcePositions + i * 3; };
-    auto measured = [this, n] (int i, int ear) { return responses + (size_t) (i * 2 + ear) * (size_t) n; };
     auto storedDelay = [this] (int i, int ear) {
         return storedDelays.empty() ? 0.0f : storedDelays[(size_t) ((perMeasurementDelays ? i * 2 : 0) + ear)];
     };
 
+    Blend blend;
+    blend.measurements[0] = nearest;
     const float* p = position (nearest);
     const float d = distance (c, p[0], p[1], p[2]);
     if (nearlyEqual (d, 0.0f))
     {
-        std::copy (measured (nearest, 0), measured (nearest, 0) + n, left);
-        std::copy (measured (nearest, 1), measured (nearest, 1) + n, right);
         delayL = storedDelay (nearest, 0);
         delayR = storedDelay (nearest, 1);
-        return;
+        return blend;
     }
 
     // Of each opposite pair of neighbours (azimuth, elevation, radius) the nearer one joins
@@ -188,24 +234,20 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
         }
     }
 
-    // Inverse-distance weights. At most one neighbour of each pair joins, so at most four
-    // measurements; each tap takes libmysofa's sequence of roundings (weighted nearest, plus
-    // each weighted neighbour in table order, times the inverse total) in one pass.
-    const float nearestWeight = 1.0f / d;
-    // Unused entries point at the nearest measurement with weight 0 and are never read.
-    const float* joined[3] { measured (nearest, 0), measured (nearest, 0), measured (nearest, 0) };
-    float joinedWeights[3] {};
-    int count = 0;
-    float total = nearestWeight;
-    delayL = storedDelay (nearest, 0) * nearestWeight;
-    delayR = storedDelay (nearest, 1) * nearestWeight;
+    // Inverse-distance weights, with libmysofa's sequence of roundings. At most one neighbour
+    // of each pair joins, so at most four measurements.
+    blend.copy = false;
+    blend.weights[0] = 1.0f / d;
+    float total = blend.weights[0];
+    delayL = storedDelay (nearest, 0) * blend.weights[0];
+    delayR = storedDelay (nearest, 1) * blend.weights[0];
     for (size_t k = 0; k < 6; ++k)
     {
         if (! use[k])
             continue;
         const float w = 1.0f / distances[k];
-        joined[count] = measured (near[k], 0);
-        joinedWeights[count++] = w;
+        blend.measurements[blend.count] = near[k];
+        blend.weights[blend.count++] = w;
         total += w;
         if (perMeasurementDelays)
         {
@@ -213,38 +255,63 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
             delayR += storedDelay (near[k], 1) * w;
         }
     }
-    const float scale = 1.0f / total;
-    const float w0 = nearestWeight, w1 = joinedWeights[0], w2 = joinedWeights[1], w3 = joinedWeights[2];
+    blend.scale = 1.0f / total;
+    delayL *= blend.scale;
+    delayR *= blend.scale;
+    return blend;
+}
 
-    for (int ear = 0; ear < 2; ++ear)
+void HrirInterpolator::render (const Blend& blend, int ear, int begin, int end, int shift, float gain,
+                               float* out) const noexcept
+{
+    // Unused measurements repeat the nearest one with weight 0 and are never read.
+    const int n = filterLength;
+    auto measured = [this, n, ear] (int i) { return responses + (size_t) (i * 2 + ear) * (size_t) n; };
+    const float* m[4] {};
+    for (int k = 0; k < 4; ++k)
+        m[k] = measured (blend.measurements[k < blend.count ? k : 0]) + begin;
+    blendTaps (m, blend.copy ? 0 : blend.count, blend.weights, blend.scale, end - begin, gain, out + (begin - shift));
+}
+
+float HrirInterpolator::renderPeak (const Blend& blend, int ear, float* out, int& blended) const noexcept
+{
+    // A blended tap's magnitude is at most the weighted sum of the measurements' magnitudes
+    // there, times the scale; the margin covers the blend's own roundings (a few parts in
+    // 10^7), so a stretch whose bound stays below the peak found so far cannot hold a larger
+    // tap.
+    constexpr float margin = 1.001f;
+    const int n = filterLength;
+    auto tailPeak = [this, ear] (int i, int stretch) {
+        return tailPeaks[(size_t) ((i * 2 + ear) * stretches + stretch)];
+    };
+
+    float peak = 0.0f;
+    blended = 0;
+    for (int stretch = 0; blended < n; ++stretch)
     {
-        const size_t earOffset = (size_t) (ear * n);
-        const float* m0 = measured (nearest, ear);
-        const float* m1 = joined[0] + earOffset;
-        const float* m2 = joined[1] + earOffset;
-        const float* m3 = joined[2] + earOffset;
-        float* out = ear == 0 ? left : right;
-        switch (count)
-        {
-            case 0:
-                for (int t = 0; t < n; ++t)
-                    out[t] = (m0[t] * w0) * scale;
-                break;
-            case 1:
-                for (int t = 0; t < n; ++t)
-                    out[t] = (m0[t] * w0 + m1[t] * w1) * scale;
-                break;
-            case 2:
-                for (int t = 0; t < n; ++t)
-                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2) * scale;
-                break;
-            default:
-                for (int t = 0; t < n; ++t)
-                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2 + m3[t] * w3) * scale;
-                break;
-        }
-    }
+        float bound = 0.0f;
+        for (int k = 0; k < blend.count; ++k)
+            bound += tailPeak (blend.measurements[k], stretch) * (blend.copy ? 1.0f : blend.weights[k]);
+        if (bound * (blend.copy ? 1.0f : blend.scale) * margin < peak)
+            break;
 
-    delayL *= scale;
-    delayR *= scale;
+        const int end = std::min (n, blended + peakStretch);
+        render (blend, ear, blended, end, 0, 1.0f, out);
+        for (int t = blended; t < end; ++t)
+            peak = std::max (peak, std::abs (out[t]));
+        blended = end;
+    }
+    return peak;
+}
+
+void HrirInterpolator::getResponses (float x, float y, float z, float* left, float* right, float& delayL,
+                                     float& delayR) const noexcept
+{
+    delayL = delayR = 0.0f;
+    if (! isLoaded())
+        return;
+
+    const Blend blend = plan (x, y, z, delayL, delayR);
+    render (blend, 0, 0, filterLength, 0, 1.0f, left);
+    render (blend, 1, 0, filterLength, 0, 1.0f, right);
 }
