@@ -297,7 +297,7 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
 
     // The delays follow every fetch; the responses are made once a convolver takes them.
     float storedL = 0.0f, storedR = 0.0f;
-    state.blend = interpolator.plan (x, y, z, storedL, storedR);
+    state.blend = interpolator.plan (x, y, z, storedL, storedR, state.hrirSet ? state.blend.measurements[0] : -1);
     OnsetAlignment alignment;
     if (alignOnsets)
         alignment = OnsetAlignment::usesStoredDelays (storedL, storedR)

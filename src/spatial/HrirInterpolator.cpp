@@ -1,5 +1,6 @@
 #include "spatial/HrirInterpolator.h"
 
+#include "engine/GenericVectors.h"
 #include "engine/VectorClones.h"
 
 #include <mysofa.h>
@@ -15,6 +16,57 @@ namespace
 float distance (const std::array<float, 3>& a, float x, float y, float z) noexcept
 {
     return std::sqrt ((a[0] - x) * (a[0] - x) + (a[1] - y) * (a[1] - y) + (a[2] - z) * (a[2] - z));
+}
+
+// In the search's float arithmetic, lane by lane for vectors.
+template <typename Value>
+Value squaredDistance (Value dx, Value dy, Value dz) noexcept
+{
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The measurement (its index in `order`) at the smallest squared distance from c among
+// `count` positions, the lowest index among equals; -1 when every distance is NaN. Four running
+// choices side by side, so the loop needs no branch; the choice is a minimum, so the order
+// in which they are combined does not change it.
+CORVANE_AVX2_CLONES int nearestInRun (const float* x, const float* y, const float* z, const int* order, int count,
+                                      const std::array<float, 3>& c) noexcept
+{
+    using genericvectors::Floats;
+    using genericvectors::Ints;
+    constexpr int lanes = 4;
+    constexpr float none = std::numeric_limits<float>::infinity();
+    constexpr int noOrder = std::numeric_limits<int>::max();
+    const float cx = c[0], cy = c[1], cz = c[2];
+
+    Floats best { none, none, none, none };
+    Ints bestOrder { noOrder, noOrder, noOrder, noOrder };
+    int k = 0;
+    for (; k + lanes <= count; k += lanes)
+    {
+        const Floats d =
+            squaredDistance (genericvectors::load<Floats> (x + k) - cx, genericvectors::load<Floats> (y + k) - cy,
+                             genericvectors::load<Floats> (z + k) - cz);
+        const Ints o = genericvectors::load<Ints> (order + k);
+        const Ints take = (d < best) | ((d == best) & (o < bestOrder));
+        best = genericvectors::select (take, d, best);
+        bestOrder = (o & take) | (bestOrder & ~take);
+    }
+
+    float chosen = none;
+    int chosenOrder = noOrder;
+    auto choose = [&] (float d, int o) {
+        if (d < chosen || (d == chosen && o < chosenOrder))
+        {
+            chosen = d;
+            chosenOrder = o;
+        }
+    };
+    for (int i = 0; i < lanes; ++i)
+        choose (best[i], bestOrder[i]);
+    for (; k < count; ++k)
+        choose (squaredDistance (x[k] - cx, y[k] - cy, z[k] - cz), order[k]);
+    return chosenOrder == noOrder ? -1 : chosenOrder;
 }
 
 bool nearlyEqual (float a, float b) noexcept
@@ -139,48 +191,35 @@ void HrirInterpolator::clear() noexcept
     stretches = 0;
 }
 
-int HrirInterpolator::findNearest (const std::array<float, 3>& c) const noexcept
+int HrirInterpolator::findNearest (const std::array<float, 3>& c, int hint) const noexcept
 {
-    // Outwards in height from the query, until the height difference alone exceeds the best
-    // distance found.
+    // The nearest is the smallest squared distance, the lowest measurement index among
+    // equals. A measurement whose height difference alone exceeds the hint's distance cannot
+    // be nearer than the hint, so only the heights within it are compared (all, without a
+    // hint); heights are sorted, so they are one run.
     const int m = numMeasurements;
-    const int start = (int) (std::lower_bound (positionZ.begin(), positionZ.begin() + m, c[2]) - positionZ.begin());
-    float best = std::numeric_limits<float>::infinity();
-    int bestIndex = 0;
-
-    auto consider = [&] (int k) {
-        const float dx = positionX[(size_t) k] - c[0];
-        const float dy = positionY[(size_t) k] - c[1];
-        const float dz = positionZ[(size_t) k] - c[2];
-        const float d = dx * dx + dy * dy + dz * dz;
-        if (d < best || (d == best && measurementOrder[(size_t) k] < measurementOrder[(size_t) bestIndex]))
-        {
-            best = d;
-            bestIndex = k;
-        }
-    };
-
-    for (int up = start, down = start - 1; up < m || down >= 0;)
+    const float* z = positionZ.data();
+    float bound = std::numeric_limits<float>::infinity();
+    if (hint >= 0 && hint < m)
     {
-        const float dzUp = up < m ? positionZ[(size_t) up] - c[2] : std::numeric_limits<float>::infinity();
-        const float dzDown = down >= 0 ? c[2] - positionZ[(size_t) down] : std::numeric_limits<float>::infinity();
-        if (dzUp <= dzDown)
-        {
-            if (dzUp * dzUp > best)
-                break;
-            consider (up++);
-        }
-        else
-        {
-            if (dzDown * dzDown > best)
-                break;
-            consider (down--);
-        }
+        const float* p = sourcePositions + hint * 3;
+        const float d = squaredDistance (p[0] - c[0], p[1] - c[1], p[2] - c[2]);
+        bound = d <= bound ? d : bound;
     }
-    return measurementOrder[(size_t) bestIndex];
+
+    const int start = (int) (std::lower_bound (z, z + m, c[2]) - z);
+    const int first =
+        (int) (std::partition_point (z, z + start, [&] (float h) { return (c[2] - h) * (c[2] - h) > bound; }) - z);
+    const int end =
+        (int) (std::partition_point (z + start, z + m, [&] (float h) { return (h - c[2]) * (h - c[2]) <= bound; }) - z);
+
+    const int nearest = nearestInRun (positionX.data() + first, positionY.data() + first, z + first,
+                                      measurementOrder.data() + first, end - first, c);
+    return nearest >= 0 ? nearest : measurementOrder[0];
 }
 
-HrirInterpolator::Blend HrirInterpolator::plan (float x, float y, float z, float& delayL, float& delayR) const noexcept
+HrirInterpolator::Blend HrirInterpolator::plan (float x, float y, float z, float& delayL, float& delayR,
+                                                int hint) const noexcept
 {
     // libmysofa's lookup moves the point onto the measured radius range first.
     std::array<float, 3> c { x, y, z };
@@ -190,7 +229,7 @@ HrirInterpolator::Blend HrirInterpolator::plan (float x, float y, float z, float
         for (auto& v : c)
             v *= toRange;
 
-    const int nearest = findNearest (c);
+    const int nearest = findNearest (c, hint);
     auto position = [this] (int i) { return sourcePositions + i * 3; };
     auto storedDelay = [this] (int i, int ear) {
         return storedDelays.empty() ? 0.0f : storedDelays[(size_t) ((perMeasurementDelays ? i * 2 : 0) + ear)];

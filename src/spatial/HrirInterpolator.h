@@ -43,8 +43,9 @@ public:
     };
 
     // The blend for the direction (x, y, z) as getResponses() takes it, and the delays it
-    // gives. Needs a loaded set.
-    Blend plan (float x, float y, float z, float& delayL, float& delayR) const noexcept;
+    // gives. Needs a loaded set. A hint (a measurement near the direction, such as the last
+    // blend's nearest for a moving object) only shortens the search.
+    Blend plan (float x, float y, float z, float& delayL, float& delayR, int hint = -1) const noexcept;
 
     // Taps [begin, end) of one ear's (0 left, 1 right) blended response, each written to
     // out[t - shift] and multiplied by `gain` after the blend's own rounding.
@@ -56,8 +57,9 @@ public:
     // set to how many taps out now holds.
     float renderPeak (const Blend& blend, int ear, float* out, int& blended) const noexcept;
 
-    // The measurement nearest to the point c (SOFA Cartesian coordinates, metres).
-    int findNearest (const std::array<float, 3>& c) const noexcept;
+    // The measurement nearest to the point c (SOFA Cartesian coordinates, metres); the hint,
+    // any measurement or -1, only shortens the search.
+    int findNearest (const std::array<float, 3>& c, int hint = -1) const noexcept;
 
 private:
     int numMeasurements = 0;

@@ -104,22 +104,32 @@ TEST (HrirInterpolator, GivesLibmysofasResponsesForEveryDirection)
                 });
 }
 
+// A hint only narrows the search: with none, a far one (the last random direction's), the
+// answer itself, or the last step's answer along a slow turn, the answer is the library's.
 TEST (HrirInterpolator, FindsTheMeasurementLibmysofaLooksUp)
 {
-    int length = 0;
-    const auto sofa = openProfile (3, 48000.0, length);
-    ASSERT_NE (sofa, nullptr);
-    HrirInterpolator interpolator;
-    ASSERT_TRUE (interpolator.load (*sofa));
+    forEachSet ({ { 3, 48000.0 }, { 5, 48000.0 } }, [] (MYSOFA_EASY& sofa, const HrirInterpolator& interpolator, int) {
+        auto directions = directionsFor (sofa);
+        for (int step = 0; step < 2000; ++step)
+        {
+            const float azimuth = 0.004f * (float) step, elevation = 0.9f * std::sin (0.001f * (float) step);
+            directions.push_back ({ std::cos (elevation) * std::cos (azimuth),
+                                    std::cos (elevation) * std::sin (azimuth), std::sin (elevation) });
+        }
 
-    const float radius = sofa->lookup->radius_min;
-    for (const auto& d : directionsFor (*sofa))
-    {
-        std::array<float, 3> c { d[0] * radius, d[1] * radius, d[2] * radius };
-        float query[3] = { c[0], c[1], c[2] };
-        ASSERT_EQ (interpolator.findNearest (c), mysofa_lookup (sofa->lookup, query))
-            << d[0] << ", " << d[1] << ", " << d[2];
-    }
+        const float radius = sofa.lookup->radius_min;
+        int last = -1;
+        for (const auto& d : directions)
+        {
+            std::array<float, 3> c { d[0] * radius, d[1] * radius, d[2] * radius };
+            float query[3] = { c[0], c[1], c[2] };
+            const int expected = mysofa_lookup (sofa.lookup, query);
+            for (int hint : { -1, last, expected })
+                ASSERT_EQ (interpolator.findNearest (c, hint), expected)
+                    << d[0] << ", " << d[1] << ", " << d[2] << " hint " << hint;
+            last = expected;
+        }
+    });
 }
 
 TEST (HrirInterpolator, HoldsNoSetUntilLoaded)
