@@ -32,6 +32,19 @@ int clampProfile (int profile) noexcept
     return std::clamp (profile, 0, BinauralRenderer::numProfiles - 1);
 }
 
+// The smallest dot product whose angle, as std::acos gives it, is below the movement
+// threshold: acos falls as the dot product rises, so every dot product from here to 1 keeps
+// the responses and every one below moves them. Found once at start-up, float by float.
+float findMovementLimit() noexcept
+{
+    float limit = 1.0f;
+    for (float dot = 1.0f; std::acos (dot) < BinauralRenderer::movementThreshold; dot = std::nextafter (dot, 0.0f))
+        limit = dot;
+    return limit;
+}
+
+const float movementLimit = findMovementLimit();
+
 int nextPowerOfTwo (int value) noexcept
 {
     int size = 1;
@@ -261,6 +274,12 @@ void BinauralRenderer::computeShelf()
 }
 
 //==============================================================================
+bool BinauralRenderer::keepsResponses (float dot) noexcept
+{
+    // acos (clamp (dot, -1, 1)) < movementThreshold, without the acos; NaN moves.
+    return dot >= movementLimit;
+}
+
 bool BinauralRenderer::isSourceSet (int source) const noexcept
 {
     return source >= 0 && source < numSources && sources[(std::size_t) source].hrirSet;
@@ -281,8 +300,25 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
     if (source < 0 || source >= numSources || irLength <= 0)
         return;
 
+    // An object whose angles did not change since the last call keeps its responses: that
+    // call fetched for this direction or found it too near the last fetch.
     auto& state = sources[(std::size_t) source];
-    const Direction direction { std::cos (azimuth), std::sin (azimuth), std::cos (elevation), std::sin (elevation) };
+    if (state.hrirSet && azimuth == state.azimuth && elevation == state.elevation)
+        return;
+
+    auto& direction = state.direction;
+    if (azimuth != state.azimuth)
+    {
+        direction.cosAz = std::cos (azimuth);
+        direction.sinAz = std::sin (azimuth);
+        state.azimuth = azimuth;
+    }
+    if (elevation != state.elevation)
+    {
+        direction.cosEl = std::cos (elevation);
+        direction.sinEl = std::sin (elevation);
+        state.elevation = elevation;
+    }
     const float x = direction.cosEl * direction.cosAz; // front
     const float y = direction.cosEl * direction.sinAz; // left
     const float z = direction.sinEl;
@@ -290,8 +326,7 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
     if (state.hrirSet)
     {
         const auto& last = state.lastDirection;
-        const float dot = x * last.cosEl * last.cosAz + y * last.cosEl * last.sinAz + z * last.sinEl;
-        if (std::acos (std::clamp (dot, -1.0f, 1.0f)) < movementThreshold)
+        if (keepsResponses (x * last.cosEl * last.cosAz + y * last.cosEl * last.sinAz + z * last.sinEl))
             return;
     }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,10 @@ public:
     int getMaxDelay() const noexcept { return ringSize - 2; }
     bool isSourceSet (int source) const noexcept;
 
+    // Whether an object keeps its responses when its direction's dot product with the last
+    // fetch's is `dot`: the angle between them, acos (dot), is below movementThreshold.
+    static bool keepsResponses (float dot) noexcept;
+
 private:
     // A direction's sines and cosines, kept so the movement test needs none of the last one's.
     struct Direction
@@ -115,6 +120,11 @@ private:
     struct SourceState
     {
         Direction lastDirection; // of the last fetch, valid while hrirSet
+        // The angles (radians) of the last call and their sines and cosines, so an angle that
+        // did not change needs none worked out again.
+        float azimuth = std::numeric_limits<float>::quiet_NaN();
+        float elevation = std::numeric_limits<float>::quiet_NaN();
+        Direction direction;
         bool hrirSet = false;
         bool running = false; // rendered in the last call: its delay lines are current
         // The last fetch's responses, made only when an ear's convolver takes them: one

@@ -324,6 +324,10 @@ float HrirInterpolator::renderPeak (const Blend& blend, int ear, float* out, int
         return tailPeaks[(size_t) ((i * 2 + ear) * stretches + stretch)];
     };
 
+    // Eight running maxima, so the magnitudes are compared eight at a time.
+    constexpr int lanes = 8;
+    static_assert (peakStretch % lanes == 0, "stretches hold whole groups of lanes");
+    float peaks[lanes] {};
     float peak = 0.0f;
     blended = 0;
     for (int stretch = 0; blended < n; ++stretch)
@@ -336,8 +340,13 @@ float HrirInterpolator::renderPeak (const Blend& blend, int ear, float* out, int
 
         const int end = std::min (n, blended + peakStretch);
         render (blend, ear, blended, end, 0, 1.0f, out);
-        for (int t = blended; t < end; ++t)
-            peak = std::max (peak, std::abs (out[t]));
+        int t = blended;
+        for (; t + lanes <= end; t += lanes)
+            for (int i = 0; i < lanes; ++i)
+                peaks[i] = std::max (peaks[i], std::abs (out[t + i]));
+        for (; t < end; ++t)
+            peaks[0] = std::max (peaks[0], std::abs (out[t]));
+        peak = *std::max_element (peaks, peaks + lanes);
         blended = end;
     }
     return peak;
