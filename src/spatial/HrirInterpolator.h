@@ -48,7 +48,7 @@ public:
     Blend plan (float x, float y, float z, float& delayL, float& delayR, int hint = -1) const noexcept;
 
     // Taps [begin, end) of one ear's (0 left, 1 right) blended response, each written to
-    // out[t - shift] and multiplied by `gain` after the blend's own rounding.
+    // out[t - shift] (shift <= begin) and multiplied by `gain` after the blend's own rounding.
     void render (const Blend& blend, int ear, int begin, int end, int shift, float gain, float* out) const noexcept;
 
     // Blends one ear's taps into out (filterLength floats) from the start, only as far as
