@@ -32,15 +32,18 @@ int clampProfile (int profile) noexcept
     return std::clamp (profile, 0, BinauralRenderer::numProfiles - 1);
 }
 
-// Moves a response `shift` taps earlier, zero-filling the end.
-void shiftEarlier (float* response, int length, int shift) noexcept
+// The smallest dot product whose angle, as std::acos gives it, is below the movement
+// threshold: acos falls as the dot product rises, so every dot product from here to 1 keeps
+// the responses and every one below moves them. Found once at start-up, float by float.
+float findMovementLimit() noexcept
 {
-    if (shift <= 0 || shift >= length)
-        return;
-
-    std::copy (response + shift, response + length, response);
-    std::fill (response + length - shift, response + length, 0.0f);
+    float limit = 1.0f;
+    for (float dot = 1.0f; std::acos (dot) < BinauralRenderer::movementThreshold; dot = std::nextafter (dot, 0.0f))
+        limit = dot;
+    return limit;
 }
+
+const float movementLimit = findMovementLimit();
 
 int nextPowerOfTwo (int value) noexcept
 {
@@ -146,6 +149,7 @@ bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::
 
     responseL.assign ((std::size_t) filterLength, 0.0f);
     responseR.assign ((std::size_t) filterLength, 0.0f);
+    onsetScratch.assign ((std::size_t) filterLength, 0.0f);
 
     computeNormalisation();
     sizeDelayLines();
@@ -195,7 +199,7 @@ void BinauralRenderer::clearDataSet() noexcept
     loadedProfile = 0;
     normGain = 1.0f;
     for (auto& source : sources)
-        source.hrirSet = false;
+        source.hrirSet = source.pending[0] = source.pending[1] = false;
 }
 
 void BinauralRenderer::fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept
@@ -270,6 +274,12 @@ void BinauralRenderer::computeShelf()
 }
 
 //==============================================================================
+bool BinauralRenderer::keepsResponses (float dot) noexcept
+{
+    // acos (clamp (dot, -1, 1)) < movementThreshold, without the acos; NaN moves.
+    return dot >= movementLimit;
+}
+
 bool BinauralRenderer::isSourceSet (int source) const noexcept
 {
     return source >= 0 && source < numSources && sources[(std::size_t) source].hrirSet;
@@ -290,8 +300,25 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
     if (source < 0 || source >= numSources || irLength <= 0)
         return;
 
+    // An object whose angles did not change since the last call keeps its responses: that
+    // call fetched for this direction or found it too near the last fetch.
     auto& state = sources[(std::size_t) source];
-    const Direction direction { std::cos (azimuth), std::sin (azimuth), std::cos (elevation), std::sin (elevation) };
+    if (state.hrirSet && azimuth == state.azimuth && elevation == state.elevation)
+        return;
+
+    auto& direction = state.direction;
+    if (azimuth != state.azimuth)
+    {
+        direction.cosAz = std::cos (azimuth);
+        direction.sinAz = std::sin (azimuth);
+        state.azimuth = azimuth;
+    }
+    if (elevation != state.elevation)
+    {
+        direction.cosEl = std::cos (elevation);
+        direction.sinEl = std::sin (elevation);
+        state.elevation = elevation;
+    }
     const float x = direction.cosEl * direction.cosAz; // front
     const float y = direction.cosEl * direction.sinAz; // left
     const float z = direction.sinEl;
@@ -299,33 +326,27 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
     if (state.hrirSet)
     {
         const auto& last = state.lastDirection;
-        const float dot = x * last.cosEl * last.cosAz + y * last.cosEl * last.sinAz + z * last.sinEl;
-        if (std::acos (std::clamp (dot, -1.0f, 1.0f)) < movementThreshold)
+        if (keepsResponses (x * last.cosEl * last.cosAz + y * last.cosEl * last.sinAz + z * last.sinEl))
             return;
     }
 
+    // The delays follow every fetch; the responses are made once a convolver takes them.
     float storedL = 0.0f, storedR = 0.0f;
-    if (hasSofa)
-        fetchResponses (x, y, z, storedL, storedR);
-
-    float* left = responseL.data();
-    float* right = responseR.data();
+    state.blend = interpolator.plan (x, y, z, storedL, storedR, state.hrirSet ? state.blend.measurements[0] : -1);
     OnsetAlignment alignment;
     if (alignOnsets)
-    {
-        alignment = OnsetAlignment::compute (left, right, irLength, storedL, storedR);
-        shiftEarlier (left, irLength, alignment.shiftL);
-        shiftEarlier (right, irLength, alignment.shiftR);
-    }
+        alignment = OnsetAlignment::usesStoredDelays (storedL, storedR)
+            ? OnsetAlignment::fromStoredDelays (storedL, storedR)
+            : OnsetAlignment::fromOnsets (estimateOnset (state.blend, 0), estimateOnset (state.blend, 1));
+    state.shift[0] = alignment.shiftL;
+    state.shift[1] = alignment.shiftR;
 
-    for (int k = 0; k < irLength; ++k)
+    for (int ear = 0; ear < 2; ++ear)
     {
-        left[k] *= normGain;
-        right[k] *= normGain;
+        state.pending[ear] = true;
+        if (convolvers[(std::size_t) source][(std::size_t) ear].takesResponseAtOnce())
+            installResponse (source, ear);
     }
-
-    convolvers[(std::size_t) source][0].setIR (left, irLength);
-    convolvers[(std::size_t) source][1].setIR (right, irLength);
 
     if (alignOnsets)
     {
@@ -344,6 +365,26 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
 
     state.lastDirection = direction;
     state.hrirSet = true;
+}
+
+int BinauralRenderer::estimateOnset (const HrirInterpolator::Blend& blend, int ear) noexcept
+{
+    // Only the taps up to the response's peak are blended: the onset lies before it.
+    int blended = 0;
+    const float peak = interpolator.renderPeak (blend, ear, onsetScratch.data(), blended);
+    return OnsetAlignment::onsetForPeak (onsetScratch.data(), irLength, peak);
+}
+
+void BinauralRenderer::installResponse (int source, int ear) noexcept
+{
+    // The blend, moved earlier by the ear's shift (zeros after it) and normalised.
+    auto& state = sources[(std::size_t) source];
+    const int shift = state.shift[ear] > 0 && state.shift[ear] < irLength ? state.shift[ear] : 0;
+    float* response = ear == 0 ? responseL.data() : responseR.data();
+    interpolator.render (state.blend, ear, shift, irLength, shift, normGain, response);
+    std::fill (response + irLength - shift, response + irLength, 0.0f);
+    convolvers[(std::size_t) source][(std::size_t) ear].setIR (response, irLength);
+    state.pending[ear] = false;
 }
 
 void BinauralRenderer::startSource (int source) noexcept
@@ -439,6 +480,10 @@ void BinauralRenderer::renderSourceBuffers (const float* const* sourceBuffers, c
                 sloped[ear] = convolvers[i][ear].accumulate (input, length, earSpectrum ((int) ear, 0),
                                                              earSpectrum ((int) ear, 1)) ||
                     sloped[ear];
+
+                // A crossfade that just ended takes the response fetched while it ran.
+                if (sources[i].pending[ear] && convolvers[i][ear].takesResponseAtOnce())
+                    installResponse ((int) i, (int) ear);
             }
         }
         slideInputLines (length);

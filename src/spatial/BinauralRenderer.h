@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,10 @@ public:
     int getMaxDelay() const noexcept { return ringSize - 2; }
     bool isSourceSet (int source) const noexcept;
 
+    // Whether an object keeps its responses when its direction's dot product with the last
+    // fetch's is `dot`: the angle between them, acos (dot), is below movementThreshold.
+    static bool keepsResponses (float dot) noexcept;
+
 private:
     // A direction's sines and cosines, kept so the movement test needs none of the last one's.
     struct Direction
@@ -115,8 +120,18 @@ private:
     struct SourceState
     {
         Direction lastDirection; // of the last fetch, valid while hrirSet
+        // The angles (radians) of the last call and their sines and cosines, so an angle that
+        // did not change needs none worked out again.
+        float azimuth = std::numeric_limits<float>::quiet_NaN();
+        float elevation = std::numeric_limits<float>::quiet_NaN();
+        Direction direction;
         bool hrirSet = false;
-        bool running = false;                 // rendered in the last call: its delay lines are current
+        bool running = false; // rendered in the last call: its delay lines are current
+        // The last fetch's responses, made only when an ear's convolver takes them: one
+        // fetched during a crossfade waits, and a newer fetch replaces it unheard.
+        HrirInterpolator::Blend blend;
+        int shift[2] { 0, 0 }; // taps each ear's response moves earlier
+        bool pending[2] { false, false };
         float delayCurrent[2] { 0.0f, 0.0f }; // left, right (samples)
         float delayTarget[2] { 0.0f, 0.0f };
     };
@@ -129,6 +144,8 @@ private:
     void prepareConvolvers();
     void computeShelf();
     void fetchResponses (float x, float y, float z, float& delayL, float& delayR) noexcept;
+    int estimateOnset (const HrirInterpolator::Blend& blend, int ear) noexcept;
+    void installResponse (int source, int ear) noexcept;
     void startSource (int source) noexcept;
     void delayInput (const float* line, int n, float first, float ramp, int rampOffset, float* out) const noexcept;
     void filterWithShelf (float* outL, float* outR, int n) noexcept;
@@ -173,6 +190,7 @@ private:
     double sampleRate = 44100.0;
     int blockSize = minimumScratch;
     std::vector<float> responseL, responseR; // fetched responses, filterLength taps
+    std::vector<float> onsetScratch;         // the start of a blend, for its onset
 
     bool alignOnsets = false;
     bool lowShelf = false;

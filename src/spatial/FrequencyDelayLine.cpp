@@ -78,9 +78,3 @@ void FrequencyDelayLine::commitWrite (int n) noexcept
     std::fill (w + historyLength() + fill, w + getFFTSize(), 0.0f);
     fft->forward (w, spectra.data() + newest * stride);
 }
-
-const float* FrequencyDelayLine::getSpectrum (int age) const noexcept
-{
-    const int row = (newest - age + numPartitions) % numPartitions;
-    return spectra.data() + row * stride;
-}

@@ -44,7 +44,12 @@ public:
 
     // After write(): the spectrum of the window of the block `age` blocks before the current
     // one (age < getNumPartitions()), fftSize + 2 floats as (re, im) pairs.
-    const float* getSpectrum (int age) const noexcept;
+    const float* getSpectrum (int age) const noexcept
+    {
+        // Read for every partition of every product: one step back around the ring, no division.
+        const int row = newest - age;
+        return spectra.data() + (row < 0 ? row + numPartitions : row) * stride;
+    }
     // The current block: blockSize samples, zero beyond those written so far.
     const float* getBlock() const noexcept { return windowStart() + historyLength(); }
     // Where the last write's samples start in the current block.

@@ -1,5 +1,8 @@
 #include "spatial/HrirInterpolator.h"
 
+#include "engine/GenericVectors.h"
+#include "engine/VectorClones.h"
+
 #include <mysofa.h>
 
 #include <algorithm>
@@ -15,9 +18,94 @@ float distance (const std::array<float, 3>& a, float x, float y, float z) noexce
     return std::sqrt ((a[0] - x) * (a[0] - x) + (a[1] - y) * (a[1] - y) + (a[2] - z) * (a[2] - z));
 }
 
+// In the search's float arithmetic, lane by lane for vectors.
+template <typename Value>
+Value squaredDistance (Value dx, Value dy, Value dz) noexcept
+{
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The measurement (its index in `order`) at the smallest squared distance from c among
+// `count` positions, the lowest index among equals; -1 when every distance is NaN. Four running
+// choices side by side, so the loop needs no branch; the choice is a minimum, so the order
+// in which they are combined does not change it.
+CORVANE_AVX2_CLONES int nearestInRun (const float* x, const float* y, const float* z, const int* order, int count,
+                                      const std::array<float, 3>& c) noexcept
+{
+    using genericvectors::Floats;
+    using genericvectors::Ints;
+    constexpr int lanes = 4;
+    constexpr float none = std::numeric_limits<float>::infinity();
+    constexpr int noOrder = std::numeric_limits<int>::max();
+    const float cx = c[0], cy = c[1], cz = c[2];
+
+    Floats best { none, none, none, none };
+    Ints bestOrder { noOrder, noOrder, noOrder, noOrder };
+    int k = 0;
+    for (; k + lanes <= count; k += lanes)
+    {
+        const Floats d =
+            squaredDistance (genericvectors::load<Floats> (x + k) - cx, genericvectors::load<Floats> (y + k) - cy,
+                             genericvectors::load<Floats> (z + k) - cz);
+        const Ints o = genericvectors::load<Ints> (order + k);
+        const Ints take = (d < best) | ((d == best) & (o < bestOrder));
+        best = genericvectors::select (take, d, best);
+        bestOrder = (o & take) | (bestOrder & ~take);
+    }
+
+    float chosen = none;
+    int chosenOrder = noOrder;
+    auto choose = [&] (float d, int o) {
+        if (d < chosen || (d == chosen && o < chosenOrder))
+        {
+            chosen = d;
+            chosenOrder = o;
+        }
+    };
+    for (int i = 0; i < lanes; ++i)
+        choose (best[i], bestOrder[i]);
+    for (; k < count; ++k)
+        choose (squaredDistance (x[k] - cx, y[k] - cy, z[k] - cz), order[k]);
+    return chosenOrder == noOrder ? -1 : chosenOrder;
+}
+
 bool nearlyEqual (float a, float b) noexcept
 {
     return std::fabs (a - b) < 0.00001;
+}
+
+// out[t] for t in [0, taps): the weighted sum of `count` measurements' taps in libmysofa's
+// sequence of roundings (the weighted nearest, plus each weighted neighbour in table order,
+// times the inverse total), then times `gain`; with a count of 0, the first one's tap times
+// `gain` (a direction that is a measurement).
+CORVANE_AVX2_CLONES void blendTaps (const float* const* m, int count, const float* w, float scale, int taps, float gain,
+                                    float* out) noexcept
+{
+    const float *m0 = m[0], *m1 = m[1], *m2 = m[2], *m3 = m[3];
+    const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+    switch (count)
+    {
+        case 0:
+            for (int t = 0; t < taps; ++t)
+                out[t] = m0[t] * gain;
+            break;
+        case 1:
+            for (int t = 0; t < taps; ++t)
+                out[t] = ((m0[t] * w0) * scale) * gain;
+            break;
+        case 2:
+            for (int t = 0; t < taps; ++t)
+                out[t] = ((m0[t] * w0 + m1[t] * w1) * scale) * gain;
+            break;
+        case 3:
+            for (int t = 0; t < taps; ++t)
+                out[t] = ((m0[t] * w0 + m1[t] * w1 + m2[t] * w2) * scale) * gain;
+            break;
+        default:
+            for (int t = 0; t < taps; ++t)
+                out[t] = ((m0[t] * w0 + m1[t] * w1 + m2[t] * w2 + m3[t] * w3) * scale) * gain;
+            break;
+    }
 }
 } // namespace
 
@@ -70,6 +158,21 @@ bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
         storedDelays.assign (delays.values, delays.values + 2);
     perMeasurementDelays = storedDelays.size() == (size_t) m * 2 && m > 1;
 
+    // Each measurement's largest magnitudes from each stretch on, for renderPeak().
+    const float* taps = hrtf->DataIR.values;
+    stretches = (filterLength + peakStretch - 1) / peakStretch + 1;
+    tailPeaks.assign ((size_t) (m * 2 * stretches), 0.0f);
+    for (size_t row = 0; row < (size_t) m * 2; ++row)
+    {
+        const float* response = taps + row * (size_t) filterLength;
+        float* peaks = tailPeaks.data() + row * (size_t) stretches;
+        for (int t = filterLength - 1; t >= 0; --t)
+        {
+            const int stretch = t / peakStretch;
+            peaks[stretch] = std::max (peaks[stretch], std::max (peaks[stretch + 1], std::abs (response[t])));
+        }
+    }
+
     numMeasurements = m;
     sourcePositions = positions;
     responses = hrtf->DataIR.values;
@@ -84,56 +187,40 @@ void HrirInterpolator::clear() noexcept
     sourcePositions = nullptr;
     storedDelays.clear();
     perMeasurementDelays = false;
+    tailPeaks.clear();
+    stretches = 0;
 }
 
-int HrirInterpolator::findNearest (const std::array<float, 3>& c) const noexcept
+int HrirInterpolator::findNearest (const std::array<float, 3>& c, int hint) const noexcept
 {
-    // Outwards in height from the query, until the height difference alone exceeds the best
-    // distance found.
+    // The nearest is the smallest squared distance, the lowest measurement index among
+    // equals. A measurement whose height difference alone exceeds the hint's distance cannot
+    // be nearer than the hint, so only the heights within it are compared (all, without a
+    // hint); heights are sorted, so they are one run.
     const int m = numMeasurements;
-    const int start = (int) (std::lower_bound (positionZ.begin(), positionZ.begin() + m, c[2]) - positionZ.begin());
-    float best = std::numeric_limits<float>::infinity();
-    int bestIndex = 0;
-
-    auto consider = [&] (int k) {
-        const float dx = positionX[(size_t) k] - c[0];
-        const float dy = positionY[(size_t) k] - c[1];
-        const float dz = positionZ[(size_t) k] - c[2];
-        const float d = dx * dx + dy * dy + dz * dz;
-        if (d < best || (d == best && measurementOrder[(size_t) k] < measurementOrder[(size_t) bestIndex]))
-        {
-            best = d;
-            bestIndex = k;
-        }
-    };
-
-    for (int up = start, down = start - 1; up < m || down >= 0;)
+    const float* z = positionZ.data();
+    float bound = std::numeric_limits<float>::infinity();
+    if (hint >= 0 && hint < m)
     {
-        const float dzUp = up < m ? positionZ[(size_t) up] - c[2] : std::numeric_limits<float>::infinity();
-        const float dzDown = down >= 0 ? c[2] - positionZ[(size_t) down] : std::numeric_limits<float>::infinity();
-        if (dzUp <= dzDown)
-        {
-            if (dzUp * dzUp > best)
-                break;
-            consider (up++);
-        }
-        else
-        {
-            if (dzDown * dzDown > best)
-                break;
-            consider (down--);
-        }
+        const float* p = sourcePositions + hint * 3;
+        const float d = squaredDistance (p[0] - c[0], p[1] - c[1], p[2] - c[2]);
+        bound = d <= bound ? d : bound;
     }
-    return measurementOrder[(size_t) bestIndex];
+
+    const int start = (int) (std::lower_bound (z, z + m, c[2]) - z);
+    const int first =
+        (int) (std::partition_point (z, z + start, [&] (float h) { return (c[2] - h) * (c[2] - h) > bound; }) - z);
+    const int end =
+        (int) (std::partition_point (z + start, z + m, [&] (float h) { return (h - c[2]) * (h - c[2]) <= bound; }) - z);
+
+    const int nearest = nearestInRun (positionX.data() + first, positionY.data() + first, z + first,
+                                      measurementOrder.data() + first, end - first, c);
+    return nearest >= 0 ? nearest : measurementOrder[0];
 }
 
-void HrirInterpolator::getResponses (float x, float y, float z, float* left, float* right, float& delayL,
-                                     float& delayR) const noexcept
+HrirInterpolator::Blend HrirInterpolator::plan (float x, float y, float z, float& delayL, float& delayR,
+                                                int hint) const noexcept
 {
-    delayL = delayR = 0.0f;
-    if (! isLoaded())
-        return;
-
     // libmysofa's lookup moves the point onto the measured radius range first.
     std::array<float, 3> c { x, y, z };
     const float r = std::sqrt (x * x + y * y + z * z);
@@ -142,23 +229,21 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
         for (auto& v : c)
             v *= toRange;
 
-    const int nearest = findNearest (c);
-    const int n = filterLength;
+    const int nearest = findNearest (c, hint);
     auto position = [this] (int i) { return sourcePositions + i * 3; };
-    auto measured = [this, n] (int i, int ear) { return responses + (size_t) (i * 2 + ear) * (size_t) n; };
     auto storedDelay = [this] (int i, int ear) {
         return storedDelays.empty() ? 0.0f : storedDelays[(size_t) ((perMeasurementDelays ? i * 2 : 0) + ear)];
     };
 
+    Blend blend;
+    blend.measurements[0] = nearest;
     const float* p = position (nearest);
     const float d = distance (c, p[0], p[1], p[2]);
     if (nearlyEqual (d, 0.0f))
     {
-        std::copy (measured (nearest, 0), measured (nearest, 0) + n, left);
-        std::copy (measured (nearest, 1), measured (nearest, 1) + n, right);
         delayL = storedDelay (nearest, 0);
         delayR = storedDelay (nearest, 1);
-        return;
+        return blend;
     }
 
     // Of each opposite pair of neighbours (azimuth, elevation, radius) the nearer one joins
@@ -188,24 +273,20 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
         }
     }
 
-    // Inverse-distance weights. At most one neighbour of each pair joins, so at most four
-    // measurements; each tap takes libmysofa's sequence of roundings (weighted nearest, plus
-    // each weighted neighbour in table order, times the inverse total) in one pass.
-    const float nearestWeight = 1.0f / d;
-    // Unused entries point at the nearest measurement with weight 0 and are never read.
-    const float* joined[3] { measured (nearest, 0), measured (nearest, 0), measured (nearest, 0) };
-    float joinedWeights[3] {};
-    int count = 0;
-    float total = nearestWeight;
-    delayL = storedDelay (nearest, 0) * nearestWeight;
-    delayR = storedDelay (nearest, 1) * nearestWeight;
+    // Inverse-distance weights, with libmysofa's sequence of roundings. At most one neighbour
+    // of each pair joins, so at most four measurements.
+    blend.copy = false;
+    blend.weights[0] = 1.0f / d;
+    float total = blend.weights[0];
+    delayL = storedDelay (nearest, 0) * blend.weights[0];
+    delayR = storedDelay (nearest, 1) * blend.weights[0];
     for (size_t k = 0; k < 6; ++k)
     {
         if (! use[k])
             continue;
         const float w = 1.0f / distances[k];
-        joined[count] = measured (near[k], 0);
-        joinedWeights[count++] = w;
+        blend.measurements[blend.count] = near[k];
+        blend.weights[blend.count++] = w;
         total += w;
         if (perMeasurementDelays)
         {
@@ -213,38 +294,72 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
             delayR += storedDelay (near[k], 1) * w;
         }
     }
-    const float scale = 1.0f / total;
-    const float w0 = nearestWeight, w1 = joinedWeights[0], w2 = joinedWeights[1], w3 = joinedWeights[2];
+    blend.scale = 1.0f / total;
+    delayL *= blend.scale;
+    delayR *= blend.scale;
+    return blend;
+}
 
-    for (int ear = 0; ear < 2; ++ear)
+void HrirInterpolator::render (const Blend& blend, int ear, int begin, int end, int shift, float gain,
+                               float* out) const noexcept
+{
+    // Unused measurements repeat the nearest one with weight 0 and are never read.
+    const int n = filterLength;
+    auto measured = [this, n, ear] (int i) { return responses + (size_t) (i * 2 + ear) * (size_t) n; };
+    const float* m[4] {};
+    for (int k = 0; k < 4; ++k)
+        m[k] = measured (blend.measurements[k < blend.count ? k : 0]) + begin;
+    blendTaps (m, blend.copy ? 0 : blend.count, blend.weights, blend.scale, end - begin, gain, out + (begin - shift));
+}
+
+float HrirInterpolator::renderPeak (const Blend& blend, int ear, float* out, int& blended) const noexcept
+{
+    // A blended tap's magnitude is at most the weighted sum of the measurements' magnitudes
+    // there, times the scale; the margin covers the blend's own roundings (a few parts in
+    // 10^7), so a stretch whose bound stays below the peak found so far cannot hold a larger
+    // tap.
+    constexpr float margin = 1.001f;
+    const int n = filterLength;
+    auto tailPeak = [this, ear] (int i, int stretch) {
+        return tailPeaks[(size_t) ((i * 2 + ear) * stretches + stretch)];
+    };
+
+    // Eight running maxima, so the magnitudes are compared eight at a time.
+    constexpr int lanes = 8;
+    static_assert (peakStretch % lanes == 0, "stretches hold whole groups of lanes");
+    float peaks[lanes] {};
+    float peak = 0.0f;
+    blended = 0;
+    for (int stretch = 0; blended < n; ++stretch)
     {
-        const size_t earOffset = (size_t) (ear * n);
-        const float* m0 = measured (nearest, ear);
-        const float* m1 = joined[0] + earOffset;
-        const float* m2 = joined[1] + earOffset;
-        const float* m3 = joined[2] + earOffset;
-        float* out = ear == 0 ? left : right;
-        switch (count)
-        {
-            case 0:
-                for (int t = 0; t < n; ++t)
-                    out[t] = (m0[t] * w0) * scale;
-                break;
-            case 1:
-                for (int t = 0; t < n; ++t)
-                    out[t] = (m0[t] * w0 + m1[t] * w1) * scale;
-                break;
-            case 2:
-                for (int t = 0; t < n; ++t)
-                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2) * scale;
-                break;
-            default:
-                for (int t = 0; t < n; ++t)
-                    out[t] = (m0[t] * w0 + m1[t] * w1 + m2[t] * w2 + m3[t] * w3) * scale;
-                break;
-        }
-    }
+        float bound = 0.0f;
+        for (int k = 0; k < blend.count; ++k)
+            bound += tailPeak (blend.measurements[k], stretch) * (blend.copy ? 1.0f : blend.weights[k]);
+        if (bound * (blend.copy ? 1.0f : blend.scale) * margin < peak)
+            break;
 
-    delayL *= scale;
-    delayR *= scale;
+        const int end = std::min (n, blended + peakStretch);
+        render (blend, ear, blended, end, 0, 1.0f, out);
+        int t = blended;
+        for (; t + lanes <= end; t += lanes)
+            for (int i = 0; i < lanes; ++i)
+                peaks[i] = std::max (peaks[i], std::abs (out[t + i]));
+        for (; t < end; ++t)
+            peaks[0] = std::max (peaks[0], std::abs (out[t]));
+        peak = *std::max_element (peaks, peaks + lanes);
+        blended = end;
+    }
+    return peak;
+}
+
+void HrirInterpolator::getResponses (float x, float y, float z, float* left, float* right, float& delayL,
+                                     float& delayR) const noexcept
+{
+    delayL = delayR = 0.0f;
+    if (! isLoaded())
+        return;
+
+    const Blend blend = plan (x, y, z, delayL, delayR);
+    render (blend, 0, 0, filterLength, 0, 1.0f, left);
+    render (blend, 1, 0, filterLength, 0, 1.0f, right);
 }

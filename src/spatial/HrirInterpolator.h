@@ -30,8 +30,36 @@ public:
     void getResponses (float x, float y, float z, float* left, float* right, float& delayL,
                        float& delayR) const noexcept;
 
-    // The measurement nearest to the point c (SOFA Cartesian coordinates, metres).
-    int findNearest (const std::array<float, 3>& c) const noexcept;
+    // How a direction's responses are made: each tap is (m0·w0 + m1·w1 + ...)·scale over the
+    // nearest measurement and the neighbours that join it, or the nearest one's tap as it is
+    // when the direction is a measurement.
+    struct Blend
+    {
+        int measurements[4] {}; // nearest first
+        float weights[4] {};
+        int count = 1;
+        float scale = 1.0f;
+        bool copy = true;
+    };
+
+    // The blend for the direction (x, y, z) as getResponses() takes it, and the delays it
+    // gives. Needs a loaded set. A hint (a measurement near the direction, such as the last
+    // blend's nearest for a moving object) only shortens the search.
+    Blend plan (float x, float y, float z, float& delayL, float& delayR, int hint = -1) const noexcept;
+
+    // Taps [begin, end) of one ear's (0 left, 1 right) blended response, each written to
+    // out[t - shift] (shift <= begin) and multiplied by `gain` after the blend's own rounding.
+    void render (const Blend& blend, int ear, int begin, int end, int shift, float gain, float* out) const noexcept;
+
+    // Blends one ear's taps into out (filterLength floats) from the start, only as far as
+    // the response's largest magnitude is known: the measurements' peaks past each stretch,
+    // kept at load, bound what the rest could reach. Returns that magnitude; `blended` is
+    // set to how many taps out now holds.
+    float renderPeak (const Blend& blend, int ear, float* out, int& blended) const noexcept;
+
+    // The measurement nearest to the point c (SOFA Cartesian coordinates, metres); the hint,
+    // any measurement or -1, only shortens the search.
+    int findNearest (const std::array<float, 3>& c, int hint = -1) const noexcept;
 
 private:
     int numMeasurements = 0;
@@ -46,5 +74,11 @@ private:
     const float* sourcePositions = nullptr;     // in the handle: x, y, z per measurement
     const float* responses = nullptr;           // in the handle: left taps, then right taps, per measurement
     std::vector<float> storedDelays;            // (left, right) per measurement, or one pair for all
+
+    // Per measurement and ear, the largest tap magnitude from each stretch of peakStretch
+    // taps to the end, and a 0 past the end.
+    static constexpr int peakStretch = 16;
+    int stretches = 0; // entries per measurement and ear
+    std::vector<float> tailPeaks;
     bool perMeasurementDelays = false;
 };

@@ -14,8 +14,11 @@ int OnsetAlignment::estimateOnset (const float* response, int length) noexcept
             peaks[i] = std::max (peaks[i], std::abs (response[k + i]));
     for (; k < length; ++k)
         peaks[0] = std::max (peaks[0], std::abs (response[k]));
-    const float peak = *std::max_element (peaks, peaks + lanes);
+    return onsetForPeak (response, length, *std::max_element (peaks, peaks + lanes));
+}
 
+int OnsetAlignment::onsetForPeak (const float* response, int length, float peak) noexcept
+{
     if (peak < 1.0e-20f)
         return 0;
 
@@ -27,20 +30,30 @@ int OnsetAlignment::estimateOnset (const float* response, int length) noexcept
     return onset > length / 2 ? 0 : onset;
 }
 
+bool OnsetAlignment::usesStoredDelays (float storedDelayL, float storedDelayR) noexcept
+{
+    return storedDelayL >= 0.001f || storedDelayR >= 0.001f;
+}
+
 OnsetAlignment OnsetAlignment::compute (const float* left, const float* right, int length, float storedDelayL,
                                         float storedDelayR) noexcept
 {
+    if (usesStoredDelays (storedDelayL, storedDelayR))
+        return fromStoredDelays (storedDelayL, storedDelayR);
+    return fromOnsets (estimateOnset (left, length), estimateOnset (right, length));
+}
+
+OnsetAlignment OnsetAlignment::fromStoredDelays (float storedDelayL, float storedDelayR) noexcept
+{
     OnsetAlignment result;
+    result.delayL = std::max (0.0f, storedDelayL);
+    result.delayR = std::max (0.0f, storedDelayR);
+    return result;
+}
 
-    if (storedDelayL >= 0.001f || storedDelayR >= 0.001f)
-    {
-        result.delayL = std::max (0.0f, storedDelayL);
-        result.delayR = std::max (0.0f, storedDelayR);
-        return result;
-    }
-
-    const int onsetL = estimateOnset (left, length);
-    const int onsetR = estimateOnset (right, length);
+OnsetAlignment OnsetAlignment::fromOnsets (int onsetL, int onsetR) noexcept
+{
+    OnsetAlignment result;
     const int common = std::min (onsetL, onsetR);
     result.shiftL = onsetL - common;
     result.shiftR = onsetR - common;

@@ -16,7 +16,17 @@ struct OnsetAlignment
     static OnsetAlignment compute (const float* left, const float* right, int length, float storedDelayL,
                                    float storedDelayR) noexcept;
 
+    // The parts of compute(): whether the stored delays are used, the alignment they give,
+    // and the one two estimated onsets give.
+    static bool usesStoredDelays (float storedDelayL, float storedDelayR) noexcept;
+    static OnsetAlignment fromStoredDelays (float storedDelayL, float storedDelayR) noexcept;
+    static OnsetAlignment fromOnsets (int onsetL, int onsetR) noexcept;
+
     // First tap whose magnitude reaches 0.1 × the peak; 0 for silence or an onset in the
     // second half of the response.
     static int estimateOnset (const float* response, int length) noexcept;
+
+    // The same for a response whose largest magnitude is `peak`, reading only the taps up to
+    // the first that reaches it.
+    static int onsetForPeak (const float* response, int length, float peak) noexcept;
 };

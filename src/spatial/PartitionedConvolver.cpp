@@ -59,6 +59,13 @@ CORVANE_AVX2_CLONES void addWeighted (const float* oldSum, const float* newSum, 
     }
 }
 
+// values[k] *= scale for k < count.
+CORVANE_AVX2_CLONES void scaleInPlace (float* values, int count, float scale) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        values[k] *= scale;
+}
+
 // The products of every partition of `response` with the spectra `input` holds.
 void sumProducts (const FrequencyDelayLine& input, const float* response, int stride, int bins, float* out) noexcept
 {
@@ -127,8 +134,7 @@ void PartitionedConvolver::install (Slot& slot, const float* ir, int length) noe
 
         float* row = slot.response.data() + p * stride;
         fft->forward (t, row);
-        for (int k = 0; k < fftSize + 2; ++k)
-            row[k] *= scale;
+        scaleInPlace (row, fftSize + 2, scale);
     }
 
     slot.silent = silent;

@@ -62,6 +62,12 @@ public:
     // Longest response that is convolved without truncation.
     int getResponseCapacity() const noexcept { return numPartitions * blockSize; }
     bool isCrossfading() const noexcept { return fadeState != 0; }
+    // Whether setIR() would take a response at once rather than keep it pending until the
+    // running crossfade ends.
+    bool takesResponseAtOnce() const noexcept
+    {
+        return numPartitions == 0 || slots[activeSlot].silent || fadeState == 0;
+    }
 
 private:
     struct Slot

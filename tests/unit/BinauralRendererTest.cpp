@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -413,6 +414,24 @@ TEST (BinauralRendererRender, MovementBelowTheThresholdKeepsTheResponses)
     EXPECT_EQ (renderAfterMove (0.016f).left, still.left);
     EXPECT_EQ (renderAfterMove (0.016f).right, still.right);
     EXPECT_NE (renderAfterMove (0.1f).left, still.left);
+}
+
+// The movement test compares the dot product with a limit found at start-up instead of taking
+// its arc cosine: it must decide as the arc cosine does for every float near the threshold.
+TEST (BinauralRendererRender, MovementTestDecidesAsTheArcCosineDoes)
+{
+    const auto byAngle = [] (float dot) {
+        return std::acos (std::clamp (dot, -1.0f, 1.0f)) < BinauralRenderer::movementThreshold;
+    };
+    int mismatches = 0;
+    for (float dot = 0.99f; dot <= 1.0f; dot = std::nextafter (dot, 2.0f))
+        mismatches += BinauralRenderer::keepsResponses (dot) != byAngle (dot) ? 1 : 0;
+    for (float dot : { -2.0f, -1.0f, 0.0f, 0.5f, 0.9f, 1.0000001f, 1.5f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN() })
+        mismatches += BinauralRenderer::keepsResponses (dot) != byAngle (dot) ? 1 : 0;
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_FALSE (BinauralRenderer::keepsResponses (std::cos (0.0175f)));
+    EXPECT_TRUE (BinauralRenderer::keepsResponses (std::cos (0.0165f)));
 }
 
 TEST (BinauralRendererRender, StudioReferenceBoostsLowFrequencies)
