@@ -19,6 +19,7 @@ namespace genericvectors
 typedef float Floats __attribute__ ((vector_size (16)));
 typedef std::int32_t Ints __attribute__ ((vector_size (16)));
 typedef double Doubles __attribute__ ((vector_size (32)));
+typedef double Doubles2 __attribute__ ((vector_size (16)));
 typedef std::uint64_t Bits __attribute__ ((vector_size (32)));
 typedef float Floats8 __attribute__ ((vector_size (32)));
 

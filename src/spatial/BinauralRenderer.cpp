@@ -1,6 +1,7 @@
 #include "spatial/BinauralRenderer.h"
 
 #include "HRTFData.h"
+#include "engine/GenericVectors.h"
 #include "engine/VectorClones.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/SofaFileCheck.h"
@@ -542,7 +543,7 @@ void BinauralRenderer::filterWithShelf (float* outL, float* outR, int n) noexcep
     // Both ears side by side, in double precision: the filter now runs on the mix rather than
     // per object, so the wider state costs little, and in float its pole near 1 (200 Hz)
     // would round the +12 dB shelf to about 1e-5 of full scale.
-    using Ears = double __attribute__ ((vector_size (16)));
+    using Ears = genericvectors::Doubles2;
     const double b0 = shelfCoeffs[0], b1 = shelfCoeffs[1], b2 = shelfCoeffs[2];
     const double a1 = shelfCoeffs[3], a2 = shelfCoeffs[4];
     Ears s1 { shelfState[0][0], shelfState[1][0] };

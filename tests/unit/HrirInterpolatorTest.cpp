@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -129,6 +130,17 @@ TEST (HrirInterpolator, FindsTheMeasurementLibmysofaLooksUp)
                     << d[0] << ", " << d[1] << ", " << d[2] << " hint " << hint;
             last = expected;
         }
+
+        // A non-finite point (only a repaired fault upstream could make one) still names a
+        // measurement of the set, with or without a hint.
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        for (const std::array<float, 3>& c :
+             { std::array<float, 3> { nan, nan, nan }, { 0.0f, 0.0f, nan }, { inf, 0.0f, -inf }, { nan, 1.0f, inf } })
+            for (int hint : { -1, 0, last })
+            {
+                const int nearest = interpolator.findNearest (c, hint);
+                EXPECT_TRUE (nearest >= 0 && nearest < interpolator.getNumMeasurements()) << nearest;
+            }
     });
 }
 
