@@ -32,7 +32,7 @@ __attribute__ ((always_inline)) inline Vector load (const Element* from) noexcep
 }
 
 template <typename Vector, typename Element>
-__attribute__ ((always_inline)) inline void store (Element* to, Vector v) noexcept
+__attribute__ ((always_inline)) inline void store (Element* to, const Vector& v) noexcept
 {
     std::memcpy (to, &v, sizeof (v));
 }
