@@ -336,9 +336,8 @@ void BinauralRenderer::updateSourceHRIR (int source, float azimuth, float elevat
     state.blend = interpolator.plan (x, y, z, storedL, storedR, state.hrirSet ? state.blend.measurements[0] : -1);
     OnsetAlignment alignment;
     if (alignOnsets)
-        alignment = OnsetAlignment::usesStoredDelays (storedL, storedR)
-            ? OnsetAlignment::fromStoredDelays (storedL, storedR)
-            : OnsetAlignment::fromOnsets (estimateOnset (state.blend, 0), estimateOnset (state.blend, 1));
+        alignment =
+            OnsetAlignment::choose (storedL, storedR, [&] (int ear) { return estimateOnset (state.blend, ear); });
     state.shift[0] = alignment.shiftL;
     state.shift[1] = alignment.shiftR;
 

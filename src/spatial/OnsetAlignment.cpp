@@ -38,9 +38,8 @@ bool OnsetAlignment::usesStoredDelays (float storedDelayL, float storedDelayR) n
 OnsetAlignment OnsetAlignment::compute (const float* left, const float* right, int length, float storedDelayL,
                                         float storedDelayR) noexcept
 {
-    if (usesStoredDelays (storedDelayL, storedDelayR))
-        return fromStoredDelays (storedDelayL, storedDelayR);
-    return fromOnsets (estimateOnset (left, length), estimateOnset (right, length));
+    return choose (storedDelayL, storedDelayR,
+                   [&] (int ear) { return estimateOnset (ear == 0 ? left : right, length); });
 }
 
 OnsetAlignment OnsetAlignment::fromStoredDelays (float storedDelayL, float storedDelayR) noexcept

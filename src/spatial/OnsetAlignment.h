@@ -16,11 +16,15 @@ struct OnsetAlignment
     static OnsetAlignment compute (const float* left, const float* right, int length, float storedDelayL,
                                    float storedDelayR) noexcept;
 
-    // The parts of compute(): whether the stored delays are used, the alignment they give,
-    // and the one two estimated onsets give.
-    static bool usesStoredDelays (float storedDelayL, float storedDelayR) noexcept;
-    static OnsetAlignment fromStoredDelays (float storedDelayL, float storedDelayR) noexcept;
-    static OnsetAlignment fromOnsets (int onsetL, int onsetR) noexcept;
+    // compute() for responses not made yet: onset (ear) gives the onset of ear 0 (left) or
+    // 1 (right), and is called only when the stored delays are not used.
+    template <typename Onset>
+    static OnsetAlignment choose (float storedDelayL, float storedDelayR, Onset&& onset) noexcept
+    {
+        if (usesStoredDelays (storedDelayL, storedDelayR))
+            return fromStoredDelays (storedDelayL, storedDelayR);
+        return fromOnsets (onset (0), onset (1));
+    }
 
     // First tap whose magnitude reaches 0.1 × the peak; 0 for silence or an onset in the
     // second half of the response.
@@ -29,4 +33,9 @@ struct OnsetAlignment
     // The same for a response whose largest magnitude is `peak`, reading only the taps up to
     // the first that reaches it.
     static int onsetForPeak (const float* response, int length, float peak) noexcept;
+
+private:
+    static bool usesStoredDelays (float storedDelayL, float storedDelayR) noexcept;
+    static OnsetAlignment fromStoredDelays (float storedDelayL, float storedDelayR) noexcept;
+    static OnsetAlignment fromOnsets (int onsetL, int onsetR) noexcept;
 };
