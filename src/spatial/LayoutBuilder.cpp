@@ -3,26 +3,58 @@
 #include "spatial/SphericalHarmonics.h"
 #include "spatial/Vector3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 namespace
 {
-// A loudspeaker direction in degrees.
+using Set = juce::AudioChannelSet;
+
+// A loudspeaker direction in degrees, and the channel type a host's bus names it by.
 struct Direction
 {
     double azimuth;
     double elevation;
+    Set::ChannelType type;
 };
 
 using Ring = std::initializer_list<Direction>;
 
-// Ear-level beds, front left first, shared by the layouts built on them.
-const Ring bed50 { { 30, 0 }, { -30, 0 }, { 0, 0 }, { 110, 0 }, { -110, 0 } };
-const Ring bed70 { { 30, 0 }, { -30, 0 }, { 0, 0 }, { 90, 0 }, { -90, 0 }, { 135, 0 }, { -135, 0 } };
-const Ring bed90 { { 30, 0 },  { -30, 0 },  { 0, 0 },  { 90, 0 }, { -90, 0 },
-                   { 135, 0 }, { -135, 0 }, { 60, 0 }, { -60, 0 } };
-const Ring ring8 { { 0, 0 }, { -45, 0 }, { -90, 0 }, { -135, 0 }, { 180, 0 }, { 135, 0 }, { 90, 0 }, { 45, 0 } };
+// Ear-level beds, front left first, shared by the layouts built on them. Sides at 90 degrees are
+// JUCE's surround sides and rears at 135 its surround rears, as its VST3, AU and AAX layouts have
+// them; the 110-degree surrounds of 5.x are its plain surrounds.
+const Ring bed50 { { 30, 0, Set::left },
+                   { -30, 0, Set::right },
+                   { 0, 0, Set::centre },
+                   { 110, 0, Set::leftSurround },
+                   { -110, 0, Set::rightSurround } };
+const Ring bed70 { { 30, 0, Set::left },
+                   { -30, 0, Set::right },
+                   { 0, 0, Set::centre },
+                   { 90, 0, Set::leftSurroundSide },
+                   { -90, 0, Set::rightSurroundSide },
+                   { 135, 0, Set::leftSurroundRear },
+                   { -135, 0, Set::rightSurroundRear } };
+const Ring bed90 { { 30, 0, Set::left },
+                   { -30, 0, Set::right },
+                   { 0, 0, Set::centre },
+                   { 90, 0, Set::leftSurroundSide },
+                   { -90, 0, Set::rightSurroundSide },
+                   { 135, 0, Set::leftSurroundRear },
+                   { -135, 0, Set::rightSurroundRear },
+                   { 60, 0, Set::wideLeft },
+                   { -60, 0, Set::wideRight } };
+// JUCE's octagonal set, front to back: centre, left and right, the wides, the surrounds, rear centre.
+const Ring ring8 { { 0, 0, Set::centre },           { -45, 0, Set::right },
+                   { -90, 0, Set::wideRight },      { -135, 0, Set::rightSurround },
+                   { 180, 0, Set::centreSurround }, { 135, 0, Set::leftSurround },
+                   { 90, 0, Set::wideLeft },        { 45, 0, Set::left } };
+const Ring topFrontAndRear { { 45, 45, Set::topFrontLeft },
+                             { -45, 45, Set::topFrontRight },
+                             { 135, 45, Set::topRearLeft },
+                             { -135, 45, Set::topRearRight } };
+const Ring topSides { { 90, 45, Set::topSideLeft }, { -90, 45, Set::topSideRight } };
 
 // The format's layout: the bed's speakers, then the heights', on consecutive channels that
 // skip the LFE channel (-1 for none). Its width is the registry's.
@@ -44,6 +76,7 @@ SpeakerLayout makeLayout (OutputFormat format, int lfeChannel, Ring bed, Ring he
             s.channel = channel++;
             s.azimuth = (float) (d.azimuth * degToRad);
             s.elevation = (float) (d.elevation * degToRad);
+            s.type = d.type;
         }
     return layout;
 }
@@ -59,29 +92,45 @@ SpeakerLayout LayoutBuilder::speakerLayout (OutputFormat format)
     switch (format)
     {
         case OutputFormat::quadraphonic:
-            return makeLayout (format, -1, { { 45, 0 }, { -45, 0 }, { 135, 0 }, { -135, 0 } });
+            return makeLayout (format, -1,
+                               { { 45, 0, Set::left },
+                                 { -45, 0, Set::right },
+                                 { 135, 0, Set::leftSurround },
+                                 { -135, 0, Set::rightSurround } });
         case OutputFormat::surround50: return makeLayout (format, -1, bed50);
         case OutputFormat::surround51: return makeLayout (format, 3, bed50);
         case OutputFormat::surround70: return makeLayout (format, -1, bed70);
         case OutputFormat::surround71: return makeLayout (format, 3, bed70);
         case OutputFormat::surround91: return makeLayout (format, 3, bed90);
         case OutputFormat::octaphonic: return makeLayout (format, -1, ring8);
-        case OutputFormat::atmos512: return makeLayout (format, 3, bed50, { { 90, 45 }, { -90, 45 } });
-        case OutputFormat::atmos514:
-            return makeLayout (format, 3, bed50, { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 } });
-        case OutputFormat::atmos712: return makeLayout (format, 3, bed70, { { 90, 45 }, { -90, 45 } });
-        case OutputFormat::atmos714:
-            return makeLayout (format, 3, bed70, { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 } });
+        case OutputFormat::atmos512: return makeLayout (format, 3, bed50, topSides);
+        case OutputFormat::atmos514: return makeLayout (format, 3, bed50, topFrontAndRear);
+        case OutputFormat::atmos712: return makeLayout (format, 3, bed70, topSides);
+        case OutputFormat::atmos714: return makeLayout (format, 3, bed70, topFrontAndRear);
         case OutputFormat::atmos716:
             return makeLayout (format, 3, bed70,
-                               { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 }, { 90, 45 }, { -90, 45 } });
-        case OutputFormat::atmos914:
-            return makeLayout (format, 3, bed90, { { 45, 45 }, { -45, 45 }, { 135, 45 }, { -135, 45 } });
+                               { { 45, 45, Set::topFrontLeft },
+                                 { -45, 45, Set::topFrontRight },
+                                 { 135, 45, Set::topRearLeft },
+                                 { -135, 45, Set::topRearRight },
+                                 { 90, 45, Set::topSideLeft },
+                                 { -90, 45, Set::topSideRight } });
+        case OutputFormat::atmos914: return makeLayout (format, 3, bed90, topFrontAndRear);
         case OutputFormat::atmos916:
             return makeLayout (format, 3, bed90,
-                               { { 45, 45 }, { -45, 45 }, { 90, 45 }, { -90, 45 }, { 135, 45 }, { -135, 45 } });
+                               { { 45, 45, Set::topFrontLeft },
+                                 { -45, 45, Set::topFrontRight },
+                                 { 90, 45, Set::topSideLeft },
+                                 { -90, 45, Set::topSideRight },
+                                 { 135, 45, Set::topRearLeft },
+                                 { -135, 45, Set::topRearRight } });
         case OutputFormat::hollowfield131:
-            return makeLayout (format, 13, ring8, { { -45, 45 }, { -135, 45 }, { 135, 45 }, { 45, 45 }, { 0, 90 } });
+            return makeLayout (format, 13, ring8,
+                               { { -45, 45, Set::topFrontRight },
+                                 { -135, 45, Set::topRearRight },
+                                 { 135, 45, Set::topRearLeft },
+                                 { 45, 45, Set::topFrontLeft },
+                                 { 0, 90, Set::topMiddle } });
         case OutputFormat::binaural:
         case OutputFormat::stereo: return makeLayout (format, -1, {});
         case OutputFormat::ambisonic1:
@@ -202,9 +251,73 @@ void LayoutBuilder::buildTriangles (const SpeakerLayout& layout, std::vector<VBA
             }
 }
 
-void LayoutBuilder::fill (LayoutSlot& slot, OutputFormat format)
+std::array<juce::AudioChannelSet::ChannelType, ChannelMap::maxChannels>
+LayoutBuilder::channelTypes (OutputFormat format)
+{
+    std::array<Set::ChannelType, ChannelMap::maxChannels> types;
+    types.fill (Set::unknown);
+
+    const auto& info = outputFormatInfo ((int) format);
+    if (info.isAmbisonic)
+    {
+        // JUCE names ACN 0..35; its numbering skips the types of the top sides (28, 29).
+        for (int acn = 0; acn < std::min (info.numChannels, 36); ++acn)
+            types[(size_t) acn] =
+                (Set::ChannelType) (acn < 4 ? Set::ambisonicACN0 + acn : Set::ambisonicACN4 + acn - 4);
+        return types;
+    }
+
+    const auto layout = speakerLayout (format);
+    if (layout.numSpeakers == 0)
+    {
+        types[0] = Set::left;
+        types[1] = Set::right;
+        return types;
+    }
+    for (int s = 0; s < layout.numSpeakers; ++s)
+        types[(size_t) layout.speakers[(size_t) s].channel] = layout.speakers[(size_t) s].type;
+    if (layout.lfeChannel >= 0)
+        types[(size_t) layout.lfeChannel] = Set::LFE;
+    return types;
+}
+
+ChannelMap LayoutBuilder::channelMap (OutputFormat format, const juce::AudioChannelSet& bus)
+{
+    ChannelMap map;
+    const int width = std::min (bus.size(), ChannelMap::maxChannels);
+    map.busWidth = width;
+
+    const auto types = channelTypes (format);
+    std::array<bool, ChannelMap::maxChannels> taken {}, placed {};
+    for (int c = 0; c < width; ++c)
+    {
+        const int index = types[(size_t) c] == Set::unknown ? -1 : bus.getChannelIndexForType (types[(size_t) c]);
+        if (index >= 0 && index < width && ! taken[(size_t) index])
+        {
+            map.busChannel[(size_t) c] = index;
+            taken[(size_t) index] = placed[(size_t) c] = true;
+        }
+    }
+
+    // The rest fill the channels left over, in order: without any of the format's types (the
+    // LV2's discrete ports, the renderer's numbered channels) the map is the format's own order.
+    int free = 0;
+    for (int c = 0; c < width; ++c)
+    {
+        if (placed[(size_t) c])
+            continue;
+        while (taken[(size_t) free])
+            ++free;
+        map.busChannel[(size_t) c] = free;
+        taken[(size_t) free] = true;
+    }
+    return map;
+}
+
+void LayoutBuilder::fill (LayoutSlot& slot, OutputFormat format, const juce::AudioChannelSet& bus)
 {
     slot.format = (int) format;
+    slot.channels = channelMap (format, bus);
     slot.layout = speakerLayout (format);
     buildDecodeMatrix (slot.layout, slot);
     buildTriangles (slot.layout, slot.triangles);
