@@ -170,6 +170,9 @@ private:
     // samples move back to the line's start only about once per lineSlide samples rather
     // than every piece.
     static constexpr int lineSlide = 4096;
+    // Longest line kept (samples): far beyond the delays of any set SofaSetCheck accepts at any
+    // rendering rate, and 12 MiB for all objects.
+    static constexpr int maximumRing = 1 << 18;
     AlignedBuffer inputLines;
     int ringSize = 64;
     int inputLineStride = 0;
