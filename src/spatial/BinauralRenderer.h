@@ -69,7 +69,8 @@ public:
     // when no set is loaded afterwards (profile 0, or a set that cannot be opened).
     bool loadProfile (int profile);
 
-    // Same, from the given SOFA bytes.
+    // Same, from the given SOFA bytes; those of the custom profile must pass SofaSetCheck at
+    // this renderer's sample rate first.
     bool loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes);
 
     // Whether the SOFA bytes load as a set at this sample rate, tried on a renderer of its own.
