@@ -69,7 +69,8 @@ public:
     // when no set is loaded afterwards (profile 0, or a set that cannot be opened).
     bool loadProfile (int profile);
 
-    // Same, from the given SOFA bytes.
+    // Same, from the given SOFA bytes; those of the custom profile must pass SofaSetCheck at
+    // this renderer's sample rate first.
     bool loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes);
 
     // Whether the SOFA bytes load as a set at this sample rate, tried on a renderer of its own.
@@ -170,6 +171,9 @@ private:
     // samples move back to the line's start only about once per lineSlide samples rather
     // than every piece.
     static constexpr int lineSlide = 4096;
+    // Longest line kept (samples): far beyond the delays of any set SofaSetCheck accepts at any
+    // rendering rate, and 12 MiB for all objects.
+    static constexpr int maximumRing = 1 << 18;
     AlignedBuffer inputLines;
     int ringSize = 64;
     int inputLineStride = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -113,9 +114,15 @@ bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
 {
     clear();
     const auto* hrtf = sofa.hrtf;
+    // Every count is taken in 64 bits, so no product wraps around, and bounded so that every
+    // index into the set stays inside int.
+    constexpr std::uint64_t largest = std::numeric_limits<int>::max() / 2;
     if (hrtf == nullptr || sofa.lookup == nullptr || sofa.neighborhood == nullptr || hrtf->R != 2 || hrtf->C != 3 ||
-        hrtf->M == 0 || hrtf->N == 0 || hrtf->DataIR.values == nullptr || hrtf->SourcePosition.values == nullptr ||
-        hrtf->DataIR.elements < hrtf->M * hrtf->R * hrtf->N || hrtf->SourcePosition.elements < hrtf->M * hrtf->C)
+        hrtf->M == 0 || hrtf->N == 0 || hrtf->DataIR.values == nullptr || hrtf->SourcePosition.values == nullptr)
+        return false;
+    const std::uint64_t measurements = hrtf->M, length = hrtf->N;
+    if (measurements * 2 * length > largest || hrtf->DataIR.elements < measurements * 2 * length ||
+        hrtf->SourcePosition.elements < measurements * 3)
         return false;
 
     const int m = (int) hrtf->M;
@@ -152,8 +159,8 @@ bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
     }
 
     const auto& delays = hrtf->DataDelay;
-    if (delays.values != nullptr && delays.elements >= hrtf->M * 2)
-        storedDelays.assign (delays.values, delays.values + hrtf->M * 2);
+    if (delays.values != nullptr && delays.elements >= measurements * 2)
+        storedDelays.assign (delays.values, delays.values + measurements * 2);
     else if (delays.values != nullptr && delays.elements >= 2)
         storedDelays.assign (delays.values, delays.values + 2);
     perMeasurementDelays = storedDelays.size() == (size_t) m * 2 && m > 1;
@@ -161,7 +168,7 @@ bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
     // Each measurement's largest magnitudes from each stretch on, for renderPeak().
     const float* taps = hrtf->DataIR.values;
     stretches = (filterLength + peakStretch - 1) / peakStretch + 1;
-    tailPeaks.assign ((size_t) (m * 2 * stretches), 0.0f);
+    tailPeaks.assign ((size_t) m * 2 * (size_t) stretches, 0.0f);
     for (size_t row = 0; row < (size_t) m * 2; ++row)
     {
         const float* response = taps + row * (size_t) filterLength;
@@ -321,7 +328,7 @@ float HrirInterpolator::renderPeak (const Blend& blend, int ear, float* out, int
     constexpr float margin = 1.001f;
     const int n = filterLength;
     auto tailPeak = [this, ear] (int i, int stretch) {
-        return tailPeaks[(size_t) ((i * 2 + ear) * stretches + stretch)];
+        return tailPeaks[(size_t) (i * 2 + ear) * (size_t) stretches + (size_t) stretch];
     };
 
     // Eight running maxima, so the magnitudes are compared eight at a time.

@@ -77,8 +77,8 @@ void sumProducts (const FrequencyDelayLine& input, const float* response, int st
 
 void PartitionedConvolver::prepare (int newBlockSize, int newIrLength)
 {
-    blockSize = std::max (1, newBlockSize);
-    irLength = std::max (0, newIrLength);
+    blockSize = std::clamp (newBlockSize, 1, FrequencyDelayLine::maximumBlockSize);
+    irLength = std::clamp (newIrLength, 0, maximumResponseLength);
     numPartitions = (irLength + blockSize - 1) / blockSize;
 
     const int order = FrequencyDelayLine::fftOrderForBlock (blockSize);
@@ -89,7 +89,7 @@ void PartitionedConvolver::prepare (int newBlockSize, int newIrLength)
 
     for (auto& slot : slots)
     {
-        slot.response.resize ((size_t) (numPartitions * stride));
+        slot.response.resize ((size_t) numPartitions * (size_t) stride);
         slot.silent = true;
     }
 

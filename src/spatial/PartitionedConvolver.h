@@ -30,8 +30,13 @@
 class PartitionedConvolver
 {
 public:
-    // Blocks of blockSize samples, responses of up to irLength taps (rounded up to whole
-    // partitions). A length of 0 makes the convolver pass its input through.
+    // Longest response prepare() takes (taps): every offset into the transformed partitions
+    // then stays far inside int.
+    static constexpr int maximumResponseLength = 1 << 20;
+
+    // Blocks of blockSize samples (at most FrequencyDelayLine::maximumBlockSize), responses of
+    // up to irLength taps (at most maximumResponseLength, rounded up to whole partitions). A
+    // length of 0 makes the convolver pass its input through.
     void prepare (int newBlockSize, int newIrLength);
     void setIR (const float* ir, int length) noexcept;
 

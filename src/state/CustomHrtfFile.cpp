@@ -18,7 +18,7 @@ CustomHrtfFile::Result CustomHrtfFile::read (const juce::File& file, double samp
     if (contents.problem.isNotEmpty())
         return refuse (contents.problem);
 
-    if (const auto problem = SofaSetCheck::problemWith (contents.data.getData(), contents.data.getSize());
+    if (const auto problem = SofaSetCheck::problemWith (contents.data.getData(), contents.data.getSize(), sampleRate);
         problem.isNotEmpty())
         return refuse (problem);
 

@@ -363,6 +363,16 @@ const std::vector<FailureCase> failureCases {
       { "--hrtf-file", "@general.sofa", "@in.wav", "@out.wav" },
       1,
       "not a SimpleFreeFieldHRIR set" },
+    { "HrtfFileWithADelayOfABillionSamples",
+      [] (RenderFailures& t) {
+          auto set = testsofa::makeRawSet ({});
+          set.delays.assign (set.measurements * 2, 0.0);
+          set.delays[8] = set.delays[9] = 1.0e9;
+          testsofa::writeRaw (t.dir.getChildFile ("delayed.sofa"), set);
+      },
+      { "--hrtf-file", "@delayed.sofa", "@in.wav", "@out.wav" },
+      1,
+      "its stored delays must lie between 0 and" },
     { "HrtfFileFromAFifo",
       [] (RenderFailures& t) { ASSERT_EQ (mkfifo (t.path ("fifo.sofa").toRawUTF8(), 0644), 0); },
       { "--hrtf-file", "@fifo.sofa", "@in.wav", "@out.wav" },
