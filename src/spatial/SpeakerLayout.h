@@ -31,6 +31,9 @@ struct VBAPTriangle
 {
     std::array<int, 3> speakers {};
     std::array<float, 9> inverse {};
+    // Whether VBAP may choose this triple: true for the faces of the layout's hull, except
+    // where one overlaps an earlier face on the same plane (their gain sums tie there).
+    bool candidate = true;
 };
 
 // Everything the audio thread needs of the active output format, filled off the audio thread.
