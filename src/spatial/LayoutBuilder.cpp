@@ -4,6 +4,7 @@
 #include "spatial/Vector3.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -84,6 +85,106 @@ SpeakerLayout makeLayout (OutputFormat format, int lfeChannel, Ring bed, Ring he
 Vector3 speakerVector (const SpeakerPosition& s) noexcept
 {
     return Vector3::fromAngles (s.azimuth, s.elevation);
+}
+
+using Point = std::array<double, 3>;
+
+Point operator- (const Point& a, const Point& b) noexcept
+{
+    return { a[0] - b[0], a[1] - b[1], a[2] - b[2] };
+}
+
+double dot (const Point& a, const Point& b) noexcept
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Point cross (const Point& a, const Point& b) noexcept
+{
+    return { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] };
+}
+
+using Corners = std::array<Point, 3>;
+
+// True when one edge of `t` has every corner of `other` on its far side or on its line: two
+// triangles of one plane share no inner point exactly when an edge of one of them does this.
+bool edgeSeparates (const Corners& t, const Corners& other) noexcept
+{
+    constexpr double onTheLine = 1e-9; // the corners are unit vectors, so the products are O(1)
+    for (size_t e = 0; e < 3; ++e)
+    {
+        const Point& a = t[e];
+        const Point edge = t[(e + 1) % 3] - a;
+        const Point inward = cross (edge, t[(e + 2) % 3] - a);
+        bool separates = true;
+        for (const auto& q : other)
+            separates = separates && dot (cross (edge, q - a), inward) <= onTheLine;
+        if (separates)
+            return true;
+    }
+    return false;
+}
+
+// Marks the triples VBAP may choose from. Its smallest-sum rule picks a face of the layout's
+// hull, the triple whose plane no speaker lies beyond; any other triple can only tie with
+// one, where it touches the hull. Four or more speakers on one plane (the flat faces of 7.1.4
+// and its kin) make every triple of the face tie wherever two of them enclose a source, and
+// a triple that touches the face along a diagonal ties there too, so float rounding alone
+// would pick the answer, differently for neighbouring directions. The ties are settled here,
+// once: only hull faces are candidates, and in list order a face triple stays one unless it
+// overlaps a candidate before it on the same plane. The earliest triple of a flat face thus
+// wins wherever it reaches, and the candidates tile the hull without overlapping (a gap left
+// would hold a triple that nothing before it overlaps), so the gains stay continuous across
+// each face and into its neighbours. Planes are compared with a tolerance far above the
+// rounding of float speaker angles (about 1e-7) and far below the nearest distinct planes of
+// any layout (0.037 apart, relatively).
+void chooseCandidates (const SpeakerLayout& layout, std::vector<VBAPTriangle>& triangles)
+{
+    constexpr double samePlane = 1e-5;
+    const int numSpeakers = std::min (layout.numSpeakers, SpeakerLayout::maxSpeakers);
+
+    std::array<Point, SpeakerLayout::maxSpeakers> points {};
+    for (int s = 0; s < numSpeakers; ++s)
+    {
+        const Vector3 v = speakerVector (layout.speakers[(size_t) s]);
+        points[(size_t) s] = { v.x, v.y, v.z };
+    }
+
+    struct Flat
+    {
+        Corners corners;
+        Point plane; // the sum of the inverse's rows: plane . x = 1 on the triple's plane
+        double size;
+    };
+    std::vector<Flat> flats;
+    flats.reserve (triangles.size());
+    for (const auto& t : triangles)
+    {
+        const Corners c { points[(size_t) t.speakers[0]], points[(size_t) t.speakers[1]],
+                          points[(size_t) t.speakers[2]] };
+        const double det = dot (c[0], cross (c[1], c[2]));
+        const Point a = cross (c[1], c[2]), b = cross (c[2], c[0]), d = cross (c[0], c[1]);
+        const Point plane { (a[0] + b[0] + d[0]) / det, (a[1] + b[1] + d[1]) / det, (a[2] + b[2] + d[2]) / det };
+        flats.push_back ({ c, plane, std::sqrt (dot (plane, plane)) });
+    }
+
+    std::vector<size_t> kept;
+    for (size_t t = 0; t < triangles.size(); ++t)
+    {
+        const Flat& f = flats[t];
+        bool onHull = true;
+        for (int s = 0; s < numSpeakers; ++s)
+            onHull = onHull && dot (f.plane, points[(size_t) s]) <= 1.0 + samePlane * f.size;
+        const auto overlaps = [&f, &flats] (size_t k) {
+            const Flat& g = flats[k];
+            const Point apart = f.plane - g.plane;
+            return std::sqrt (dot (apart, apart)) <= samePlane * std::max (f.size, g.size) &&
+                ! edgeSeparates (f.corners, g.corners) && ! edgeSeparates (g.corners, f.corners);
+        };
+        triangles[t].candidate = onHull && std::none_of (kept.begin(), kept.end(), overlaps);
+        if (triangles[t].candidate)
+            kept.push_back (t);
+    }
 }
 } // namespace
 
@@ -249,6 +350,8 @@ void LayoutBuilder::buildTriangles (const SpeakerLayout& layout, std::vector<VBA
                 }
                 triangles.push_back (t);
             }
+
+    chooseCandidates (layout, triangles);
 }
 
 std::array<juce::AudioChannelSet::ChannelType, ChannelMap::maxChannels>

@@ -28,7 +28,8 @@ public:
     // Row s of Y^T (Y Y^T + 0.01 I)^-1, Y the 16 x S third-order harmonics of the speakers.
     static void buildDecodeMatrix (const SpeakerLayout& layout, LayoutSlot& slot);
 
-    // Every non-degenerate speaker triple of a layout with height, in lexicographic order.
+    // Every non-degenerate speaker triple of a layout with height, in lexicographic order;
+    // candidates are the faces of their hull, the earliest of overlapping ones on one plane.
     static void buildTriangles (const SpeakerLayout& layout, std::vector<VBAPTriangle>& triangles);
 
     // The format to activate for a request and the host's output channel count: the request

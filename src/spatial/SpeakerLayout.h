@@ -35,6 +35,9 @@ struct VBAPTriangle
 {
     std::array<int, 3> speakers {};
     std::array<float, 9> inverse {};
+    // Whether VBAP may choose this triple: true for the faces of the layout's hull, except
+    // where one overlaps an earlier face on the same plane (their gain sums tie there).
+    bool candidate = true;
 };
 
 // Where a format's channels go in the host's bus: format channel c is bus channel busChannel[c]

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace spatialtest;
@@ -311,6 +313,57 @@ TEST (LayoutBuilder, TrianglesAreAllNonDegenerateTriplesWithInverses)
                         tri.inverse[(size_t) (3 * r + 2)] * v.z;
                     EXPECT_NEAR (dot, r == c ? 1.0f : 0.0f, 1e-4f);
                 }
+        }
+    }
+}
+
+// Triples of one plane tie in VBAP's gain sum; the candidates must still reach every
+// direction the triples reach, with the same least sum, and never two of them overlap there.
+TEST (LayoutBuilder, CandidateTriplesTileTheLayoutOnce)
+{
+    for (auto format : speakerFormats())
+    {
+        const LayoutSlot slot = slotFor (format);
+        if (slot.triangles.empty())
+            continue;
+        SCOPED_TRACE (outputFormatInfo ((int) format).displayName);
+
+        int dropped = 0;
+        for (const auto& t : slot.triangles)
+            dropped += t.candidate ? 0 : 1;
+        EXPECT_GT (dropped, 0); // every height layout has four speakers on some plane
+
+        for (const auto& src : randomDirections (3000, 0.0f, 90.0f, 5))
+        {
+            const Vector3 p = Vector3::fromAngles (src.azimuth, src.elevation);
+            // Each triple's least raw gain and gain sum at p.
+            std::vector<std::pair<double, double>> raw;
+            double leastOfAll = 1e9, leastOfCandidates = 1e9;
+            for (const auto& t : slot.triangles)
+            {
+                double least = 1e9, sum = 0.0;
+                for (size_t r = 0; r < 3; ++r)
+                {
+                    const double g = (double) t.inverse[3 * r] * p.x + (double) t.inverse[3 * r + 1] * p.y +
+                        (double) t.inverse[3 * r + 2] * p.z;
+                    least = std::min (least, g);
+                    sum += g;
+                }
+                raw.emplace_back (least, sum);
+                if (least < -1e-6)
+                    continue;
+                leastOfAll = std::min (leastOfAll, sum);
+                if (t.candidate)
+                    leastOfCandidates = std::min (leastOfCandidates, sum);
+            }
+            ASSERT_LT (leastOfAll, 1e9);
+            EXPECT_NEAR (leastOfCandidates, leastOfAll, 1e-5) << src.azimuth << " " << src.elevation;
+
+            int inside = 0; // candidates with the least sum that hold p strictly inside
+            for (size_t t = 0; t < raw.size(); ++t)
+                if (slot.triangles[t].candidate && raw[t].first > 1e-4 && raw[t].second < leastOfAll + 1e-5)
+                    ++inside;
+            EXPECT_LE (inside, 1) << src.azimuth << " " << src.elevation;
         }
     }
 }
