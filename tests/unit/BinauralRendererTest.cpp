@@ -5,6 +5,8 @@
 #include "spatial/OnsetAlignment.h"
 
 #include "SignalTestUtils.h"
+#include "TestFolder.h"
+#include "TestSofaSets.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -413,6 +415,65 @@ TEST (BinauralRendererRender, MovementBelowTheThresholdKeepsTheResponses)
     EXPECT_EQ (renderAfterMove (0.016f).left, still.left);
     EXPECT_EQ (renderAfterMove (0.016f).right, still.right);
     EXPECT_NE (renderAfterMove (0.1f).left, still.left);
+}
+
+// Sets without data below their lowest ring (the KEMAR set of "Studio Ref" stops at -40
+// degrees; a user's set here at -30) hear a source straight below on neither side, the same
+// for every azimuth, and approach that answer gradually: the interaural lead shrinks as the
+// source goes down under the lowest ring.
+TEST (BinauralRendererRender, StraightBelowASetWithoutDataIsOnNeitherSide)
+{
+    const auto dir = makeTestFolder ("binaural-below");
+    const auto file = dir.getChildFile ("rings.sofa");
+    ASSERT_TRUE (testsofa::write (file, testsofa::makeSet ({ 48000.0, 128, 15, { -30, 0, 30 } })));
+    juce::MemoryBlock custom;
+    ASSERT_TRUE (file.loadFileAsData (custom));
+    dir.deleteRecursively();
+
+    for (const int profile : { 5, BinauralRenderer::customProfile })
+    {
+        SCOPED_TRACE (testing::Message() << "profile " << profile);
+        BinauralRenderer renderer;
+        renderer.setProcessingSpecs (48000.0, 512);
+        if (profile == BinauralRenderer::customProfile)
+            ASSERT_TRUE (renderer.loadProfileFromData (profile, custom.getData(), custom.getSize()));
+        else
+            ASSERT_TRUE (renderer.loadProfile (profile));
+
+        auto render = [&renderer] (float azimuth, float elevation) {
+            renderer.reset();
+            renderer.updateSourceHRIR (0, degrees (azimuth), degrees (elevation));
+            return renderSource0 (renderer, impulse (2048), 512);
+        };
+        auto leftLead = [] (const Ears& e) { return onset (e.right) - onset (e.left); }; // samples
+
+        const Ears ahead = render (0.0f, -90.0f);
+        const float peak = std::max (maxAbsDifference (ahead.left, std::vector<float> (ahead.left.size())),
+                                     maxAbsDifference (ahead.right, std::vector<float> (ahead.right.size())));
+        ASSERT_GT (peak, 0.0f);
+        EXPECT_LE (std::abs (leftLead (ahead)), 1);
+        EXPECT_NEAR (10.0 * std::log10 (energy (ahead.left) / energy (ahead.right)), 0.0, 0.5);
+        for (float azimuth : { 45.0f, 90.0f, 135.0f, 180.0f, -45.0f, -90.0f, -170.0f })
+        {
+            const Ears below = render (azimuth, -90.0f);
+            EXPECT_LT (maxAbsDifference (below.left, ahead.left), 1.0e-5f * peak) << "azimuth " << azimuth;
+            EXPECT_LT (maxAbsDifference (below.right, ahead.right), 1.0e-5f * peak) << "azimuth " << azimuth;
+        }
+
+        // On the left, from the lowest ring down: the lead never grows and is gone near the pole.
+        const float lowest = profile == 5 ? -40.0f : -30.0f;
+        int previous = leftLead (render (90.0f, lowest));
+        EXPECT_GT (previous, 0);
+        for (float elevation = lowest - 5.0f; elevation >= -89.0f; elevation -= 7.0f)
+        {
+            const int lead = leftLead (render (90.0f, elevation));
+            EXPECT_LE (lead, previous + 1) << "elevation " << elevation;
+            EXPECT_GE (lead, -1) << "elevation " << elevation;
+            previous = lead;
+        }
+        EXPECT_LE (leftLead (render (90.0f, -88.0f)), 2);
+        EXPECT_GE (leftLead (render (-90.0f, -88.0f)), -2);
+    }
 }
 
 // The movement test compares the dot product with a limit found at start-up instead of taking
