@@ -253,7 +253,7 @@ void BinauralRenderer::prepareConvolvers()
     for (size_t i = 0; i < (size_t) numSources; ++i)
         for (size_t ear = 0; ear < 2; ++ear)
         {
-            convolvers[i][ear].prepare (partition, filterLength);
+            convolvers[i][ear].prepare (partition, filterLength, getResponseFadeLength());
             convolvers[i][ear].prepareInput (inputs[i][ear]);
         }
 
@@ -286,6 +286,11 @@ bool BinauralRenderer::keepsResponses (float dot) noexcept
 {
     // acos (clamp (dot, -1, 1)) < movementThreshold, without the acos; NaN moves.
     return dot >= movementLimit;
+}
+
+int BinauralRenderer::getResponseFadeLength() const noexcept
+{
+    return std::max (1, (int) std::lround (responseFadeMs * 0.001 * sampleRate));
 }
 
 bool BinauralRenderer::isSourceSet (int source) const noexcept

@@ -45,6 +45,8 @@ public:
     static constexpr int customProfile = customHrtfProfile;
     static constexpr int numProfiles = customProfile + 1;
     static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses
+    // How long an object's old and new responses crossfade when it moves (2048 samples at 48 kHz).
+    static constexpr double responseFadeMs = 2048.0 / 48.0;
     static constexpr int minimumScratch = 512;
     // Longest convolution block: longer calls are convolved in pieces of this size.
     static constexpr int maximumPartition = 2048;
@@ -103,6 +105,8 @@ public:
     const float* getShelfCoefficients() const noexcept { return shelfCoeffs; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
+    // Samples over which a moved object's responses crossfade at the loaded sample rate.
+    int getResponseFadeLength() const noexcept;
     // Longest interaural delay (samples) the delay lines hold without wrapping.
     int getMaxDelay() const noexcept { return ringSize - 2; }
     bool isSourceSet (int source) const noexcept;

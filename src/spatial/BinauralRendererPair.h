@@ -13,7 +13,10 @@
 
 // The processor's two binaural renderers: the timer loads the requested profile into the one
 // the audio thread does not read and publishes it; the audio thread notices the change and
-// crossfades from the old renderer to the new one over eight blocks with equal-power gains.
+// crossfades from the old renderer to the new one, the new one's gain rising linearly per
+// sample and the two gains summing to 1. Two sets render the same objects at the same
+// directions, so much of their outputs is in phase (low frequencies, interaural delays):
+// equal-power gains would lift that part by up to 3 dB in mid-fade.
 //
 // The loader never touches a renderer the audio thread may still read: it waits until the
 // audio thread has started a block with the last published renderer (so a block that began
@@ -28,7 +31,8 @@
 class BinauralRendererPair
 {
 public:
-    static constexpr int switchBlocks = 8;
+    // How long a renderer switch crossfades (4096 samples at 48 kHz).
+    static constexpr double switchFadeMs = 4096.0 / 48.0;
 
     // The prepared sample rate and largest block; the selected profile is reloaded at the next
     // load step. Any thread, while the audio thread is stopped (as hosts prepare).
@@ -76,6 +80,8 @@ public:
     int getRequestedProfile() const noexcept { return requestedProfile.load (std::memory_order_relaxed); }
     int getLoadedProfileMarker() const noexcept { return loadedProfileMarker.load (std::memory_order_relaxed); }
     bool isSwitching() const noexcept { return rendererFading; }
+    // Samples a renderer switch lasts at the prepared sample rate.
+    int getSwitchLength() const noexcept { return switchLength; }
 
 private:
     void startSwitchIfPublished (int active) noexcept;
@@ -101,9 +107,8 @@ private:
     int lastRendererIndex = 0;
     bool rendererFading = false;
     std::atomic<bool> rendererFadeBusy { false };
-    int rendererFadeCount = 0;
+    int switchLength = 1; // samples
+    int switchDone = 0;   // samples of the running switch so far
     int oldRendererIndex = 0;
-    float previousGainOld = 1.0f;
-    float previousGainNew = 0.0f;
     std::vector<float> oldOutL, oldOutR;
 };
