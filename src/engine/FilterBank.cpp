@@ -88,7 +88,7 @@ bool FilterBank::takeRequestedJump() noexcept
     return true;
 }
 
-void FilterBank::updateDesign (const Settings& p, bool enabled)
+void FilterBank::updateDesign (const Settings& p, bool enabled, int numSamples)
 {
     takeRequestedJump();
     bypassed = ! enabled;
@@ -99,16 +99,11 @@ void FilterBank::updateDesign (const Settings& p, bool enabled)
     // The glide ends on the parameter value itself, so a steady setting always gets the same
     // design, however it was reached (a host's session and an offline render of the same state
     // then sound identical).
-    const auto approach = [] (float& value, float target, float threshold) {
-        constexpr float step = 0.3f;
-        value += (target - value) * step;
-        if (std::abs (target - value) <= threshold)
-            value = target;
-    };
-    approach (smoothed.lowPassHz, p.lowPassHz, frequencyThreshold);
-    approach (smoothed.highPassHz, p.highPassHz, frequencyThreshold);
-    approach (smoothed.lowPassQ, p.lowPassQ, qThreshold);
-    approach (smoothed.highPassQ, p.highPassQ, qThreshold);
+    const auto step = (float) SmoothedValues::glideStep (designGlideMs, numSamples / sampleRate);
+    glide (smoothed.lowPassHz, p.lowPassHz, step, frequencyThreshold);
+    glide (smoothed.highPassHz, p.highPassHz, step, frequencyThreshold);
+    glide (smoothed.lowPassQ, p.lowPassQ, step, qThreshold);
+    glide (smoothed.highPassQ, p.highPassQ, step, qThreshold);
 
     const auto moved = [] (float value, float designed, float threshold, float target) {
         return std::abs (value - designed) > threshold || (value == target && designed != target);
@@ -383,10 +378,11 @@ float FilterBank::airTargetHz (float distance) noexcept
     return juce::jlimit (airMinHz, defaultCutoffHz, defaultCutoffHz * std::exp (-3.1f * distance * distance));
 }
 
-void FilterBank::stepAirTowards (int object, float distance) noexcept
+void FilterBank::stepAirTowards (int object, float distance, int numSamples) noexcept
 {
     const auto i = (size_t) object;
-    airCutoff[i] += 0.2f * (airTargetHz (distance) - airCutoff[i]);
+    airCutoff[i] += (float) SmoothedValues::glideStep (airGlideMs, numSamples / sampleRate) *
+        (airTargetHz (distance) - airCutoff[i]);
     *air[i] =
         juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (airCutoff[i]), butterworthQ);
 }

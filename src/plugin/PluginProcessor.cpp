@@ -230,7 +230,7 @@ void CorvaneProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int st
 {
     acceptSoftResetRequest();
     readBlockParameters();
-    updateFilterDesign();
+    updateFilterDesign (numSamples);
     updateObjects (numSamples);
     updateDopplerAndAir (numSamples);
     captureInput (buffer, start, numSamples);
@@ -331,13 +331,13 @@ ListenerRotation::Angles CorvaneProcessor::listenerTarget() const noexcept
              ParameterCache::read (params.listenerRoll, 0.0f) };
 }
 
-void CorvaneProcessor::updateFilterDesign()
+void CorvaneProcessor::updateFilterDesign (int numSamples)
 {
     const FilterBank::Settings target { ParameterCache::read (params.filterLP, 20000.0f),
                                         ParameterCache::read (params.filterHP, 20.0f),
                                         ParameterCache::read (params.filterLPQ, 0.707f),
                                         ParameterCache::read (params.filterHPQ, 0.707f) };
-    engine.filters().updateDesign (target, ParameterCache::read (params.filterEnabled, 0.0f) > 0.5f);
+    engine.filters().updateDesign (target, ParameterCache::read (params.filterEnabled, 0.0f) > 0.5f, numSamples);
     samplesPerMs = (float) (currentSampleRate * 0.001);
 }
 
@@ -400,7 +400,7 @@ void CorvaneProcessor::updateDopplerAndAir (int numSamples)
                               ParameterCache::read (params.objects[(size_t) i].dopplerAmount, 0.0f), blockSeconds);
 
         if (airOn && (airSwitched || engine.tap (i).moved))
-            filters.stepAirTowards (i, p.distance);
+            filters.stepAirTowards (i, p.distance, numSamples);
     }
 }
 

@@ -163,7 +163,7 @@ private:
     void takePresetPlacement();
     void readBlockParameters();
     ListenerRotation::Angles listenerTarget() const noexcept; // degrees
-    void updateFilterDesign();
+    void updateFilterDesign (int numSamples);
     void updateObjects (int numSamples);
     void updateDopplerAndAir (int numSamples);
     void captureInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples);

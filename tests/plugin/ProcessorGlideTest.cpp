@@ -1,0 +1,128 @@
+#include "ProcessorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+// What the glides sound like through the whole processor:
+// glides that last as long at any host block size.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double pi = 3.14159265358979323846;
+// An input this quiet stays clear of the output's soft saturation even at distance 0 (gain 4),
+// where its harmonics would otherwise be heard.
+constexpr float quiet = 0.005f;
+
+std::vector<float> sine (double hz, int length, float amplitude)
+{
+    std::vector<float> x ((size_t) length);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = amplitude * (float) std::sin (2.0 * pi * hz * (double) n / rate);
+    return x;
+}
+
+double rmsOf (const float* x, int from, int count)
+{
+    double sum = 0.0;
+    for (int n = from; n < from + count; ++n)
+        sum += (double) x[n] * x[n];
+    return std::sqrt (sum / count);
+}
+
+// A wet-only stereo processor with object 1 alone straight ahead, no feedback, prepared for
+// blocks of blockSize; `configure` sets the scene's parameters before preparation.
+struct GlideRig
+{
+    CorvaneProcessor p;
+    int blockSize;
+
+    GlideRig (int blockSizeToUse, const std::function<void (CorvaneProcessor&)>& configure) : blockSize (blockSizeToUse)
+    {
+        p.getSession().setOutputFormat ((int) OutputFormat::stereo);
+        p.getSession().setAlgorithm (StereoEncoding::equalPower);
+        for (int i = 0; i < ParamIDs::numObjects; ++i)
+            set (ParamIDs::objectParam (i, ParamIDs::enabled), i == 0 ? 1.0f : 0.0f);
+        set (ParamIDs::objectParam (0, ParamIDs::azimuth), 0.0f);
+        set (ParamIDs::objectParam (0, ParamIDs::elevation), 0.0f);
+        set (ParamIDs::objectParam (0, ParamIDs::distance), 0.0f);
+        set (ParamIDs::dryWet, 1.0f);
+        set (ParamIDs::feedback, 0.0f);
+        set (ParamIDs::delayTime, 10.0f);
+        configure (p);
+        EXPECT_TRUE (testutils::configure (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), rate,
+                                           blockSize));
+    }
+
+    void set (const juce::String& id, float value) { testutils::setParameter (p, id, value); }
+
+    // The left output of the input (both channels), in blocks; beforeBlock runs before each
+    // block with the block's first sample, as a host applies automation.
+    std::vector<float> run (const std::vector<float>& input, const std::function<void (int)>& beforeBlock = {})
+    {
+        std::vector<float> left (input.size());
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < (int) input.size(); start += blockSize)
+        {
+            const int n = std::min (blockSize, (int) input.size() - start);
+            if (beforeBlock)
+                beforeBlock (start);
+            block.setSize (2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy_n (input.data() + start, n, block.getWritePointer (ch));
+            p.processBlock (block, midi);
+            std::copy_n (block.getReadPointer (0), n, left.data() + start);
+        }
+        return left;
+    }
+};
+
+TEST (ProcessorGlide, GlidesLastAsLongAtEveryHostBlockSize)
+{
+    // A setting that jumps once the scene has settled glides to its new value; 0.5 s later
+    // the echo's level is the same whatever the block size. Times are whole multiples of
+    // every block size, so each run changes the setting at the same sample.
+    struct Family
+    {
+        const char* name;
+        double toneHz;
+        std::function<void (CorvaneProcessor&)> before, jump;
+    };
+    const Family families[] = {
+        { "tone filter low-pass", 3000.0,
+          [] (CorvaneProcessor& p) {
+              testutils::setParameter (p, ParamIDs::filterEnabled, 1.0f);
+              testutils::setParameter (p, ParamIDs::filterLP, 20000.0f);
+              testutils::setParameter (p, ParamIDs::filterHP, 20.0f);
+          },
+          [] (CorvaneProcessor& p) { testutils::setParameter (p, ParamIDs::filterLP, 1000.0f); } },
+    };
+    const int blockSizes[] = { 32, 64, 512, 4096 };
+    constexpr int jumpAt = 20 * 4096, measureAt = jumpAt + 6 * 4096, window = 4096;
+
+    for (const auto& family : families)
+    {
+        SCOPED_TRACE (family.name);
+        const auto tone = sine (family.toneHz, measureAt + window, quiet);
+        std::vector<double> levels;
+        for (const int blockSize : blockSizes)
+        {
+            GlideRig rig (blockSize, family.before);
+            const auto out = rig.run (tone, [&] (int start) {
+                if (start == jumpAt)
+                    family.jump (rig.p);
+            });
+            const double level = 20.0 * std::log10 (rmsOf (out.data(), measureAt, window));
+            // The setting does move the level.
+            EXPECT_LT (level, 20.0 * std::log10 (rmsOf (out.data(), jumpAt - window, window)) - 6.0);
+            levels.push_back (level);
+        }
+        for (size_t k = 0; k < levels.size(); ++k)
+            EXPECT_NEAR (levels[k], levels[2], 1.0) << "blocks of " << blockSizes[k];
+    }
+}
+
+} // namespace
