@@ -380,15 +380,21 @@ float FilterBank::airTargetHz (float distance) noexcept
 
 void FilterBank::stepAirTowards (int object, float distance, int numSamples) noexcept
 {
+    // A settled cutoff (a still object, once there) keeps its design.
     const auto i = (size_t) object;
-    airCutoff[i] += (float) SmoothedValues::glideStep (airGlideMs, numSamples / sampleRate) *
-        (airTargetHz (distance) - airCutoff[i]);
+    const float target = airTargetHz (distance);
+    if (airCutoff[i] == target)
+        return;
+
+    constexpr float threshold = 0.01f; // Hz
+    glide (airCutoff[i], target, (float) SmoothedValues::glideStep (airGlideMs, numSamples / sampleRate), threshold);
     *air[i] =
         juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (airCutoff[i]), butterworthQ);
 }
 
 void FilterBank::restoreDefaultAir (int object) noexcept
 {
+    airCutoff[(size_t) object] = defaultCutoffHz;
     const auto& from = defaultCoefficients->coefficients;
     auto& to = air[(size_t) object]->coefficients;
     std::copy (from.begin(), from.end(), to.begin());

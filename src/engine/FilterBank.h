@@ -63,9 +63,10 @@ public:
     bool takeRequestedJump() noexcept;
 
     void setAirEnabled (bool enabled) noexcept { airEnabled = enabled; }
-    // One block's glide of the object's air cutoff towards its distance target, designed in place.
+    // One block's glide of the object's air cutoff towards its distance target, designed in
+    // place when the cutoff moved. The glide ends on the target itself.
     void stepAirTowards (int object, float distance, int numSamples) noexcept;
-    // The object's air filter back to the default 20 kHz low-pass.
+    // The object's air cutoff and filter back to the default 20 kHz low-pass.
     void restoreDefaultAir (int object) noexcept;
 
     float processObject (int object, float x) noexcept

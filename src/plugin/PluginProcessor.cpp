@@ -97,7 +97,6 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     resetSmoother (tapCountSmoother, 0.05, 1.0f);
     listener.prepare (processSpec, listenerTarget());
     activeTapCount = 1;
-    airWasOn = false;
 
     for (auto& t : trajectories)
         t.reset();
@@ -381,8 +380,6 @@ void CorvaneProcessor::updateDopplerAndAir (int numSamples)
 {
     const double blockSeconds = numSamples / currentSampleRate;
     const bool airOn = ParameterCache::read (params.airAbsorption, 0.0f) > 0.5f;
-    const bool airSwitched = airOn != airWasOn;
-    airWasOn = airOn;
     auto& filters = engine.filters();
     filters.setAirEnabled (airOn);
 
@@ -399,7 +396,8 @@ void CorvaneProcessor::updateDopplerAndAir (int numSamples)
         engine.updateDoppler (i, p.azimuth, p.elevation, p.distance,
                               ParameterCache::read (params.objects[(size_t) i].dopplerAmount, 0.0f), blockSeconds);
 
-        if (airOn && (airSwitched || engine.tap (i).moved))
+        // Still or moving, the cutoff follows the object's distance.
+        if (airOn)
             filters.stepAirTowards (i, p.distance, numSamples);
     }
 }

@@ -237,7 +237,6 @@ private:
     ListenerSmoother listener; // head orientation turning the scene
     std::optional<double> blockHostBpm;
     float samplesPerMs = 44.1f;
-    bool airWasOn = false;
     int activeTapCount = 1;
     int highestActiveObject = -1;
 

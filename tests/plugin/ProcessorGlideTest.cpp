@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-// What the glides sound like through the whole processor:
+// What the glides sound like through the whole processor: air absorption on still objects, and
 // glides that last as long at any host block size.
 namespace
 {
@@ -80,6 +80,38 @@ struct GlideRig
     }
 };
 
+TEST (ProcessorGlide, AirAbsorptionDarkensStillObjectsByTheirDistance)
+{
+    // A still object's 5 kHz echo with air absorption on against the same echo with it off:
+    // the cutoff falls to about 900 Hz at distance 1 and stays at 20 kHz at distance 0.
+    struct Case
+    {
+        float distance, lowestDb, highestDb;
+    };
+    const Case cases[] = { { 1.0f, -200.0f, -12.0f }, { 0.0f, -1.0f, 1.0f } };
+    constexpr int length = 48000;
+    const auto tone = sine (5000.0, length, quiet);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.distance);
+        double level[2] {};
+        for (const bool air : { false, true })
+        {
+            GlideRig rig (512, [&] (CorvaneProcessor& p) {
+                testutils::setParameter (p, ParamIDs::objectParam (0, ParamIDs::distance), c.distance);
+                testutils::setParameter (p, ParamIDs::airAbsorption, air ? 1.0f : 0.0f);
+            });
+            const auto out = rig.run (tone);
+            level[air] = rmsOf (out.data(), length / 2, length / 2);
+        }
+        ASSERT_GT (level[0], 0.0);
+        const double changeDb = 20.0 * std::log10 (level[1] / level[0]);
+        EXPECT_GE (changeDb, c.lowestDb);
+        EXPECT_LE (changeDb, c.highestDb);
+    }
+}
+
 TEST (ProcessorGlide, GlidesLastAsLongAtEveryHostBlockSize)
 {
     // A setting that jumps once the scene has settled glides to its new value; 0.5 s later
@@ -99,6 +131,11 @@ TEST (ProcessorGlide, GlidesLastAsLongAtEveryHostBlockSize)
               testutils::setParameter (p, ParamIDs::filterHP, 20.0f);
           },
           [] (CorvaneProcessor& p) { testutils::setParameter (p, ParamIDs::filterLP, 1000.0f); } },
+        { "air absorption", 5000.0,
+          [] (CorvaneProcessor& p) { testutils::setParameter (p, ParamIDs::airAbsorption, 1.0f); },
+          [] (CorvaneProcessor& p) {
+              testutils::setParameter (p, ParamIDs::objectParam (0, ParamIDs::distance), 1.0f);
+          } },
     };
     const int blockSizes[] = { 32, 64, 512, 4096 };
     constexpr int jumpAt = 20 * 4096, measureAt = jumpAt + 6 * 4096, window = 4096;
