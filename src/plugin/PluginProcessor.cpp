@@ -93,7 +93,7 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     resetSmoother (feedbackSmoother, 0.02, ParameterCache::read (params.feedback, 0.3f));
     resetSmoother (inputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
     resetSmoother (outputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
-    resetSmoother (delaySmoother, 0.1, computeBaseDelayMs (queryHostBpm()));
+    delaySmoother.prepare (processSpec, delayRampMs, delayCornerMs, computeBaseDelayMs (queryHostBpm()));
     resetSmoother (tapCountSmoother, 0.05, 1.0f);
     listener.prepare (processSpec, listenerTarget());
     activeTapCount = 1;
@@ -481,9 +481,9 @@ void CorvaneProcessor::clearSignalStateForSoftReset()
 
 void CorvaneProcessor::snapSmoothersToTargets()
 {
-    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother, &feedbackSmoother, &delaySmoother,
-                     &tapCountSmoother })
+    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother, &feedbackSmoother, &tapCountSmoother })
         s->setCurrentAndTargetValue (s->getTargetValue());
+    delaySmoother.setCurrentAndTargetValue (delaySmoother.getTargetValue());
     wobble.snapAmountToTarget();
 }
 
@@ -508,7 +508,7 @@ void CorvaneProcessor::runTapCore (int numSamples)
     // The smoothed controls, one value per sample, before the engine runs the block. The base
     // delay goes from ms to samples, then the wobble moves it.
     float* baseDelay = baseDelayValues.data();
-    SmoothedValues::fill (delaySmoother, baseDelay, numSamples);
+    delaySmoother.fill (baseDelay, numSamples);
     for (int n = 0; n < numSamples; ++n)
         baseDelay[n] = samplesPerMs * baseDelay[n];
     wobble.modulateBlock (baseDelay, numSamples);

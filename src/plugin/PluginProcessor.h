@@ -6,6 +6,7 @@
 #include "engine/DelayEngine.h"
 #include "engine/DelayLines.h"
 #include "engine/ObjectTrajectory.h"
+#include "engine/RoundedRamp.h"
 #include "engine/Seqlock.h"
 #include "engine/TrajectoryPublisher.h"
 #include "engine/Wobble.h"
@@ -232,7 +233,10 @@ private:
     juce::Random random;
 
     Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
-    Smoother delaySmoother;    // base delay, ms
+    // The base delay (ms) ramps over 100 ms to each new time, its corners rounded, so the
+    // transposition a glide brings starts and stops without a tick.
+    static constexpr double delayRampMs = 100.0, delayCornerMs = 20.0;
+    RoundedRamp delaySmoother;
     Smoother tapCountSmoother; // active tap count driving the feedback tap
     ListenerSmoother listener; // head orientation turning the scene
     std::optional<double> blockHostBpm;

@@ -6,8 +6,9 @@
 #include <functional>
 #include <vector>
 
-// What the glides sound like through the whole processor: air absorption on still objects, and
-// glides that last as long at any host block size.
+// What the per-block glides and the delay-time ramp sound like through the whole processor:
+// air absorption on still objects, glides that last as long at any host block size, and a
+// delay-time automation that ends without a tick.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -162,4 +163,85 @@ TEST (ProcessorGlide, GlidesLastAsLongAtEveryHostBlockSize)
     }
 }
 
+// A second-order high-pass section (RBJ) in double: cascaded, it leaves only what lies above
+// the cutoff of a tone far below it.
+struct HighPassSection
+{
+    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    HighPassSection (double hz, double q)
+    {
+        const double w = 2.0 * pi * hz / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
+        const double a0 = 1.0 + alpha;
+        b0 = (1.0 + c) / 2.0 / a0;
+        b1 = -(1.0 + c) / a0;
+        b2 = b0;
+        a1 = -2.0 * c / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+
+    double process (double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    }
+};
+
+// Per 5 ms frame: the energy above 2 kHz (tenth-order Butterworth high-pass) relative to the
+// frame's whole energy, in dB; the largest over the frames of [from, to).
+double worstHighBandDb (const std::vector<float>& x, int from, int to)
+{
+    constexpr int order = 10, frame = 240;
+    std::vector<HighPassSection> sections;
+    for (int k = 0; k < order / 2; ++k)
+        sections.emplace_back (2000.0, 1.0 / (2.0 * std::sin ((2 * k + 1) * pi / (2.0 * order))));
+
+    std::vector<double> high (x.size());
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        double y = x[n];
+        for (auto& s : sections)
+            y = s.process (y);
+        high[n] = y;
+    }
+
+    double worst = -300.0;
+    for (int start = from; start + frame <= to; start += frame)
+    {
+        double highEnergy = 0.0, energy = 0.0;
+        for (int n = start; n < start + frame; ++n)
+        {
+            highEnergy += high[(size_t) n] * high[(size_t) n];
+            energy += (double) x[(size_t) n] * x[(size_t) n];
+        }
+        if (energy > 0.0)
+            worst = std::max (worst, 10.0 * std::log10 (std::max (highEnergy, 1.0e-30) / energy));
+    }
+    return worst;
+}
+
+TEST (ProcessorGlide, AnAutomatedDelayTimeRampEndsWithoutATick)
+{
+    // A 500 Hz tone's echo while the host moves the delay time every block, as automation
+    // does, from 60 to 120 ms over one second, and then holds it. The glide transposes the
+    // echo; where it stops, and everywhere else, nothing above 2 kHz may rise out of the noise
+    // that the float read positions of a gliding tap leave (about -98 dB here).
+    constexpr int second = 48000;
+    constexpr int rampStart = 2 * second, rampEnd = 3 * second, length = 4 * second;
+    const auto tone = sine (500.0, length, quiet);
+
+    for (const int blockSize : { 64, 512, 1024 })
+    {
+        SCOPED_TRACE (blockSize);
+        GlideRig rig (blockSize, [] (CorvaneProcessor& p) { testutils::setParameter (p, ParamIDs::delayTime, 60.0f); });
+        const auto out = rig.run (tone, [&] (int start) {
+            const double t = std::clamp ((double) (start - rampStart) / (rampEnd - rampStart), 0.0, 1.0);
+            rig.set (ParamIDs::delayTime, (float) (60.0 + 60.0 * t));
+        });
+
+        EXPECT_LT (worstHighBandDb (out, second, rampStart), -100.0);
+        EXPECT_LT (worstHighBandDb (out, rampStart, length), -90.0);
+    }
+}
 } // namespace
