@@ -545,8 +545,9 @@ void DelayEngine::updateDoppler (int object, float azimuth, float elevation, flo
         s.dopplerDrift = 0.0f;
 
     // The kept and the taken part, each rounded on its own: 0.65 and 0.35 at the reference block.
-    const auto velocityKept = (float) SmoothedValues::glideRetained (velocityGlideMs, blockSeconds);
-    const auto velocityStep = (float) SmoothedValues::glideStep (velocityGlideMs, blockSeconds);
+    velocityGlide.update (velocityGlideMs, blockSeconds);
+    const float velocityKept = velocityGlide.kept();
+    const float velocityStep = velocityGlide.step();
 
     s.moved = std::abs (azimuth - s.prevAzimuth) > moveThreshold ||
         std::abs (elevation - s.prevElevation) > moveThreshold || std::abs (distance - s.prevDistance) > moveThreshold;
@@ -590,7 +591,8 @@ void DelayEngine::updateDoppler (int object, float azimuth, float elevation, flo
     s.prevDistance = distance;
 
     s.prevDopplerSemitones = s.dopplerSemitones;
-    const auto semitoneStep = (float) SmoothedValues::glideStep (semitoneGlideMs, blockSeconds);
+    semitoneGlide.update (semitoneGlideMs, blockSeconds);
+    const float semitoneStep = semitoneGlide.step();
     s.semitoneStage1 += semitoneStep * (s.targetSemitones - s.semitoneStage1);
     s.dopplerSemitones += semitoneStep * (s.semitoneStage1 - s.dopplerSemitones);
 }

@@ -346,4 +346,5 @@ private:
     float maxDelay = 1.0f; // line size - 2
     float previousTapCount = 1.0f;
     float tapCrossfade = 1.0f;
+    SmoothedValues::GlideSteps velocityGlide, semitoneGlide;
 };

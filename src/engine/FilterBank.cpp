@@ -99,7 +99,8 @@ void FilterBank::updateDesign (const Settings& p, bool enabled, int numSamples)
     // The glide ends on the parameter value itself, so a steady setting always gets the same
     // design, however it was reached (a host's session and an offline render of the same state
     // then sound identical).
-    const auto step = (float) SmoothedValues::glideStep (designGlideMs, numSamples / sampleRate);
+    designGlide.update (designGlideMs, numSamples / sampleRate);
+    const float step = designGlide.step();
     glide (smoothed.lowPassHz, p.lowPassHz, step, frequencyThreshold);
     glide (smoothed.highPassHz, p.highPassHz, step, frequencyThreshold);
     glide (smoothed.lowPassQ, p.lowPassQ, step, qThreshold);
@@ -387,7 +388,8 @@ void FilterBank::stepAirTowards (int object, float distance, int numSamples) noe
         return;
 
     constexpr float threshold = 0.01f; // Hz
-    glide (airCutoff[i], target, (float) SmoothedValues::glideStep (airGlideMs, numSamples / sampleRate), threshold);
+    airGlide.update (airGlideMs, numSamples / sampleRate);
+    glide (airCutoff[i], target, airGlide.step(), threshold);
     *air[i] =
         juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (airCutoff[i]), butterworthQ);
 }

@@ -151,6 +151,7 @@ private:
     bool bypassed = true;
     bool airEnabled = false;
     double sampleRate = 44100.0;
+    SmoothedValues::GlideSteps designGlide, airGlide;
 
     struct Jump
     {

@@ -45,4 +45,27 @@ inline double glideStep (double timeConstantMs, double blockSeconds) noexcept
 {
     return -std::expm1 (-1000.0 * blockSeconds / timeConstantMs);
 }
+
+// One glide's step and kept part as floats, worked out again only when the block's duration
+// changes: blocks mostly keep their length, and a block of 64 samples would otherwise spend a
+// noticeable part of its time on exponentials.
+class GlideSteps
+{
+public:
+    void update (double timeConstantMs, double blockSeconds) noexcept
+    {
+        if (blockSeconds == seconds)
+            return;
+        seconds = blockSeconds;
+        taken = (float) glideStep (timeConstantMs, blockSeconds);
+        left = (float) glideRetained (timeConstantMs, blockSeconds);
+    }
+
+    float step() const noexcept { return taken; }
+    float kept() const noexcept { return left; }
+
+private:
+    double seconds = -1.0;
+    float taken = 0.0f, left = 1.0f;
+};
 } // namespace SmoothedValues

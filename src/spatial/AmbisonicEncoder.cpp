@@ -149,7 +149,8 @@ void AmbisonicEncoder::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void AmbisonicEncoder::update (int order, const SourcePosition* positions, const bool* active, int numSamples) noexcept
 {
-    const auto distanceStep = (float) SmoothedValues::glideStep (distanceGlideMs, numSamples / sampleRate);
+    distanceGlide.update (distanceGlideMs, numSamples / sampleRate);
+    const float distanceStep = distanceGlide.step();
     order = std::clamp (order, 1, maxAmbisonicOrder);
     if (order != encoderOrder)
     {

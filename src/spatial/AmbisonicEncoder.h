@@ -98,6 +98,7 @@ private:
     void filterOrders (const ObjectBlock& block, int start, int len, int usedOrders) noexcept;
 
     double sampleRate = 44100.0;
+    SmoothedValues::GlideSteps distanceGlide;
     std::array<double, maxAmbisonicOrder> referenceTangents {}; // K2 of each order at the rate
     int encoderOrder = -1;
     std::array<float, maxAmbisonicOrder + 1> orderWeights {};
