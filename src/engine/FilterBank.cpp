@@ -37,6 +37,7 @@ void FilterBank::prepare (const juce::dsp::ProcessSpec& processSpec)
     }
 
     airCutoff.fill (defaultCutoffHz);
+    airTargetDistance.fill (-1.0f);
     lastDesigned = neverDesigned;
     resetState();
 }
@@ -383,7 +384,12 @@ void FilterBank::stepAirTowards (int object, float distance, int numSamples) noe
 {
     // A settled cutoff (a still object, once there) keeps its design.
     const auto i = (size_t) object;
-    const float target = airTargetHz (distance);
+    if (distance != airTargetDistance[i])
+    {
+        airTargetDistance[i] = distance;
+        airTarget[i] = airTargetHz (distance);
+    }
+    const float target = airTarget[i];
     if (airCutoff[i] == target)
         return;
 

@@ -146,6 +146,8 @@ private:
     const float* highPassValues = nullptr;
     std::array<const float*, numObjects> airCoefficientValues {};
     std::array<float, numObjects> airCutoff;
+    // Each object's distance and the cutoff target worked out for it (-1: none yet).
+    std::array<float, numObjects> airTargetDistance, airTarget;
     Settings smoothed;
     Settings lastDesigned = neverDesigned;
     bool bypassed = true;
