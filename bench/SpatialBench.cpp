@@ -126,7 +126,7 @@ void BM_AmbisonicEncoderSixthOrder (benchmark::State& state)
         for (int i = 0; i < numObjects; ++i)
             positions[i] = { t + (float) i * 0.5f, 0.4f * std::sin (t + (float) i),
                              0.5f + 0.45f * std::sin (3.0f * t + (float) i) };
-        encoder.update (6, positions, objects.active);
+        encoder.update (6, positions, objects.active, blockSize);
         encoder.render (objects.block(), outputs.pointers.data(), 49);
         benchmark::DoNotOptimize (outputs.pointers[48][blockSize - 1]);
     }

@@ -544,6 +544,11 @@ void DelayEngine::updateDoppler (int object, float azimuth, float elevation, flo
     if (amount < minAmount)
         s.dopplerDrift = 0.0f;
 
+    // The kept and the taken part, each rounded on its own: 0.65 and 0.35 at the reference block.
+    velocityGlide.update (velocityGlideMs, blockSeconds);
+    const float velocityKept = velocityGlide.kept();
+    const float velocityStep = velocityGlide.step();
+
     s.moved = std::abs (azimuth - s.prevAzimuth) > moveThreshold ||
         std::abs (elevation - s.prevElevation) > moveThreshold || std::abs (distance - s.prevDistance) > moveThreshold;
 
@@ -566,12 +571,12 @@ void DelayEngine::updateDoppler (int object, float azimuth, float elevation, flo
         const float v =
             (range (azimuth, elevation, distance) - range (s.prevAzimuth, s.prevElevation, s.prevDistance)) /
             (float) blockSeconds;
-        s.velocity = 0.65f * s.velocity + 0.35f * juce::jlimit (-50.0f, 50.0f, v);
+        s.velocity = velocityKept * s.velocity + velocityStep * juce::jlimit (-50.0f, 50.0f, v);
         s.targetSemitones = dopplerSemitonesFor (s.velocity, amount);
     }
     else
     {
-        s.velocity *= 0.65f;
+        s.velocity *= velocityKept;
         if (std::abs (s.velocity) < 1.0e-6f)
         {
             s.velocity = 0.0f;
@@ -586,8 +591,10 @@ void DelayEngine::updateDoppler (int object, float azimuth, float elevation, flo
     s.prevDistance = distance;
 
     s.prevDopplerSemitones = s.dopplerSemitones;
-    s.semitoneStage1 += 0.15f * (s.targetSemitones - s.semitoneStage1);
-    s.dopplerSemitones += 0.15f * (s.semitoneStage1 - s.dopplerSemitones);
+    semitoneGlide.update (semitoneGlideMs, blockSeconds);
+    const float semitoneStep = semitoneGlide.step();
+    s.semitoneStage1 += semitoneStep * (s.targetSemitones - s.semitoneStage1);
+    s.dopplerSemitones += semitoneStep * (s.semitoneStage1 - s.dopplerSemitones);
 }
 
 void DelayEngine::parkDoppler (int object) noexcept

@@ -6,6 +6,7 @@
 #include "engine/FilterBank.h"
 #include "engine/ObjectTapState.h"
 #include "engine/PhaseVocoderPitchShifter.h"
+#include "engine/SmoothedValues.h"
 #include "engine/SoftClip.h"
 #include "vocabulary/ParameterIds.h"
 
@@ -35,6 +36,11 @@ public:
     static constexpr float fallbackTempoSyncMs = 500.0f;
     static constexpr float speedOfSound = 343.0f; // m/s
     static constexpr float maxDopplerSemitones = 12.0f;
+    // Time constants of the Doppler glides (SmoothedValues): the radial velocity keeps 65 % of
+    // its value per 512 samples at 48 kHz (24.8 ms), and each of the two semitone stages covers
+    // 15 % of its way (65.6 ms).
+    static inline const double velocityGlideMs = SmoothedValues::timeConstantMs (0.35);
+    static inline const double semitoneGlideMs = SmoothedValues::timeConstantMs (0.15);
 
     enum InputChannel
     {
@@ -340,4 +346,5 @@ private:
     float maxDelay = 1.0f; // line size - 2
     float previousTapCount = 1.0f;
     float tapCrossfade = 1.0f;
+    SmoothedValues::GlideSteps velocityGlide, semitoneGlide;
 };

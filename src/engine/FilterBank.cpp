@@ -37,6 +37,7 @@ void FilterBank::prepare (const juce::dsp::ProcessSpec& processSpec)
     }
 
     airCutoff.fill (defaultCutoffHz);
+    airTargetDistance.fill (-1.0f);
     lastDesigned = neverDesigned;
     resetState();
 }
@@ -88,7 +89,7 @@ bool FilterBank::takeRequestedJump() noexcept
     return true;
 }
 
-void FilterBank::updateDesign (const Settings& p, bool enabled)
+void FilterBank::updateDesign (const Settings& p, bool enabled, int numSamples)
 {
     takeRequestedJump();
     bypassed = ! enabled;
@@ -99,16 +100,12 @@ void FilterBank::updateDesign (const Settings& p, bool enabled)
     // The glide ends on the parameter value itself, so a steady setting always gets the same
     // design, however it was reached (a host's session and an offline render of the same state
     // then sound identical).
-    const auto approach = [] (float& value, float target, float threshold) {
-        constexpr float step = 0.3f;
-        value += (target - value) * step;
-        if (std::abs (target - value) <= threshold)
-            value = target;
-    };
-    approach (smoothed.lowPassHz, p.lowPassHz, frequencyThreshold);
-    approach (smoothed.highPassHz, p.highPassHz, frequencyThreshold);
-    approach (smoothed.lowPassQ, p.lowPassQ, qThreshold);
-    approach (smoothed.highPassQ, p.highPassQ, qThreshold);
+    designGlide.update (designGlideMs, numSamples / sampleRate);
+    const float step = designGlide.step();
+    glide (smoothed.lowPassHz, p.lowPassHz, step, frequencyThreshold);
+    glide (smoothed.highPassHz, p.highPassHz, step, frequencyThreshold);
+    glide (smoothed.lowPassQ, p.lowPassQ, step, qThreshold);
+    glide (smoothed.highPassQ, p.highPassQ, step, qThreshold);
 
     const auto moved = [] (float value, float designed, float threshold, float target) {
         return std::abs (value - designed) > threshold || (value == target && designed != target);
@@ -383,16 +380,29 @@ float FilterBank::airTargetHz (float distance) noexcept
     return juce::jlimit (airMinHz, defaultCutoffHz, defaultCutoffHz * std::exp (-3.1f * distance * distance));
 }
 
-void FilterBank::stepAirTowards (int object, float distance) noexcept
+void FilterBank::stepAirTowards (int object, float distance, int numSamples) noexcept
 {
+    // A settled cutoff (a still object, once there) keeps its design.
     const auto i = (size_t) object;
-    airCutoff[i] += 0.2f * (airTargetHz (distance) - airCutoff[i]);
+    if (distance != airTargetDistance[i])
+    {
+        airTargetDistance[i] = distance;
+        airTarget[i] = airTargetHz (distance);
+    }
+    const float target = airTarget[i];
+    if (airCutoff[i] == target)
+        return;
+
+    constexpr float threshold = 0.01f; // Hz
+    airGlide.update (airGlideMs, numSamples / sampleRate);
+    glide (airCutoff[i], target, airGlide.step(), threshold);
     *air[i] =
         juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, limitToNyquist (airCutoff[i]), butterworthQ);
 }
 
 void FilterBank::restoreDefaultAir (int object) noexcept
 {
+    airCutoff[(size_t) object] = defaultCutoffHz;
     const auto& from = defaultCoefficients->coefficients;
     auto& to = air[(size_t) object]->coefficients;
     std::copy (from.begin(), from.end(), to.begin());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Seqlock.h"
+#include "engine/SmoothedValues.h"
 #include "vocabulary/ParameterIds.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -9,8 +10,8 @@
 #include <cstdint>
 
 // The shared high-pass/low-pass filters of the taps and the feedback path, and the per-object
-// air-absorption low-passes. The tone filters follow their parameters through a 30 % per-block
-// smoother and are redesigned only when the smoothed settings moved; all object and feedback
+// air-absorption low-passes. The tone filters follow their parameters through a one-pole glide
+// and are redesigned only when the smoothed settings moved; all object and feedback
 // low-passes share one coefficient object, and so do the high-passes. Every design is written
 // in place into coefficient storage reserved at preparation, so a gliding cutoff never
 // allocates. The second-order sections run the transposed direct form II of
@@ -25,6 +26,11 @@ public:
     static constexpr float butterworthQ = 0.70710678f;
     static constexpr float defaultCutoffHz = 20000.0f;
     static constexpr float airMinHz = 500.0f;
+
+    // Time constants of the glides (SmoothedValues): the tone settings cover 30 % and each air
+    // cutoff 20 % of the way to its target per 512 samples at 48 kHz (29.9 and 47.8 ms).
+    static inline const double designGlideMs = SmoothedValues::timeConstantMs (0.3);
+    static inline const double airGlideMs = SmoothedValues::timeConstantMs (0.2);
 
     struct Settings
     {
@@ -44,8 +50,8 @@ public:
     // Clears the memories that hold a non-finite value, once per block.
     void clearNonFinite() noexcept;
 
-    // Once per block: smooth towards the parameters and redesign what moved enough.
-    void updateDesign (const Settings& parameters, bool enabled);
+    // Once per block of numSamples: glide towards the parameters and redesign what moved enough.
+    void updateDesign (const Settings& parameters, bool enabled, int numSamples);
 
     // From the message thread (preset load): the smoothed settings jump to these values at the
     // next block, and the coefficients are redesigned there. The four values are published as
@@ -57,9 +63,10 @@ public:
     bool takeRequestedJump() noexcept;
 
     void setAirEnabled (bool enabled) noexcept { airEnabled = enabled; }
-    // One 20 % step of the object's air cutoff towards its distance target, designed in place.
-    void stepAirTowards (int object, float distance) noexcept;
-    // The object's air filter back to the default 20 kHz low-pass.
+    // One block's glide of the object's air cutoff towards its distance target, designed in
+    // place when the cutoff moved. The glide ends on the target itself.
+    void stepAirTowards (int object, float distance, int numSamples) noexcept;
+    // The object's air cutoff and filter back to the default 20 kHz low-pass.
     void restoreDefaultAir (int object) noexcept;
 
     float processObject (int object, float x) noexcept
@@ -94,6 +101,14 @@ public:
 
 private:
     static constexpr Settings neverDesigned { -1.0f, -1.0f, -1.0f, -1.0f };
+
+    // One block's glide of value towards target: it lands on the target once within threshold of
+    // it, or once the step no longer moves it (a short block's step can be below the rounding).
+    static void glide (float& value, float target, float step, float threshold) noexcept
+    {
+        const float next = value + (target - value) * step;
+        value = next == value || std::abs (target - next) <= threshold ? target : next;
+    }
 
     float limitToNyquist (float hz) const noexcept;
     void designLowPass();
@@ -131,11 +146,14 @@ private:
     const float* highPassValues = nullptr;
     std::array<const float*, numObjects> airCoefficientValues {};
     std::array<float, numObjects> airCutoff;
+    // Each object's distance and the cutoff target worked out for it (-1: none yet).
+    std::array<float, numObjects> airTargetDistance, airTarget;
     Settings smoothed;
     Settings lastDesigned = neverDesigned;
     bool bypassed = true;
     bool airEnabled = false;
     double sampleRate = 44100.0;
+    SmoothedValues::GlideSteps designGlide, airGlide;
 
     struct Jump
     {

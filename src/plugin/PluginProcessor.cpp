@@ -93,11 +93,10 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     resetSmoother (feedbackSmoother, 0.02, ParameterCache::read (params.feedback, 0.3f));
     resetSmoother (inputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.inputGain, 0.0f)));
     resetSmoother (outputGainSmoother, 0.02, decibelsToGain (ParameterCache::read (params.outputGain, 0.0f)));
-    resetSmoother (delaySmoother, 0.1, computeBaseDelayMs (queryHostBpm()));
+    delaySmoother.prepare (processSpec, delayRampMs, delayCornerMs, computeBaseDelayMs (queryHostBpm()));
     resetSmoother (tapCountSmoother, 0.05, 1.0f);
     listener.prepare (processSpec, listenerTarget());
     activeTapCount = 1;
-    airWasOn = false;
 
     for (auto& t : trajectories)
         t.reset();
@@ -297,7 +296,7 @@ void CorvaneProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int st
 
     acceptSoftResetRequest();
     readBlockParameters();
-    updateFilterDesign();
+    updateFilterDesign (numSamples);
     updateObjects (numSamples);
     if (restartPending && ! bypassFade.isBypassed())
         restartSignalState();
@@ -413,13 +412,13 @@ ListenerRotation::Angles CorvaneProcessor::listenerTarget() const noexcept
              ParameterCache::read (params.listenerRoll, 0.0f) };
 }
 
-void CorvaneProcessor::updateFilterDesign()
+void CorvaneProcessor::updateFilterDesign (int numSamples)
 {
     const FilterBank::Settings target { ParameterCache::read (params.filterLP, 20000.0f),
                                         ParameterCache::read (params.filterHP, 20.0f),
                                         ParameterCache::read (params.filterLPQ, 0.707f),
                                         ParameterCache::read (params.filterHPQ, 0.707f) };
-    engine.filters().updateDesign (target, ParameterCache::read (params.filterEnabled, 0.0f) > 0.5f);
+    engine.filters().updateDesign (target, ParameterCache::read (params.filterEnabled, 0.0f) > 0.5f, numSamples);
     samplesPerMs = (float) (currentSampleRate * 0.001);
 }
 
@@ -463,8 +462,6 @@ void CorvaneProcessor::updateDopplerAndAir (int numSamples)
 {
     const double blockSeconds = numSamples / currentSampleRate;
     const bool airOn = ParameterCache::read (params.airAbsorption, 0.0f) > 0.5f;
-    const bool airSwitched = airOn != airWasOn;
-    airWasOn = airOn;
     auto& filters = engine.filters();
     filters.setAirEnabled (airOn);
 
@@ -481,8 +478,9 @@ void CorvaneProcessor::updateDopplerAndAir (int numSamples)
         engine.updateDoppler (i, p.azimuth, p.elevation, p.distance,
                               ParameterCache::read (params.objects[(size_t) i].dopplerAmount, 0.0f), blockSeconds);
 
-        if (airOn && (airSwitched || engine.tap (i).moved))
-            filters.stepAirTowards (i, p.distance);
+        // Still or moving, the cutoff follows the object's distance.
+        if (airOn)
+            filters.stepAirTowards (i, p.distance, numSamples);
     }
 }
 
@@ -578,9 +576,9 @@ void CorvaneProcessor::clearSignalState (
 
 void CorvaneProcessor::snapSmoothersToTargets()
 {
-    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother, &feedbackSmoother, &delaySmoother,
-                     &tapCountSmoother })
+    for (auto* s : { &dryWetSmoother, &inputGainSmoother, &outputGainSmoother, &feedbackSmoother, &tapCountSmoother })
         s->setCurrentAndTargetValue (s->getTargetValue());
+    delaySmoother.setCurrentAndTargetValue (delaySmoother.getTargetValue());
     wobble.snapAmountToTarget();
 }
 
@@ -605,7 +603,7 @@ void CorvaneProcessor::runTapCore (int numSamples)
     // The smoothed controls, one value per sample, before the engine runs the block. The base
     // delay goes from ms to samples, then the wobble moves it.
     float* baseDelay = baseDelayValues.data();
-    SmoothedValues::fill (delaySmoother, baseDelay, numSamples);
+    delaySmoother.fill (baseDelay, numSamples);
     for (int n = 0; n < numSamples; ++n)
         baseDelay[n] = samplesPerMs * baseDelay[n];
     wobble.modulateBlock (baseDelay, numSamples);

@@ -6,6 +6,7 @@
 #include "engine/DelayEngine.h"
 #include "engine/DelayLines.h"
 #include "engine/ObjectTrajectory.h"
+#include "engine/RoundedRamp.h"
 #include "engine/Seqlock.h"
 #include "engine/TrajectoryPublisher.h"
 #include "engine/Wobble.h"
@@ -176,7 +177,7 @@ private:
     void takePresetPlacement();
     void readBlockParameters();
     ListenerRotation::Angles listenerTarget() const noexcept; // degrees
-    void updateFilterDesign();
+    void updateFilterDesign (int numSamples);
     void updateObjects (int numSamples);
     void updateDopplerAndAir (int numSamples);
     void captureInput (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
@@ -253,12 +254,14 @@ private:
     juce::Random random;
 
     Smoother dryWetSmoother, inputGainSmoother, outputGainSmoother, feedbackSmoother;
-    Smoother delaySmoother;    // base delay, ms
+    // The base delay (ms) ramps over 100 ms to each new time, its corners rounded, so the
+    // transposition a glide brings starts and stops without a tick.
+    static constexpr double delayRampMs = 100.0, delayCornerMs = 20.0;
+    RoundedRamp delaySmoother;
     Smoother tapCountSmoother; // active tap count driving the feedback tap
     ListenerSmoother listener; // head orientation turning the scene
     std::optional<double> blockHostBpm;
     float samplesPerMs = 44.1f;
-    bool airWasOn = false;
     int activeTapCount = 1;
     int highestActiveObject = -1;
 

@@ -13,8 +13,7 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double speedOfSound = 343.0; // m/s
 // Reference radius 1.5 m: 343 / (2 pi 1.5) Hz per order.
 constexpr double referenceFrequency = 36.39343;
-constexpr float distanceSmoothing = 0.15f; // per block
-constexpr float rebuildThreshold = 0.01f;  // metres
+constexpr float rebuildThreshold = 0.01f; // metres
 
 using genericvectors::Floats8;
 
@@ -153,8 +152,10 @@ void AmbisonicEncoder::clearFilterMemories() noexcept
         memories.fill (0.0f);
 }
 
-void AmbisonicEncoder::update (int order, const SourcePosition* positions, const bool* active) noexcept
+void AmbisonicEncoder::update (int order, const SourcePosition* positions, const bool* active, int numSamples) noexcept
 {
+    distanceGlide.update (distanceGlideMs, numSamples / sampleRate);
+    const float distanceStep = distanceGlide.step();
     order = std::clamp (order, 1, maxAmbisonicOrder);
     if (order != encoderOrder)
     {
@@ -191,7 +192,7 @@ void AmbisonicEncoder::update (int order, const SourcePosition* positions, const
         }
 
         const float target = 10.0f * p.distance;
-        object.filterDistance += distanceSmoothing * (target - object.filterDistance);
+        object.filterDistance += distanceStep * (target - object.filterDistance);
         if (std::abs (object.filterDistance - object.filterDistanceUsed) > rebuildThreshold)
         {
             // Every order is rebuilt, not only those of the current format, so that a later

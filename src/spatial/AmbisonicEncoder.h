@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SmoothedValues.h"
 #include "spatial/ObjectBlock.h"
 #include "spatial/SpatializationAlgorithm.h"
 #include "spatial/SphericalHarmonics.h"
@@ -36,9 +37,14 @@ public:
     // Silences the near-field filters' memories; their coefficients and the gains stay.
     void clearFilterMemories() noexcept;
 
-    // Once per block: this block's gains of every object and the distance filters of the
-    // active ones. `positions` holds radians and normalised distance (metres = 10 x distance).
-    void update (int order, const SourcePosition* positions, const bool* active) noexcept;
+    // Time constant of the distance the near-field filters follow (SmoothedValues): 15 % of the
+    // way per 512 samples at 48 kHz, 65.6 ms.
+    static inline const double distanceGlideMs = SmoothedValues::timeConstantMs (0.15);
+
+    // Once per block of numSamples: this block's gains of every object and the distance filters
+    // of the active ones. `positions` holds radians and normalised distance (metres = 10 x
+    // distance).
+    void update (int order, const SourcePosition* positions, const bool* active, int numSamples) noexcept;
 
     // Adds the encoded objects to the first min((N+1)^2, numOutputChannels) outputs, gains
     // ramped from the previous block's; afterwards this block's gains become the previous ones.
@@ -70,7 +76,7 @@ private:
 
     struct ObjectState
     {
-        float filterDistance = 0.0f;      // metres, smoothed per block
+        float filterDistance = 0.0f;      // metres, gliding towards the object's distance
         float filterDistanceUsed = -1.0f; // the distance the filters were built for
         // The direction and order currentGains were computed for; order -1 when they are not
         // an encoding (a silent object, or none yet).
@@ -95,6 +101,7 @@ private:
     void filterOrders (const ObjectBlock& block, int start, int len, int usedOrders) noexcept;
 
     double sampleRate = 44100.0;
+    SmoothedValues::GlideSteps distanceGlide;
     std::array<double, maxAmbisonicOrder> referenceTangents {}; // K2 of each order at the rate
     int encoderOrder = -1;
     std::array<float, maxAmbisonicOrder + 1> orderWeights {};

@@ -152,7 +152,7 @@ void ObjectRenderer::updateGains (const ObjectFrame& frame, const RenderRoute& r
     }
 
     if (route.branch == RenderRoute::Branch::ambisonic)
-        ambisonicEncoder.update (route.ambisonicOrder, headPositions.data(), frame.audible.data());
+        ambisonicEncoder.update (route.ambisonicOrder, headPositions.data(), frame.audible.data(), frame.numSamples);
 }
 
 void ObjectRenderer::applyDistanceGains (const ObjectFrame& frame) noexcept

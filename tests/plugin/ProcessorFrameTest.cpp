@@ -175,7 +175,7 @@ TEST (ProcessorFrame, LongHostBlocksRunAsPreparedBlocksWithoutAllocating)
             p.getSession().setOutputFormat (c.format);
             setParameter (p, ParamIDs::feedback, 0.6f);
             setParameter (p, ParamIDs::delayTime, 20.0f);
-            // The tone filters glide from their defaults for about a quarter of a second.
+            // The tone filters glide from their defaults for about half a second.
             setParameter (p, ParamIDs::filterEnabled, 1.0f);
             setParameter (p, ParamIDs::filterLP, 2500.0f);
             setParameter (p, ParamIDs::filterHP, 150.0f);

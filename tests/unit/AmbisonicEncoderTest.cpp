@@ -20,7 +20,7 @@ struct EncoderFixture
 
     EncoderFixture() { encoder.prepare ({ 48000.0, 512, 16 }); }
 
-    void update (int order) { encoder.update (order, positions.data(), active); }
+    void update (int order) { encoder.update (order, positions.data(), active, 512); }
 };
 
 // Renders one block of object 0 (all others silent) and returns the output channels.

@@ -369,7 +369,8 @@ TEST (DelayEngineBlock, MatchesThePerSampleSequence)
             for (auto* e : { &bySample, &byBlock })
             {
                 e->filters().setAirEnabled (c.filtered);
-                e->filters().updateDesign ({ 3000.0f + 2000.0f * std::sin (phase), 80.0f, 0.9f, 0.707f }, c.filtered);
+                e->filters().updateDesign ({ 3000.0f + 2000.0f * std::sin (phase), 80.0f, 0.9f, 0.707f }, c.filtered,
+                                           numSamples);
                 for (int i = 0; i < numObjects; ++i)
                 {
                     // Objects 9..11 fade out and back in; the others move at their own pace.
@@ -377,7 +378,7 @@ TEST (DelayEngineBlock, MatchesThePerSampleSequence)
                     const float distance = 0.5f + 0.4f * std::sin (phase * (float) (i + 1));
                     e->updateDoppler (i, phase * (float) i, 0.1f, distance, c.dopplerAmount, seconds);
                     if (c.filtered)
-                        e->filters().stepAirTowards (i, distance);
+                        e->filters().stepAirTowards (i, distance, numSamples);
                 }
                 e->resetPeaks();
             }

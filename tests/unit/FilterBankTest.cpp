@@ -45,7 +45,7 @@ struct FilterBankTest : ::testing::Test
     void designExactly (const FilterBank::Settings& s)
     {
         bank.requestJump (s);
-        bank.updateDesign (s, true);
+        bank.updateDesign (s, true, 512);
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F (FilterBankTest, CoefficientsMatchClosedForms)
 TEST_F (FilterBankTest, SettingsApproachParametersGeometricallyAndStopRedesigning)
 {
     const FilterBank::Settings target { 1000.0f, 200.0f, 2.0f, 1.0f };
-    bank.updateDesign (target, true);
+    bank.updateDesign (target, true, 512);
     // 30 % of the way from the initial (20000, 20, 0.707, 0.707).
     EXPECT_NEAR (bank.getSmoothedSettings().lowPassHz, 20000.0f + (1000.0f - 20000.0f) * 0.3f, 0.01f);
     EXPECT_NEAR (bank.getSmoothedSettings().highPassHz, 20.0f + 180.0f * 0.3f, 1.0e-3f);
@@ -83,7 +83,7 @@ TEST_F (FilterBankTest, SettingsApproachParametersGeometricallyAndStopRedesignin
     int redesigns = 0;
     for (int block = 0; block < 200; ++block)
     {
-        bank.updateDesign (target, true);
+        bank.updateDesign (target, true, 512);
         const auto values = valuesOf (bank.lowPassCoefficients());
         if (values != designed)
             ++redesigns;
@@ -96,7 +96,7 @@ TEST_F (FilterBankTest, SettingsApproachParametersGeometricallyAndStopRedesignin
 
     const auto settled = valuesOf (bank.lowPassCoefficients());
     const auto settledHighPass = valuesOf (bank.highPassCoefficients());
-    bank.updateDesign (target, true);
+    bank.updateDesign (target, true, 512);
     EXPECT_EQ (valuesOf (bank.lowPassCoefficients()), settled);
     EXPECT_EQ (valuesOf (bank.highPassCoefficients()), settledHighPass);
 }
@@ -111,9 +111,9 @@ TEST_F (FilterBankTest, GlidingDesignsNeverAllocate)
     {
         const float phase = 0.1f * (float) block;
         bank.updateDesign ({ 2000.0f + 1500.0f * std::sin (phase), 100.0f + 80.0f * std::cos (phase), 0.8f, 1.2f },
-                           true);
+                           true, 512);
         for (int i = 0; i < FilterBank::numObjects; ++i)
-            bank.stepAirTowards (i, 0.5f + 0.5f * std::sin (phase + (float) i));
+            bank.stepAirTowards (i, 0.5f + 0.5f * std::sin (phase + (float) i), 512);
     }
     EXPECT_EQ (allocations.count(), 0u);
     EXPECT_GT (bank.getLastDesignedSettings().highPassHz, 20.0f);
@@ -128,8 +128,8 @@ TEST_F (FilterBankTest, ASteadySettingGetsTheSameDesignHoweverItWasReached)
     other.requestJump ({ 900.0f, 400.0f, 3.0f, 0.2f });
     for (int block = 0; block < 300; ++block)
     {
-        bank.updateDesign (target, true);
-        other.updateDesign (target, true);
+        bank.updateDesign (target, true, 512);
+        other.updateDesign (target, true, 512);
     }
     for (const auto* b : { &bank, &other })
     {
@@ -143,14 +143,14 @@ TEST_F (FilterBankTest, ASteadySettingGetsTheSameDesignHoweverItWasReached)
 TEST_F (FilterBankTest, BypassPassesSignalButDesignsContinue)
 {
     const FilterBank::Settings s { 200.0f, 20.0f, 0.707f, 0.707f };
-    bank.updateDesign (s, false);
+    bank.updateDesign (s, false, 512);
     EXPECT_TRUE (bank.isBypassed());
     EXPECT_FLOAT_EQ (bank.processObject (0, 0.75f), 0.75f);
     EXPECT_FLOAT_EQ (bank.processFeedback (-0.5f), -0.5f);
     EXPECT_GT (bank.getLastDesignedSettings().lowPassHz, 0.0f);
 
     // Enabled, a step through the low-pass starts at b0 x input.
-    bank.updateDesign (s, true);
+    bank.updateDesign (s, true, 512);
     const float b0 = bank.lowPassCoefficients().coefficients[0];
     const float hb0 = bank.highPassCoefficients().coefficients[0];
     EXPECT_NEAR (bank.processObject (1, 1.0f), b0 * hb0, 1.0e-7f);
@@ -158,9 +158,9 @@ TEST_F (FilterBankTest, BypassPassesSignalButDesignsContinue)
 
 TEST_F (FilterBankTest, JumpSetsSmoothedSettingsAndForcesRedesign)
 {
-    bank.updateDesign ({ 5000.0f, 50.0f, 0.707f, 0.707f }, true);
+    bank.updateDesign ({ 5000.0f, 50.0f, 0.707f, 0.707f }, true, 512);
     bank.requestJump ({ 800.0f, 120.0f, 1.5f, 0.9f });
-    bank.updateDesign ({ 800.0f, 120.0f, 1.5f, 0.9f }, true);
+    bank.updateDesign ({ 800.0f, 120.0f, 1.5f, 0.9f }, true, 512);
     EXPECT_FLOAT_EQ (bank.getSmoothedSettings().lowPassHz, 800.0f);
     EXPECT_FLOAT_EQ (bank.getLastDesignedSettings().highPassQ, 0.9f);
     expectCoefficients (bank.lowPassCoefficients(), lowPassClosedForm (800.0, 1.5));
@@ -206,7 +206,7 @@ TEST (FilterBankLowRates, DesignsStayBelowNyquist)
     bank.prepare ({ 32000.0, 512, 2 });
     const FilterBank::Settings s { 20000.0f, 20000.0f, 0.707f, 0.707f };
     bank.requestJump (s);
-    bank.updateDesign (s, true);
+    bank.updateDesign (s, true, 512);
     for (const auto* c : { &bank.lowPassCoefficients(), &bank.highPassCoefficients(), &bank.airCoefficients (0) })
     {
         const float a1 = c->coefficients[3], a2 = c->coefficients[4];
@@ -236,7 +236,7 @@ TEST (FilterBankAir, CutoffTargetFallsWithDistance)
 TEST_F (FilterBankTest, AirStepsTwentyPercentAndDesignsInPlace)
 {
     const auto* before = &bank.airCoefficients (2);
-    bank.stepAirTowards (2, 1.0f);
+    bank.stepAirTowards (2, 1.0f, 512);
     const float expected = 20000.0f + 0.2f * (FilterBank::airTargetHz (1.0f) - 20000.0f);
     EXPECT_NEAR (bank.getAirCutoff (2), expected, 0.01f);
     EXPECT_EQ (&bank.airCoefficients (2), before);
@@ -247,7 +247,7 @@ TEST_F (FilterBankTest, AirStepsTwentyPercentAndDesignsInPlace)
     expectCoefficients (bank.airCoefficients (2), lowPassClosedForm (20000.0, FilterBank::butterworthQ));
 
     // The air filter runs only while the air switch is on.
-    bank.stepAirTowards (2, 1.0f);
+    bank.stepAirTowards (2, 1.0f, 512);
     EXPECT_FLOAT_EQ (bank.processObject (2, 1.0f), 1.0f);
     bank.setAirEnabled (true);
     EXPECT_NEAR (bank.processObject (2, 1.0f), bank.airCoefficients (2).coefficients[0], 1.0e-7f);
