@@ -161,6 +161,7 @@ TEST (ProcessorBinaural, HostThreadsPrepareWhileTheTimerLoads)
     {
         runBlocks (1, 512);
         rig.processor.timerCallback();
+        rig.processor.waitForHrtfLoads();
     }
     runBlocks (1, 512);
     const auto& renderer = rig.processor.getBinauralRenderers().getActiveRenderer();
