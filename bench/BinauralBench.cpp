@@ -84,8 +84,8 @@ BENCHMARK (BM_BinauralRenderer)
     ->ArgNames ({ "profile", "moving", "block" })
     ->Unit (benchmark::kMicrosecond);
 
-// Every block runs inside an eight-block renderer switch between two sets, so the old
-// renderer renders too; the loads between switches are not timed. range(0): block size.
+// Every block runs inside a renderer switch between two sets, so the old renderer renders
+// too; the loads between switches are not timed. range(0): block size.
 void BM_BinauralRendererDuringSwitch (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -110,14 +110,29 @@ void BM_BinauralRendererDuringSwitch (benchmark::State& state)
     }
     benchutils::reportRealtime (state, blockSize);
 }
-// Loading the measured set takes about 0.4 s, so the count of switches is fixed.
-constexpr int switchBlocksTimed = BinauralRendererPair::switchBlocks * 24;
+// Loading the measured set takes about 0.4 s, so the count of switches is fixed: 24 whole
+// switches at each block size.
+int switchBlocksTimed (int blockSize)
+{
+    const int switchLength = (int) std::lround (BinauralRendererPair::switchFadeMs * 0.001 * benchutils::sampleRate);
+    return 24 * ((switchLength + blockSize - 1) / blockSize);
+}
 
-BENCHMARK (BM_BinauralRendererDuringSwitch)
-    ->ArgsProduct ({ blockSizes })
-    ->ArgNames ({ "block" })
-    ->Iterations (switchBlocksTimed)
-    ->Unit (benchmark::kMicrosecond);
+// Registers a switch benchmark once per block size, each timing its own count of blocks.
+template <typename Function>
+bool registerSwitchBenchmark (const char* name, Function function)
+{
+    for (const auto block : blockSizes)
+        benchmark::RegisterBenchmark (name, function)
+            ->Arg (block)
+            ->ArgNames ({ "block" })
+            ->Iterations (switchBlocksTimed ((int) block))
+            ->Unit (benchmark::kMicrosecond);
+    return true;
+}
+
+const bool rendererSwitchRegistered =
+    registerSwitchBenchmark ("BM_BinauralRendererDuringSwitch", BM_BinauralRendererDuringSwitch);
 
 // Loading a set into a renderer on the message thread: open and resample, normalise,
 // prepare 24 convolvers. range(0): profile; range(1): sample rate.
@@ -214,7 +229,7 @@ BENCHMARK (BM_ProcessorBinauralHrtf)
     ->Unit (benchmark::kMicrosecond);
 
 // The whole block loop while the renderers switch between profiles 5 and 1 with twelve
-// objects on circles: every timed block is inside an eight-block switch. range(0): block.
+// objects on circles: every timed block is inside a switch. range(0): block.
 void BM_ProcessorBinauralHrtfSwitch (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -237,9 +252,6 @@ void BM_ProcessorBinauralHrtfSwitch (benchmark::State& state)
     }
     benchutils::reportRealtime (state, blockSize);
 }
-BENCHMARK (BM_ProcessorBinauralHrtfSwitch)
-    ->ArgsProduct ({ blockSizes })
-    ->ArgNames ({ "block" })
-    ->Iterations (switchBlocksTimed)
-    ->Unit (benchmark::kMicrosecond);
+const bool processorSwitchRegistered =
+    registerSwitchBenchmark ("BM_ProcessorBinauralHrtfSwitch", BM_ProcessorBinauralHrtfSwitch);
 } // namespace

@@ -78,7 +78,7 @@ static void Convolvers24 (benchmark::State& state)
     const auto responseA = noise (256, 3), responseB = noise (256, 4);
     for (auto& c : convolvers)
     {
-        c.prepare (blockSize, 256);
+        c.prepare (blockSize, 256, 4 * blockSize);
         c.setIR (responseA.data(), 256);
     }
 

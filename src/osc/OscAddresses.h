@@ -23,7 +23,7 @@ inline constexpr const char* listenerPrefix = "/crv/listener/";
 enum class Arguments
 {
     floats, // each required argument must be float32
-    number  // one argument: float32, int32 converted, anything else read as 0
+    number  // one argument: float32 or int32 (converted); any other type ignores the message
 };
 
 // Object positions, received under either object prefix. The broadcaster sends "aed".
@@ -102,17 +102,18 @@ static_assert (std::size (globalKeys) == ParamIDs::numGlobalParameters + 1);
 static_assert (std::size (objectKeys) == ParamIDs::numPerObjectParameters - 3); // position has its own keys
 
 // The listener's head: one axis per address, each sent and received as a number in degrees;
-// two more received forms carry the whole orientation.
+// two more received forms carry the whole orientation, in the order of listenerIds.
 struct ListenerKey
 {
     const char* key;
     const char* parameterId;
+    bool wrapped; // a full turn: received values wrap into -180..180 (pitch is limited instead)
 };
 
 inline constexpr ListenerKey listenerKeys[] = {
-    { "yaw", ParamIDs::listenerYaw },
-    { "pitch", ParamIDs::listenerPitch },
-    { "roll", ParamIDs::listenerRoll },
+    { "yaw", ParamIDs::listenerYaw, true },
+    { "pitch", ParamIDs::listenerPitch, false },
+    { "roll", ParamIDs::listenerRoll, true },
 };
 static_assert (std::size (listenerKeys) == ParamIDs::numListenerParameters);
 

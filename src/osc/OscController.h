@@ -71,7 +71,7 @@ public:
 
     //==============================================================================
     // Decodes one message; unknown or malformed messages change nothing. The receiver calls
-    // it on the message thread; bundles never get here.
+    // it on the message thread, once for each message of a bundle.
     void oscMessageReceived (const juce::OSCMessage& message);
 
     // Sets a parameter from a value in its own units, limited to its range, notifying the host.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace OscDatagramDecoder
 {
@@ -87,14 +88,14 @@ bool isSupportedType (char type) noexcept
 {
     return type == 'i' || type == 'f' || type == 's' || type == 'b' || type == 'r';
 }
-} // namespace
 
-std::optional<juce::OSCMessage> decode (const void* bytes, size_t size)
+// One message filling exactly `size` bytes.
+std::optional<juce::OSCMessage> decodeMessage (const unsigned char* bytes, size_t size)
 {
-    if (bytes == nullptr || size < 8 || size % 4 != 0)
+    if (size < 8 || size % 4 != 0)
         return std::nullopt;
 
-    Reader reader { static_cast<const unsigned char*> (bytes), size };
+    Reader reader { bytes, size };
 
     const char* address = nullptr;
     size_t addressLength = 0;
@@ -161,5 +162,59 @@ std::optional<juce::OSCMessage> decode (const void* bytes, size_t size)
     if (reader.position != size)
         return std::nullopt;
     return message;
+}
+
+constexpr char bundleTag[8] = { '#', 'b', 'u', 'n', 'd', 'l', 'e', '\0' };
+constexpr size_t bundleHeaderBytes = sizeof (bundleTag) + 8; // the tag and a 64-bit time tag
+
+bool isBundle (const unsigned char* bytes, size_t size) noexcept
+{
+    return size >= sizeof (bundleTag) && std::memcmp (bytes, bundleTag, sizeof (bundleTag)) == 0;
+}
+
+// The elements of a bundle of `size` bytes at nesting depth `depth`, appended to `out` until
+// the end or the first malformed element.
+void decodeBundle (const unsigned char* bytes, size_t size, int depth, std::vector<juce::OSCMessage>& out)
+{
+    Reader reader { bytes, size, bundleHeaderBytes };
+    while (reader.remaining() > 0)
+    {
+        juce::uint32 elementSize = 0;
+        if (! reader.readWord (elementSize) || elementSize == 0 || elementSize % 4 != 0 ||
+            (size_t) elementSize > reader.remaining())
+            return;
+
+        const auto* element = bytes + reader.position;
+        reader.position += elementSize;
+
+        if (isBundle (element, elementSize))
+        {
+            if (depth >= maxBundleDepth || elementSize < bundleHeaderBytes)
+                return;
+            decodeBundle (element, elementSize, depth + 1, out);
+        }
+        else if (auto message = decodeMessage (element, elementSize))
+            out.push_back (std::move (*message));
+        else
+            return;
+    }
+}
+} // namespace
+
+std::vector<juce::OSCMessage> decode (const void* data, size_t size)
+{
+    std::vector<juce::OSCMessage> messages;
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    if (bytes == nullptr || size % 4 != 0)
+        return messages;
+
+    if (isBundle (bytes, size))
+    {
+        if (size >= bundleHeaderBytes)
+            decodeBundle (bytes, size, 1, messages);
+    }
+    else if (auto message = decodeMessage (bytes, size))
+        messages.push_back (std::move (*message));
+    return messages;
 }
 } // namespace OscDatagramDecoder

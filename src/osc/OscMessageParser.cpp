@@ -32,6 +32,8 @@ bool readFloats (const juce::OSCMessage& message, int count, std::array<float, s
     return true;
 }
 
+// The first argument as a finite number: float32, or int32 converted. Any other type (a
+// string, a blob) is not a number, so the message changes nothing.
 bool readNumber (const juce::OSCMessage& message, float& out)
 {
     if (message.size() < 1)
@@ -43,9 +45,16 @@ bool readNumber (const juce::OSCMessage& message, float& out)
     else if (argument.isInt32())
         out = (float) argument.getInt32();
     else
-        out = 0.0f;
+        return false;
 
     return std::isfinite (out);
+}
+
+// A finite angle in degrees wrapped into -180..180, so that a tracker counting 0..360 turns
+// the head the same way (270 is -90).
+float wrapDegrees (float degrees) noexcept
+{
+    return std::remainder (degrees, 360.0f);
 }
 
 bool readArguments (const juce::OSCMessage& message, Arguments arguments, std::array<float, 3>& out)
@@ -104,20 +113,29 @@ OscCommand parseObject (const juce::OSCMessage& message, const juce::String& add
 }
 
 // The listener's head: one axis at a time in degrees, all three (/ypr), or a rotation
-// quaternion w, x, y, z on the axes x front, y left, z up (/quat).
+// quaternion w, x, y, z on the axes x front, y left, z up (/quat). Yaw and roll are wrapped
+// into -180..180; pitch is left to its parameter's -90..90 limit, since a wrapped pitch
+// beyond 90 would point the nose the other way.
 OscCommand parseListener (const juce::OSCMessage& message, const juce::String& key)
 {
     OscCommand command;
     for (const auto& axis : OscAddresses::listenerKeys)
         if (key == axis.key && readNumber (message, command.values[0]))
         {
+            if (axis.wrapped)
+                command.values[0] = wrapDegrees (command.values[0]);
             command.kind = OscCommand::Kind::parameter;
             command.parameterId = axis.parameterId;
             return command;
         }
 
     if (key == OscAddresses::listenerAnglesKey && readFloats (message, 3, command.values))
+    {
         command.kind = OscCommand::Kind::listener;
+        for (size_t k = 0; k < command.values.size(); ++k)
+            if (OscAddresses::listenerKeys[k].wrapped)
+                command.values[k] = wrapDegrees (command.values[k]);
+    }
 
     std::array<float, 4> q {};
     ListenerRotation::Angles angles;

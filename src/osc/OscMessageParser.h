@@ -7,8 +7,9 @@
 
 // Decodes the plug-in's OSC address space, free of any processor state:
 //   "/adm/obj/<n>/..." and "/crv/obj/<n>/..." (n = 1..12) for positions and per-object parameters,
-//   "/crv/global/<key>" for global parameters.
-// Anything it does not understand, including non-finite floats, decodes to Kind::ignore.
+//   "/crv/global/<key>" for global parameters, "/crv/listener/<key>" for the listener's head.
+// Anything it does not understand, including non-finite floats and arguments of another type
+// than the address reads, decodes to Kind::ignore.
 namespace OscMessageParser
 {
 OscCommand parse (const juce::OSCMessage& message);

@@ -60,16 +60,23 @@ void OscUdpReceiver::run()
         if (bytesRead <= 0)
             continue;
 
-        if (auto message = OscDatagramDecoder::decode (buffer.data(), (size_t) bytesRead))
-            postMessage (new Delivery (std::move (*message)));
+        if (auto messages = OscDatagramDecoder::decode (buffer.data(), (size_t) bytesRead); ! messages.empty())
+            postMessage (new Delivery (std::move (messages)));
     }
 }
 
 void OscUdpReceiver::handleMessage (const juce::Message& message)
 {
-    // Messages still queued from before a disconnect are dropped.
-    if (socket == nullptr || onMessage == nullptr)
+    auto* delivery = dynamic_cast<const Delivery*> (&message);
+    if (delivery == nullptr)
         return;
-    if (auto* delivery = dynamic_cast<const Delivery*> (&message))
-        onMessage (delivery->message);
+
+    // Messages still queued from before a disconnect are dropped, also between the messages
+    // of one bundle.
+    for (const auto& oscMessage : delivery->messages)
+    {
+        if (socket == nullptr || onMessage == nullptr)
+            return;
+        onMessage (oscMessage);
+    }
 }

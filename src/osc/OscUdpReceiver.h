@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Receives OSC messages on a UDP port: a background thread reads datagrams, decodes them with
-// OscDatagramDecoder and hands each message to onMessage on the message thread.
+// OscDatagramDecoder and hands each message (a bundle's one by one, in order) to onMessage on
+// the message thread.
 // The port is bound without address reuse, so a port another receiver holds is refused
 // instead of silently shared. connect, disconnect and onMessage belong to the message thread.
 class OscUdpReceiver : private juce::Thread, private juce::MessageListener
@@ -23,10 +25,11 @@ public:
     std::function<void (const juce::OSCMessage&)> onMessage;
 
 private:
+    // The messages of one datagram.
     struct Delivery : juce::Message
     {
-        explicit Delivery (juce::OSCMessage m) : message (std::move (m)) {}
-        juce::OSCMessage message;
+        explicit Delivery (std::vector<juce::OSCMessage> m) : messages (std::move (m)) {}
+        std::vector<juce::OSCMessage> messages;
     };
 
     void run() override;

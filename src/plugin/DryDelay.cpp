@@ -2,6 +2,11 @@
 
 void DryDelay::prepare (const juce::dsp::ProcessSpec&) noexcept
 {
+    clear();
+}
+
+void DryDelay::clear() noexcept
+{
     lineL.fill (0.0f);
     lineR.fill (0.0f);
     index = 0;

@@ -14,6 +14,8 @@ public:
 
     // Silent line; the length does not depend on the prepared rate or block size.
     void prepare (const juce::dsp::ProcessSpec& processSpec) noexcept;
+    // Silent line (a host's reset): nothing of the earlier input comes out.
+    void clear() noexcept;
 
     // Writes the input delayed by `length` samples to outL/outR.
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;

@@ -58,9 +58,14 @@ void OutputStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     dryGains.assign (capacity, 0.0f);
     dryMono.assign (capacity, 0.0f);
 
+    fadeStep = (float) (200.0 / sampleRate);
+    settle();
+}
+
+void OutputStage::settle() noexcept
+{
     state = SoftResetState::idle;
     outputFade = 1.0f;
-    fadeStep = (float) (200.0 / sampleRate);
     transportFade = 1.0f;
     transportFadeActive = false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "spatial/SpeakerLayout.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -17,7 +19,7 @@ public:
         fadingIn
     };
 
-    static constexpr int maxChannels = 64;
+    static constexpr int maxChannels = ChannelMap::maxChannels;
     // Soft saturation: unity slope at 0 and a ceiling of 1.2589 (about 2 dB of headroom).
     static constexpr float saturationCeiling = 1.2589f;
     static constexpr float saturationDrive = 0.79434425f;
@@ -31,6 +33,9 @@ public:
     void beginFadeIn() noexcept { state = SoftResetState::fadingIn; }
     SoftResetState getSoftResetState() const noexcept { return state; }
     float getOutputFade() const noexcept { return outputFade; }
+
+    // No fade running, the output at full level (the signal state was cleared at once).
+    void settle() noexcept;
 
     // Transport start or jump: the output fades in again over 5 ms.
     void startTransportFade() noexcept;

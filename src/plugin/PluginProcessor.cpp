@@ -104,10 +104,18 @@ void CorvaneProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     publishedTrajectories.publish (trajectories);
 
     outputStage.prepare (processSpec);
+    bypassFade.prepare (processSpec);
     transport.reset (sampleRate);
+    // Everything is silent now: an earlier host reset has nothing left to clear.
+    hostResetRequested.store (false);
+    restartPending = false;
 
     if (auto* bus = getBus (false, 0))
+    {
         session.setHostOutputChannels (bus->getNumberOfChannels());
+        const std::lock_guard<std::mutex> activating (layoutActivation);
+        hostOutputBus = bus->getCurrentLayout();
+    }
     activateRequestedLayout (true);
     renderer.prepare (processSpec);
     startTimer (16);
@@ -124,7 +132,7 @@ void CorvaneProcessor::activateRequestedLayout (bool evenIfActive)
                                     0, numOutputFormats - 1);
     if (! evenIfActive && format == session.getActiveOutputFormat())
         return;
-    renderer.layouts().activate ((OutputFormat) format);
+    renderer.layouts().activate ((OutputFormat) format, hostOutputBus);
     session.setActiveOutputFormat (format);
 }
 
@@ -247,30 +255,96 @@ bool CorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 //==============================================================================
 void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    runBlock (buffer, false);
+}
+
+void CorvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlock (buffer, true);
+}
+
+void CorvaneProcessor::reset()
+{
+    hostResetRequested.store (true, std::memory_order_release);
+}
+
+void CorvaneProcessor::runBlock (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
 
     if (! engine.isPrepared() || numSamples < 1)
         return;
 
+    takeHostReset();
+    bypassFade.setBypassed (bypassed);
+    engine.resetPeaks();
+
     // The play head and the meters describe the host's block. Everything else runs in
     // sub-blocks of at most the prepared size, so a longer host block needs no more scratch.
-    handleTransport (numSamples);
-    blockSettings = session.readPublished();
-    engine.resetPeaks();
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-        processSubBlock (buffer, start, std::min (preparedBlockSize, numSamples - start));
+    if (bypassFade.isBypassed())
+    {
+        // The transport is still followed, so that resuming is no jump.
+        const auto* head = getPlayHead();
+        transport.update (head != nullptr ? head->getPosition() : juce::nullopt, numSamples);
+        for (int start = 0; start < numSamples; start += preparedBlockSize)
+            bypassSubBlock (buffer, start, std::min (preparedBlockSize, numSamples - start));
+    }
+    else
+    {
+        handleTransport (numSamples);
+        blockSettings = session.readPublished();
+        for (int start = 0; start < numSamples; start += preparedBlockSize)
+            processSubBlock (buffer, start, std::min (preparedBlockSize, numSamples - start));
+    }
     engine.publishPeaks (peakLevels);
+}
+
+void CorvaneProcessor::takeHostReset()
+{
+    if (! hostResetRequested.exchange (false, std::memory_order_acquire))
+        return;
+    dryDelay.clear();
+    outputStage.settle();
+    restartPending = true;
+}
+
+void CorvaneProcessor::bypassSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    captureInput (buffer, start, numSamples);
+    runDryPath (numSamples);
+    buffer.clear (start, numSamples);
+
+    std::array<float*, OutputStage::maxChannels> busChannels {}, outputs {};
+    const int numOutputs = numOutputChannels (buffer);
+    for (int ch = 0; ch < numOutputs; ++ch)
+        busChannels[(size_t) ch] = buffer.getWritePointer (ch, start);
+    const bool ambisonic = renderer.routeOutputs (busChannels.data(), outputs.data(), numOutputs);
+    bypassFade.advance (numSamples);
+    bypassFade.mix (outputs.data(), numOutputs, numSamples, dryOutL.data(), dryOutR.data(), ambisonic);
 }
 
 void CorvaneProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
+    // Bypass switching: the engine hears the input as loud as the processed side sounds, so a
+    // restarted wet path fades its echoes in as well.
+    const bool crossfading = ! bypassFade.isProcessing();
+    if (crossfading)
+        bypassFade.advance (numSamples);
+
     acceptSoftResetRequest();
     readBlockParameters();
     updateFilterDesign();
     updateObjects (numSamples);
+    if (restartPending && ! bypassFade.isBypassed())
+        restartSignalState();
     updateDopplerAndAir (numSamples);
     captureInput (buffer, start, numSamples);
+    if (crossfading)
+    {
+        bypassFade.applyProcessedGain (inputL.data(), numSamples);
+        bypassFade.applyProcessedGain (inputR.data(), numSamples);
+    }
     runDryPath (numSamples);
     buffer.clear (start, numSamples);
     updateActiveTapCount();
@@ -279,15 +353,23 @@ void CorvaneProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int st
     runTapCore (numSamples);
     engine.clearNonFinite (numSamples);
 
-    std::array<float*, OutputStage::maxChannels> outputs {};
+    // Each channel of the format goes to the bus channel of its type (the renderer's routing).
+    std::array<float*, OutputStage::maxChannels> busChannels {}, outputs {};
     const int numOutputs = numOutputChannels (buffer);
     for (int ch = 0; ch < numOutputs; ++ch)
-        outputs[(size_t) ch] = buffer.getWritePointer (ch, start);
+        busChannels[(size_t) ch] = buffer.getWritePointer (ch, start);
 
-    const auto branch =
-        renderer.render (frame, blockSettings.algorithm, blockSettings.hrtfProfile, outputs.data(), numOutputs);
+    const auto branch = renderer.render (frame, blockSettings.algorithm, blockSettings.hrtfProfile, busChannels.data(),
+                                         outputs.data(), numOutputs);
+    const bool ambisonic = branch == RenderRoute::Branch::ambisonic;
     outputStage.process (outputs.data(), numOutputs, numSamples, dryOutL.data(), dryOutR.data(), dryWetValues.data(),
-                         outputGainValues.data(), branch == RenderRoute::Branch::ambisonic);
+                         outputGainValues.data(), ambisonic);
+
+    if (crossfading)
+        bypassFade.mix (outputs.data(), numOutputs, numSamples, dryOutL.data(), dryOutR.data(), ambisonic);
+    // Fully bypassed from here on: when processing resumes, the wet path starts from silence.
+    if (bypassFade.isBypassed())
+        restartPending = true;
 }
 
 std::optional<double> CorvaneProcessor::queryHostBpm() const
@@ -504,13 +586,26 @@ void CorvaneProcessor::executeSoftResetWhenFadedOut()
     if (! outputStage.isFadedOut())
         return;
 
-    clearSignalStateForSoftReset();
+    clearSignalState (presetPositions);
     outputStage.beginFadeIn();
 }
 
-void CorvaneProcessor::clearSignalStateForSoftReset()
+void CorvaneProcessor::restartSignalState()
 {
-    engine.clearForSoftReset (presetPositions);
+    // The Doppler references stay where the objects are, so the restart moves nothing.
+    std::array<DelayEngine::Position, ParamIDs::numObjects> here {};
+    for (size_t i = 0; i < here.size(); ++i)
+        if (frame.audible[i])
+            here[i] = { frame.positions[i].azimuth, frame.positions[i].elevation, frame.positions[i].distance };
+    clearSignalState (here);
+    outputStage.settle();
+    restartPending = false;
+}
+
+void CorvaneProcessor::clearSignalState (
+    const std::array<DelayEngine::Position, ParamIDs::numObjects>& referencePositions)
+{
+    engine.clearForSoftReset (referencePositions);
     engine.snapFadesToTargets();
     engine.completeTapCrossfade();
     renderer.resetSignalState();

@@ -10,6 +10,7 @@
 #include "engine/TrajectoryPublisher.h"
 #include "engine/Wobble.h"
 #include "osc/OscController.h"
+#include "plugin/BypassFade.h"
 #include "plugin/DryDelay.h"
 #include "plugin/OutputStage.h"
 #include "plugin/TransportTracker.h"
@@ -50,6 +51,15 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass (JUCE's VST3 wrapper's own bypass parameter, the LV2 "enabled" port):
+    // the input delayed by the latency, as the dry path delays it, after a crossfade of
+    // BypassFade::fadeMs. The wet path stops; it starts again from silence.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    // Any thread (JUCE's VST3 wrapper calls it from setProcessing (false), on the host's
+    // thread): the next block starts from silence, every delay, feedback, filter, convolver,
+    // pitch shifter and the dry delay cleared as the soft reset clears them.
+    void reset() override;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -173,6 +183,9 @@ private:
 
     // Block-loop stages, in the order processBlock runs them; a host block longer than the
     // prepared size runs as several sub-blocks.
+    void runBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void takeHostReset();
+    void bypassSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void handleTransport (int numSamples);
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples);
     void acceptSoftResetRequest();
@@ -189,7 +202,8 @@ private:
     void fillMixRamps (int numSamples);
     void runTapCore (int numSamples);
 
-    void clearSignalStateForSoftReset();
+    void clearSignalState (const std::array<DelayEngine::Position, ParamIDs::numObjects>& referencePositions);
+    void restartSignalState();
     std::optional<double> queryHostBpm() const;
     float computeBaseDelayMs (std::optional<double> hostBpm) const;
     void snapSmoothersToTargets();
@@ -224,6 +238,11 @@ private:
     std::uint32_t placementsSent = 0;  // message thread
     std::uint32_t placementsTaken = 0; // audio thread
     std::atomic<bool> softResetRequested { false };
+    // A host's reset, taken by the audio thread at the start of its next block.
+    std::atomic<bool> hostResetRequested { false };
+    // Audio thread: the wet path starts from silence at the next processed block (after a host
+    // reset, or once fully bypassed).
+    bool restartPending = false;
     std::array<DelayEngine::Position, ParamIDs::numObjects> presetPositions {};
 
     HostPrograms programs;
@@ -236,6 +255,7 @@ private:
     // on the message thread: one at a time, so the layout and the active format always agree.
     // The audio thread never takes it.
     std::mutex layoutActivation;
+    juce::AudioChannelSet hostOutputBus; // the bus prepareToPlay saw, under layoutActivation
 
     double currentSampleRate = 44100.0;
     int preparedBlockSize = 0;
@@ -245,6 +265,7 @@ private:
     DryDelay dryDelay;
     TransportTracker transport;
     OutputStage outputStage;
+    BypassFade bypassFade;
     ObjectRenderer renderer;
     juce::Random random;
 

@@ -140,12 +140,17 @@ void AmbisonicEncoder::prepare (const juce::dsp::ProcessSpec& processSpec)
         for (int n = 1; n <= maxAmbisonicOrder; ++n)
             setFilter (i, n, allPass);
     }
-    for (auto& memories : nearField.state)
-        memories.fill (0.0f);
+    clearFilterMemories();
     for (auto& g : currentGains)
         g.fill (0.0f);
     for (auto& g : previousGains)
         g.fill (0.0f);
+}
+
+void AmbisonicEncoder::clearFilterMemories() noexcept
+{
+    for (auto& memories : nearField.state)
+        memories.fill (0.0f);
 }
 
 void AmbisonicEncoder::update (int order, const SourcePosition* positions, const bool* active) noexcept

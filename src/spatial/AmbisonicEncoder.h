@@ -33,6 +33,9 @@ public:
     // object builds its filters.
     void prepare (const juce::dsp::ProcessSpec& processSpec);
 
+    // Silences the near-field filters' memories; their coefficients and the gains stay.
+    void clearFilterMemories() noexcept;
+
     // Once per block: this block's gains of every object and the distance filters of the
     // active ones. `positions` holds radians and normalised distance (metres = 10 x distance).
     void update (int order, const SourcePosition* positions, const bool* active) noexcept;

@@ -5,6 +5,7 @@
 #include "engine/VectorClones.h"
 #include "spatial/BinauralProfiles.h"
 #include "spatial/SofaFileCheck.h"
+#include "spatial/SofaSetCheck.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <mysofa.h>
@@ -137,7 +138,10 @@ bool BinauralRenderer::loadProfileFromData (int profile, const void* data, std::
     partition = std::min (blockSize, maximumPartition);
     closeDataSet();
 
-    if (profile == 0 || data == nullptr || ! openDataSet (data, sizeInBytes))
+    // A user's set is checked again at this renderer's rate, which sizes what libmysofa and the
+    // renderer allocate for it.
+    const bool usable = profile != customProfile || SofaSetCheck::problemWith (data, sizeInBytes, sampleRate).isEmpty();
+    if (profile == 0 || data == nullptr || ! usable || ! openDataSet (data, sizeInBytes))
     {
         clearDataSet();
         return false;
@@ -227,18 +231,21 @@ void BinauralRenderer::computeNormalisation()
 void BinauralRenderer::sizeDelayLines()
 {
     // Estimated onsets never exceed half the response; stored delays are interpolated between
-    // measurements, so none exceeds the largest one the set holds.
-    float longest = (float) (filterLength / 2);
+    // measurements, so none exceeds the largest one the set holds, and a checked set holds none
+    // beyond longestStoredDelay. Whatever lies beyond the lines is clamped to getMaxDelay().
+    const double ceiling =
+        std::min (SofaSetCheck::longestStoredDelay (filterLength, sampleRate), (double) maximumRing - 2);
+    double longest = (double) (filterLength / 2);
     const auto& stored = sofa->hrtf->DataDelay;
     for (unsigned int k = 0; stored.values != nullptr && k < stored.elements; ++k)
         if (std::isfinite (stored.values[k]))
-            longest = std::max (longest, stored.values[k]);
+            longest = std::max (longest, std::min ((double) stored.values[k], ceiling));
 
     // Linear interpolation reads one sample beyond the whole delay.
-    ringSize = nextPowerOfTwo (std::max (64, (int) std::ceil (longest) + 2));
+    ringSize = nextPowerOfTwo (std::max (64, (int) std::ceil (std::min (longest, ceiling)) + 2));
     constexpr int floatsPerLine = (int) (AlignedBuffer::alignment / sizeof (float));
     inputLineStride = (ringSize + partition + lineSlide + floatsPerLine - 1) / floatsPerLine * floatsPerLine;
-    inputLines.resize ((std::size_t) (numSources * inputLineStride));
+    inputLines.resize ((std::size_t) numSources * (std::size_t) inputLineStride);
 }
 
 void BinauralRenderer::prepareConvolvers()
@@ -246,7 +253,7 @@ void BinauralRenderer::prepareConvolvers()
     for (size_t i = 0; i < (size_t) numSources; ++i)
         for (size_t ear = 0; ear < 2; ++ear)
         {
-            convolvers[i][ear].prepare (partition, filterLength);
+            convolvers[i][ear].prepare (partition, filterLength, getResponseFadeLength());
             convolvers[i][ear].prepareInput (inputs[i][ear]);
         }
 
@@ -281,6 +288,11 @@ bool BinauralRenderer::keepsResponses (float dot) noexcept
     return dot >= movementLimit;
 }
 
+int BinauralRenderer::getResponseFadeLength() const noexcept
+{
+    return std::max (1, (int) std::lround (responseFadeMs * 0.001 * sampleRate));
+}
+
 bool BinauralRenderer::isSourceSet (int source) const noexcept
 {
     return source >= 0 && source < numSources && sources[(std::size_t) source].hrirSet;
@@ -288,7 +300,7 @@ bool BinauralRenderer::isSourceSet (int source) const noexcept
 
 float* BinauralRenderer::inputLine (int source) noexcept
 {
-    return inputLines.data() + (std::size_t) (source * inputLineStride);
+    return inputLines.data() + (std::size_t) source * (std::size_t) inputLineStride;
 }
 
 float* BinauralRenderer::earSpectrum (int ear, int part) noexcept

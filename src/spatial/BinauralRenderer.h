@@ -45,6 +45,8 @@ public:
     static constexpr int customProfile = customHrtfProfile;
     static constexpr int numProfiles = customProfile + 1;
     static constexpr float movementThreshold = 0.017f; // radians; smaller moves keep the responses
+    // How long an object's old and new responses crossfade when it moves (2048 samples at 48 kHz).
+    static constexpr double responseFadeMs = 2048.0 / 48.0;
     static constexpr int minimumScratch = 512;
     // Longest convolution block: longer calls are convolved in pieces of this size.
     static constexpr int maximumPartition = 2048;
@@ -69,7 +71,8 @@ public:
     // when no set is loaded afterwards (profile 0, or a set that cannot be opened).
     bool loadProfile (int profile);
 
-    // Same, from the given SOFA bytes.
+    // Same, from the given SOFA bytes; those of the custom profile must pass SofaSetCheck at
+    // this renderer's sample rate first.
     bool loadProfileFromData (int profile, const void* data, std::size_t sizeInBytes);
 
     // Whether the SOFA bytes load as a set at this sample rate, tried on a renderer of its own.
@@ -102,6 +105,8 @@ public:
     const float* getShelfCoefficients() const noexcept { return shelfCoeffs; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
+    // Samples over which a moved object's responses crossfade at the loaded sample rate.
+    int getResponseFadeLength() const noexcept;
     // Longest interaural delay (samples) the delay lines hold without wrapping.
     int getMaxDelay() const noexcept { return ringSize - 2; }
     bool isSourceSet (int source) const noexcept;
@@ -170,6 +175,9 @@ private:
     // samples move back to the line's start only about once per lineSlide samples rather
     // than every piece.
     static constexpr int lineSlide = 4096;
+    // Longest line kept (samples): far beyond the delays of any set SofaSetCheck accepts at any
+    // rendering rate, and 12 MiB for all objects.
+    static constexpr int maximumRing = 1 << 18;
     AlignedBuffer inputLines;
     int ringSize = 64;
     int inputLineStride = 0;

@@ -1,7 +1,5 @@
 #include "spatial/BinauralRendererPair.h"
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -20,6 +18,7 @@ void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& processSpec)
     sampleRate = processSpec.sampleRate;
     blockSize = (int) std::max (processSpec.maximumBlockSize, (juce::uint32) 1);
     ++generation;
+    switchLength = std::max (1, (int) std::lround (switchFadeMs * 0.001 * sampleRate));
 
     const auto scratchSize = (std::size_t) std::max (blockSize, BinauralRenderer::minimumScratch);
     oldOutL.resize (scratchSize);
@@ -158,10 +157,8 @@ void BinauralRendererPair::startSwitchIfPublished (int active) noexcept
 
     rendererFading = true;
     rendererFadeBusy.store (true, std::memory_order_release);
-    rendererFadeCount = 0;
+    switchDone = 0;
     oldRendererIndex = lastRendererIndex;
-    previousGainOld = 1.0f;
-    previousGainNew = 0.0f;
     lastRendererIndex = active;
 }
 
@@ -185,19 +182,13 @@ void BinauralRendererPair::render (const float* const* sources, const bool* acti
 void BinauralRendererPair::mixOldRenderer (const float* const* sources, const bool* active, int n, float* outL,
                                            float* outR) noexcept
 {
-    ++rendererFadeCount;
-    const float x =
-        std::min ((float) rendererFadeCount / (float) switchBlocks, 1.0f) * juce::MathConstants<float>::halfPi;
-    const float targetOld = std::cos (x);
-    const float targetNew = std::sin (x);
-    const float stepOld = (targetOld - previousGainOld) / (float) n;
-    const float stepNew = (targetNew - previousGainNew) / (float) n;
-
     auto& old = renderers[(std::size_t) oldRendererIndex];
     const int capacity = (int) std::min (oldOutL.size(), oldOutR.size());
     const float* chunkSources[BinauralRenderer::numSources];
+    const float step = 1.0f / (float) switchLength;
 
-    // Gains reach this block's targets at its last sample.
+    // The new renderer's gain at sample j of the switch is (j + 1)/switchLength, up to 1; the
+    // old one's is 1 minus it.
     for (int offset = 0; offset < n; offset += capacity)
     {
         const int length = std::min (capacity, n - offset);
@@ -206,20 +197,18 @@ void BinauralRendererPair::mixOldRenderer (const float* const* sources, const bo
 
         old.renderSourceBuffers (chunkSources, active, length, oldOutL.data(), oldOutR.data());
 
+        const int done = switchDone + offset;
         for (int j = 0; j < length; ++j)
         {
-            const float ramp = (float) (offset + j + 1);
-            const float gOld = previousGainOld + stepOld * ramp;
-            const float gNew = previousGainNew + stepNew * ramp;
+            const float gNew = std::min ((float) (done + j + 1) * step, 1.0f);
+            const float gOld = 1.0f - gNew;
             outL[offset + j] = oldOutL[(std::size_t) j] * gOld + outL[offset + j] * gNew;
             outR[offset + j] = oldOutR[(std::size_t) j] * gOld + outR[offset + j] * gNew;
         }
     }
 
-    previousGainOld = targetOld;
-    previousGainNew = targetNew;
-
-    if (rendererFadeCount >= switchBlocks)
+    switchDone = std::min (switchDone + n, switchLength);
+    if (switchDone >= switchLength)
     {
         rendererFading = false;
         rendererFadeBusy.store (false, std::memory_order_release);

@@ -14,7 +14,10 @@
 
 // The processor's two binaural renderers: the requested profile is loaded into the one the
 // audio thread does not read and published; the audio thread notices the change and
-// crossfades from the old renderer to the new one over eight blocks with equal-power gains.
+// crossfades from the old renderer to the new one, the new one's gain rising linearly per
+// sample and the two gains summing to 1. Two sets render the same objects at the same
+// directions, so much of their outputs is in phase (low frequencies, interaural delays):
+// equal-power gains would lift that part by up to 3 dB in mid-fade.
 //
 // Loading a set (parsing, resampling, preparing the convolvers) takes from a fraction of a
 // second to many seconds for a large user's set, so it runs on a thread of the pair's own:
@@ -32,7 +35,8 @@
 class BinauralRendererPair : private juce::Thread
 {
 public:
-    static constexpr int switchBlocks = 8;
+    // How long a renderer switch crossfades (4096 samples at 48 kHz).
+    static constexpr double switchFadeMs = 4096.0 / 48.0;
 
     BinauralRendererPair();
     // Stops the loader thread, waiting for a load in progress to end.
@@ -97,6 +101,8 @@ public:
     int getRequestedProfile() const noexcept { return requestedProfile.load (std::memory_order_relaxed); }
     int getLoadedProfileMarker() const noexcept { return loadedProfileMarker.load (std::memory_order_relaxed); }
     bool isSwitching() const noexcept { return rendererFading; }
+    // Samples a renderer switch lasts at the prepared sample rate.
+    int getSwitchLength() const noexcept { return switchLength; }
 
 private:
     // What the loader thread loads into the write renderer, as the step saw it.
@@ -148,9 +154,8 @@ private:
     int lastRendererIndex = 0;
     bool rendererFading = false;
     std::atomic<bool> rendererFadeBusy { false };
-    int rendererFadeCount = 0;
+    int switchLength = 1; // samples
+    int switchDone = 0;   // samples of the running switch so far
     int oldRendererIndex = 0;
-    float previousGainOld = 1.0f;
-    float previousGainNew = 0.0f;
     std::vector<float> oldOutL, oldOutR;
 };

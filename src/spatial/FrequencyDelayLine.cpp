@@ -19,8 +19,8 @@ int FrequencyDelayLine::spectrumStride (int fftOrder) noexcept
 
 void FrequencyDelayLine::prepare (int newBlockSize, int newNumPartitions)
 {
-    blockSize = std::max (1, newBlockSize);
-    numPartitions = std::max (1, newNumPartitions);
+    blockSize = std::clamp (newBlockSize, 1, maximumBlockSize);
+    numPartitions = std::clamp (newNumPartitions, 1, maximumPartitions);
     const int order = fftOrderForBlock (blockSize);
     if (fft == nullptr || order != fftOrder)
         fft = std::make_unique<RealFFT> (order);
@@ -29,8 +29,8 @@ void FrequencyDelayLine::prepare (int newBlockSize, int newNumPartitions)
 
     constexpr int floatsPerAlignment = RealFFT::alignment / (int) sizeof (float);
     const int blocks = blockSize % floatsPerAlignment == 0 ? slidingBlocks : 0;
-    window.resize ((size_t) (getFFTSize() + blocks * blockSize));
-    spectra.resize ((size_t) (numPartitions * stride));
+    window.resize ((size_t) getFFTSize() + (size_t) blocks * (size_t) blockSize);
+    spectra.resize ((size_t) numPartitions * (size_t) stride);
     clear();
 }
 
@@ -76,5 +76,5 @@ void FrequencyDelayLine::commitWrite (int n) noexcept
     // The rest of the block is transformed as silence; it may still hold older samples.
     float* w = windowStart();
     std::fill (w + historyLength() + fill, w + getFFTSize(), 0.0f);
-    fft->forward (w, spectra.data() + newest * stride);
+    fft->forward (w, spectra.data() + (std::size_t) newest * (std::size_t) stride);
 }

@@ -3,6 +3,7 @@
 #include "engine/AlignedBuffer.h"
 #include "engine/RealFFT.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,11 @@
 class FrequencyDelayLine
 {
 public:
+    // Largest block and number of partitions prepare() takes, so the transform's size stays far
+    // inside int.
+    static constexpr int maximumBlockSize = 1 << 16;
+    static constexpr int maximumPartitions = 1 << 20;
+
     void prepare (int newBlockSize, int newNumPartitions);
 
     // Silence throughout, with `filled` samples (0..blockSize) of the current block taken, so
@@ -48,7 +54,7 @@ public:
     {
         // Read for every partition of every product: one step back around the ring, no division.
         const int row = newest - age;
-        return spectra.data() + (row < 0 ? row + numPartitions : row) * stride;
+        return spectra.data() + (std::size_t) (row < 0 ? row + numPartitions : row) * (std::size_t) stride;
     }
     // The current block: blockSize samples, zero beyond those written so far.
     const float* getBlock() const noexcept { return windowStart() + historyLength(); }

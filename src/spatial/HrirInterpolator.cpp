@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -107,15 +108,37 @@ CORVANE_AVX2_CLONES void blendTaps (const float* const* m, int count, const floa
             break;
     }
 }
+// out[t] += (m[0][t] + m[1][t] + m[2][t] + m[3][t])·weight for t in [0, taps).
+CORVANE_AVX2_CLONES void addMeanOfFour (const float* const* m, float weight, int taps, float* out) noexcept
+{
+    const float *m0 = m[0], *m1 = m[1], *m2 = m[2], *m3 = m[3];
+    for (int t = 0; t < taps; ++t)
+        out[t] += ((m0[t] + m1[t]) + (m2[t] + m3[t])) * weight;
+}
+
+float elevationOf (float x, float y, float z) noexcept
+{
+    return std::atan2 (z, std::hypot (x, y));
+}
+
+// A set with a measurement this near straight below (radians, 1 degree) needs no pole response.
+constexpr float poleCover = 0.017453292f;
+constexpr float halfPi = 1.5707963f;
 } // namespace
 
 bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
 {
     clear();
     const auto* hrtf = sofa.hrtf;
+    // Every count is taken in 64 bits, so no product wraps around, and bounded so that every
+    // index into the set stays inside int.
+    constexpr std::uint64_t largest = std::numeric_limits<int>::max() / 2;
     if (hrtf == nullptr || sofa.lookup == nullptr || sofa.neighborhood == nullptr || hrtf->R != 2 || hrtf->C != 3 ||
-        hrtf->M == 0 || hrtf->N == 0 || hrtf->DataIR.values == nullptr || hrtf->SourcePosition.values == nullptr ||
-        hrtf->DataIR.elements < hrtf->M * hrtf->R * hrtf->N || hrtf->SourcePosition.elements < hrtf->M * hrtf->C)
+        hrtf->M == 0 || hrtf->N == 0 || hrtf->DataIR.values == nullptr || hrtf->SourcePosition.values == nullptr)
+        return false;
+    const std::uint64_t measurements = hrtf->M, length = hrtf->N;
+    if (measurements * 2 * length > largest || hrtf->DataIR.elements < measurements * 2 * length ||
+        hrtf->SourcePosition.elements < measurements * 3)
         return false;
 
     const int m = (int) hrtf->M;
@@ -152,8 +175,8 @@ bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
     }
 
     const auto& delays = hrtf->DataDelay;
-    if (delays.values != nullptr && delays.elements >= hrtf->M * 2)
-        storedDelays.assign (delays.values, delays.values + hrtf->M * 2);
+    if (delays.values != nullptr && delays.elements >= measurements * 2)
+        storedDelays.assign (delays.values, delays.values + measurements * 2);
     else if (delays.values != nullptr && delays.elements >= 2)
         storedDelays.assign (delays.values, delays.values + 2);
     perMeasurementDelays = storedDelays.size() == (size_t) m * 2 && m > 1;
@@ -161,7 +184,7 @@ bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
     // Each measurement's largest magnitudes from each stretch on, for renderPeak().
     const float* taps = hrtf->DataIR.values;
     stretches = (filterLength + peakStretch - 1) / peakStretch + 1;
-    tailPeaks.assign ((size_t) (m * 2 * stretches), 0.0f);
+    tailPeaks.assign ((size_t) m * 2 * (size_t) stretches, 0.0f);
     for (size_t row = 0; row < (size_t) m * 2; ++row)
     {
         const float* response = taps + row * (size_t) filterLength;
@@ -176,7 +199,47 @@ bool HrirInterpolator::load (const MYSOFA_EASY& sofa)
     numMeasurements = m;
     sourcePositions = positions;
     responses = hrtf->DataIR.values;
+    findPole();
     return true;
+}
+
+void HrirInterpolator::findPole()
+{
+    hasPole = false;
+    int lowest = 0;
+    lowestElevation = halfPi;
+    for (int i = 0; i < numMeasurements; ++i)
+    {
+        const float* p = sourcePositions + i * 3;
+        const float elevation = elevationOf (p[0], p[1], p[2]);
+        if (elevation < lowestElevation)
+        {
+            lowestElevation = elevation;
+            lowest = i;
+        }
+    }
+    if (! (lowestElevation > -halfPi + poleCover))
+        return;
+
+    // The measurements nearest to front and back at the lowest elevation, each with the one
+    // nearest to its left/right mirror image (itself when it lies on the median plane).
+    const float* p = sourcePositions + lowest * 3;
+    const float radius = std::sqrt (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const float across = radius * std::cos (lowestElevation), down = radius * std::sin (lowestElevation);
+    for (const int side : { 0, 1 })
+    {
+        const int nearest = findNearest ({ side == 0 ? across : -across, 0.0f, down });
+        const float* q = sourcePositions + nearest * 3;
+        pole[side * 2] = nearest;
+        pole[side * 2 + 1] = findNearest ({ q[0], -q[1], q[2] });
+    }
+    static_assert (poleMembers == 4, "two measurements and their mirror images");
+    hasPole = true;
+}
+
+float HrirInterpolator::storedDelay (int measurement, int ear) const noexcept
+{
+    return storedDelays.empty() ? 0.0f : storedDelays[(size_t) ((perMeasurementDelays ? measurement * 2 : 0) + ear)];
 }
 
 void HrirInterpolator::clear() noexcept
@@ -189,6 +252,8 @@ void HrirInterpolator::clear() noexcept
     perMeasurementDelays = false;
     tailPeaks.clear();
     stretches = 0;
+    hasPole = false;
+    lowestElevation = 0.0f;
 }
 
 int HrirInterpolator::findNearest (const std::array<float, 3>& c, int hint) const noexcept
@@ -221,6 +286,28 @@ int HrirInterpolator::findNearest (const std::array<float, 3>& c, int hint) cons
 HrirInterpolator::Blend HrirInterpolator::plan (float x, float y, float z, float& delayL, float& delayR,
                                                 int hint) const noexcept
 {
+    Blend blend = planAsLibrary (x, y, z, delayL, delayR, hint);
+    const float elevation = elevationOf (x, y, z);
+    if (! hasPole || ! (elevation < lowestElevation))
+        return blend;
+
+    // Straight below has no azimuth: the further below the lowest ring, the more of the pole
+    // response, so the side the library's blend takes fades out on the way down.
+    blend.poleShare = std::min ((lowestElevation - elevation) / (lowestElevation + halfPi), 1.0f);
+    float poleL = 0.0f, poleR = 0.0f;
+    for (const int member : pole)
+    {
+        poleL += storedDelay (member, 0);
+        poleR += storedDelay (member, 1);
+    }
+    delayL += (poleL / (float) poleMembers - delayL) * blend.poleShare;
+    delayR += (poleR / (float) poleMembers - delayR) * blend.poleShare;
+    return blend;
+}
+
+HrirInterpolator::Blend HrirInterpolator::planAsLibrary (float x, float y, float z, float& delayL, float& delayR,
+                                                         int hint) const noexcept
+{
     // libmysofa's lookup moves the point onto the measured radius range first.
     std::array<float, 3> c { x, y, z };
     const float r = std::sqrt (x * x + y * y + z * z);
@@ -231,9 +318,6 @@ HrirInterpolator::Blend HrirInterpolator::plan (float x, float y, float z, float
 
     const int nearest = findNearest (c, hint);
     auto position = [this] (int i) { return sourcePositions + i * 3; };
-    auto storedDelay = [this] (int i, int ear) {
-        return storedDelays.empty() ? 0.0f : storedDelays[(size_t) ((perMeasurementDelays ? i * 2 : 0) + ear)];
-    };
 
     Blend blend;
     blend.measurements[0] = nearest;
@@ -307,9 +391,25 @@ void HrirInterpolator::render (const Blend& blend, int ear, int begin, int end, 
     const int n = filterLength;
     auto measured = [this, n, ear] (int i) { return responses + (size_t) (i * 2 + ear) * (size_t) n; };
     const float* m[4] {};
-    for (int k = 0; k < 4; ++k)
-        m[k] = measured (blend.measurements[k < blend.count ? k : 0]) + begin;
-    blendTaps (m, blend.copy ? 0 : blend.count, blend.weights, blend.scale, end - begin, gain, out + (begin - shift));
+    float* o = out + (begin - shift);
+    if (blend.poleShare < 1.0f)
+    {
+        for (int k = 0; k < 4; ++k)
+            m[k] = measured (blend.measurements[k < blend.count ? k : 0]) + begin;
+        blendTaps (m, blend.copy ? 0 : blend.count, blend.weights, blend.scale, end - begin,
+                   gain * (1.0f - blend.poleShare), o);
+    }
+    else
+    {
+        std::fill (o, o + (end - begin), 0.0f);
+    }
+
+    if (blend.poleShare > 0.0f)
+    {
+        for (int k = 0; k < poleMembers; ++k)
+            m[k] = measured (pole[k]) + begin;
+        addMeanOfFour (m, gain * blend.poleShare / (float) poleMembers, end - begin, o);
+    }
 }
 
 float HrirInterpolator::renderPeak (const Blend& blend, int ear, float* out, int& blended) const noexcept
@@ -321,7 +421,7 @@ float HrirInterpolator::renderPeak (const Blend& blend, int ear, float* out, int
     constexpr float margin = 1.001f;
     const int n = filterLength;
     auto tailPeak = [this, ear] (int i, int stretch) {
-        return tailPeaks[(size_t) ((i * 2 + ear) * stretches + stretch)];
+        return tailPeaks[(size_t) (i * 2 + ear) * (size_t) stretches + (size_t) stretch];
     };
 
     // Eight running maxima, so the magnitudes are compared eight at a time.
@@ -335,7 +435,11 @@ float HrirInterpolator::renderPeak (const Blend& blend, int ear, float* out, int
         float bound = 0.0f;
         for (int k = 0; k < blend.count; ++k)
             bound += tailPeak (blend.measurements[k], stretch) * (blend.copy ? 1.0f : blend.weights[k]);
-        if (bound * (blend.copy ? 1.0f : blend.scale) * margin < peak)
+        bound *= (blend.copy ? 1.0f : blend.scale) * (1.0f - blend.poleShare);
+        if (blend.poleShare > 0.0f)
+            for (const int member : pole)
+                bound += tailPeak (member, stretch) * blend.poleShare / (float) poleMembers;
+        if (bound * margin < peak)
             break;
 
         const int end = std::min (n, blended + peakStretch);
@@ -359,7 +463,7 @@ void HrirInterpolator::getResponses (float x, float y, float z, float* left, flo
     if (! isLoaded())
         return;
 
-    const Blend blend = plan (x, y, z, delayL, delayR);
+    const Blend blend = planAsLibrary (x, y, z, delayL, delayR);
     render (blend, 0, 0, filterLength, 0, 1.0f, left);
     render (blend, 1, 0, filterLength, 0, 1.0f, right);
 }

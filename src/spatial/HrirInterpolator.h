@@ -10,6 +10,13 @@ struct MYSOFA_EASY;
 // calling the library: its k-d tree lookup becomes a search over the measured directions, and
 // its neighbour table and radius range are copied when the set loads.
 //
+// Below a set's lowest measured elevation (a set without data underneath) the library's
+// answer depends on which measurement of the lowest ring rounding finds nearest: straight
+// below, every one is equally near, so an arbitrary side would win. There the blend moves
+// towards a left/right-symmetric "pole" response (the median-plane measurements nearest to
+// front and back below), linearly in elevation from the lowest ring, where it is the library's
+// blend, to straight below, where it is the pole response alone for every azimuth.
+//
 // load() runs on a preparation thread and allocates; getResponses() runs on the audio thread
 // and neither allocates nor locks. The measured responses are read from the open handle,
 // which must stay open while this object is used.
@@ -26,7 +33,9 @@ public:
     int getNumMeasurements() const noexcept { return numMeasurements; }
 
     // Fills filterLength taps per ear for the direction (x, y, z) in SOFA axes (x front,
-    // y left, z up; any length but zero) and the delays (samples) the set stores for it.
+    // y left, z up; any length but zero) and the delays (samples) the set stores for it, as
+    // the library gives them everywhere, below the lowest ring too (the loudness
+    // normalisation is defined on those).
     void getResponses (float x, float y, float z, float* left, float* right, float& delayL,
                        float& delayR) const noexcept;
 
@@ -40,11 +49,13 @@ public:
         int count = 1;
         float scale = 1.0f;
         bool copy = true;
+        float poleShare = 0.0f; // weight of the pole response; the measurements' blend has 1 minus it
     };
 
-    // The blend for the direction (x, y, z) as getResponses() takes it, and the delays it
-    // gives. Needs a loaded set. A hint (a measurement near the direction, such as the last
-    // blend's nearest for a moving object) only shortens the search.
+    // The blend for the direction (x, y, z) that the renderer hears, and the delays it gives:
+    // getResponses()'s, except below the lowest ring of a set without data straight below,
+    // where it moves towards the pole response. Needs a loaded set. A hint (a measurement near the direction, such as
+    // the last blend's nearest for a moving object) only shortens the search.
     Blend plan (float x, float y, float z, float& delayL, float& delayR, int hint = -1) const noexcept;
 
     // Taps [begin, end) of one ear's (0 left, 1 right) blended response, each written to
@@ -60,6 +71,11 @@ public:
     // The measurement nearest to the point c (SOFA Cartesian coordinates, metres); the hint,
     // any measurement or -1, only shortens the search.
     int findNearest (const std::array<float, 3>& c, int hint = -1) const noexcept;
+
+    // Lowest measured elevation (radians), and whether directions below it blend towards the
+    // pole response (the set has no measurement straight below).
+    float getLowestElevation() const noexcept { return lowestElevation; }
+    bool blendsTowardsPole() const noexcept { return hasPole; }
 
 private:
     int numMeasurements = 0;
@@ -81,4 +97,14 @@ private:
     int stretches = 0; // entries per measurement and ear
     std::vector<float> tailPeaks;
     bool perMeasurementDelays = false;
+
+    // The pole response: the mean of two measurements and their left/right mirror images (or
+    // themselves again, on the median plane), so it has no side.
+    void findPole();
+    Blend planAsLibrary (float x, float y, float z, float& delayL, float& delayR, int hint = -1) const noexcept;
+    float storedDelay (int measurement, int ear) const noexcept;
+    float lowestElevation = 0.0f; // radians
+    static constexpr int poleMembers = 4;
+    int pole[poleMembers] {};
+    bool hasPole = false; // false: the set has data straight below
 };

@@ -14,7 +14,7 @@ LayoutPublisher::LayoutPublisher()
     }
 }
 
-void LayoutPublisher::activate (OutputFormat format)
+void LayoutPublisher::activate (OutputFormat format, const juce::AudioChannelSet& bus)
 {
     const int target = writeLayoutIndex;
 
@@ -23,7 +23,7 @@ void LayoutPublisher::activate (OutputFormat format)
     while (readingIndex.load() == target)
         std::this_thread::yield();
 
-    LayoutBuilder::fill (slots[(size_t) target], format);
+    LayoutBuilder::fill (slots[(size_t) target], format, bus);
     activeLayoutIndex.store (target);
     writeLayoutIndex = 1 - target;
 }

@@ -18,8 +18,9 @@ class LayoutPublisher
 public:
     LayoutPublisher();
 
-    // Message thread: fills the write slot for `format` and makes it the active one.
-    void activate (OutputFormat format);
+    // Message thread: fills the write slot for `format` on the host's output bus (none: the
+    // format's own channel order) and makes it the active one.
+    void activate (OutputFormat format, const juce::AudioChannelSet& bus = {});
 
     // Audio thread, once per block: the active slot, valid until endRead().
     const LayoutSlot& beginRead() noexcept;

@@ -23,9 +23,19 @@ ListenerRotation ListenerRotation::fromAngles (const Angles& angles) noexcept
 
 bool ListenerRotation::anglesFromQuaternion (float w, float x, float y, float z, Angles& angles) noexcept
 {
-    const float norm = std::sqrt (w * w + x * x + y * y + z * z);
-    if (! std::isfinite (norm) || norm < 1.0e-6f)
+    if (! std::isfinite (w) || ! std::isfinite (x) || ! std::isfinite (y) || ! std::isfinite (z))
         return false;
+
+    // Scaled by its largest component first, so that the squares of the norm neither overflow
+    // nor vanish whatever its length; the norm is then between 1 and 2.
+    const float largest = std::max ({ std::abs (w), std::abs (x), std::abs (y), std::abs (z) });
+    if (largest == 0.0f)
+        return false;
+    w /= largest;
+    x /= largest;
+    y /= largest;
+    z /= largest;
+    const float norm = std::sqrt (w * w + x * x + y * y + z * z);
     w /= norm;
     x /= norm;
     y /= norm;

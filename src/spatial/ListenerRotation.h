@@ -26,7 +26,8 @@ public:
     static ListenerRotation fromAngles (const Angles& angles) noexcept;
 
     // The head orientation of a rotation quaternion (w, x, y, z) on the axes x front, y left,
-    // z up, as yaw, pitch and roll. Empty when the quaternion is not finite or has no length.
+    // z up, as yaw, pitch and roll; a quaternion of any finite length but zero is normalised.
+    // False, with angles untouched, when it is not finite or has no length.
     static bool anglesFromQuaternion (float w, float x, float y, float z, Angles& angles) noexcept;
 
     bool isIdentity() const noexcept { return identity; }

@@ -69,12 +69,7 @@ void MDAPAlgorithm::computeGains (const SourcePosition& source, const LayoutCont
         if (const float len = v.length(); len > 1e-6f)
             v = v * (1.0f / len);
 
-        // Through angles, as the source itself: the vector straight in rounds differently, and
-        // where a layout has four speakers in one plane its two triangles tie and that rounding
-        // alone picks one of them.
-        const float elevation = std::asin (std::clamp (v.z, -1.0f, 1.0f));
-        const float azimuth = std::atan2 (v.x, v.y);
-        VBAPAlgorithm::panDirection (azimuth, elevation, context, virtualGains, n);
+        VBAPAlgorithm::panDirection (v, std::atan2 (v.x, v.y), context, virtualGains, n);
         for (int k = 0; k < n; ++k)
             gains[k] += virtualGains[k];
     }

@@ -30,10 +30,38 @@ void ObjectRenderer::prepare (const juce::dsp::ProcessSpec& processSpec)
     lastRenderedFormat = -1;
 }
 
-RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, RenderAlgorithm algorithm, int hrtfProfile,
-                                            float* const* outputs, int numOutputChannels) noexcept
+namespace
+{
+// Format channel c to its bus channel: a pointer permutation, fixed for the layout and the bus.
+void route (const ChannelMap& map, float* const* busChannels, float** outputs, int numOutputChannels) noexcept
+{
+    const bool forThisBus = map.busWidth == numOutputChannels;
+    for (int c = 0; c < numOutputChannels; ++c)
+        outputs[c] = busChannels[forThisBus ? map.busChannel[(size_t) c] : c];
+}
+} // namespace
+
+void ObjectRenderer::resetSignalState() noexcept
+{
+    binaural.resetActive();
+    ambisonicEncoder.clearFilterMemories();
+    speakerMixer.clearLfeMemory();
+}
+
+bool ObjectRenderer::routeOutputs (float* const* busChannels, float** outputs, int numOutputChannels) noexcept
 {
     const LayoutSlot& slot = layoutPublisher.beginRead();
+    route (slot.channels, busChannels, outputs, numOutputChannels);
+    const bool ambisonic = outputFormatInfo (slot.format).isAmbisonic;
+    layoutPublisher.endRead();
+    return ambisonic;
+}
+
+RenderRoute::Branch ObjectRenderer::render (const ObjectFrame& frame, RenderAlgorithm algorithm, int hrtfProfile,
+                                            float* const* busChannels, float** outputs, int numOutputChannels) noexcept
+{
+    const LayoutSlot& slot = layoutPublisher.beginRead();
+    route (slot.channels, busChannels, outputs, numOutputChannels);
     const RenderRoute route = router.route (slot.format, algorithm);
     // The requested profile is only recorded, and a set only loaded, while Binaural is active.
     const bool hrtf = route.branch == RenderRoute::Branch::binaural && binaural.beginBlock (hrtfProfile);

@@ -29,14 +29,21 @@ public:
     // Not concurrent with render().
     void prepare (const juce::dsp::ProcessSpec& processSpec);
 
-    // Audio thread: adds the frame's objects to the first numOutputChannels outputs, which the
-    // caller has cleared. algorithm picks the panner or the stereo encoding, hrtfProfile the
-    // binaural profile (clamped). Returns the branch that rendered the block.
+    // Audio thread: points outputs[c] at the bus channel that carries channel c of the active
+    // format (busChannels in the bus's order, numOutputChannels of each), then adds the frame's
+    // objects to those outputs, which the caller has cleared. algorithm picks the panner or the
+    // stereo encoding, hrtfProfile the binaural profile (clamped). Returns the branch that
+    // rendered the block.
     RenderRoute::Branch render (const ObjectFrame& frame, RenderAlgorithm algorithm, int hrtfProfile,
-                                float* const* outputs, int numOutputChannels) noexcept;
+                                float* const* busChannels, float** outputs, int numOutputChannels) noexcept;
 
-    // Soft reset: forgets the binaural renderer's signal and direction state.
-    void resetSignalState() noexcept { binaural.resetActive(); }
+    // Audio thread: the routing of render() alone. Returns whether the active format is
+    // Ambisonic.
+    bool routeOutputs (float* const* busChannels, float** outputs, int numOutputChannels) noexcept;
+
+    // Soft reset: forgets the binaural renderer's signal and direction state and the memories of
+    // the near-field and LFE filters.
+    void resetSignalState() noexcept;
 
     // The output layouts: activated on the message thread, read here once per block.
     LayoutPublisher& layouts() noexcept { return layoutPublisher; }

@@ -48,14 +48,17 @@ void multiplyAdd (const float* x, const float* h, float* sum, int bins) noexcept
     complexProducts (x, h, sum, bins, true);
 }
 
-// A crossfade step's two weighted sums of the old and new products (`floats` floats each).
-CORVANE_AVX2_CLONES void addWeighted (const float* oldSum, const float* newSum, float startOld, float startNew,
-                                      float slopeOld, float slopeNew, float* start, float* slope, int floats) noexcept
+// A crossfade step's two spectra from the old and new products (`floats` floats each): with
+// the new response's gain g + slope·(j + 1) at sample j and the old one's 1 minus it, the
+// output is old + (new − old)·g plus (new − old)·slope per sample step.
+CORVANE_AVX2_CLONES void addCrossfade (const float* oldSum, const float* newSum, float gain, float slopeGain,
+                                       float* start, float* slope, int floats) noexcept
 {
     for (int k = 0; k < floats; ++k)
     {
-        start[k] += oldSum[k] * startOld + newSum[k] * startNew;
-        slope[k] += oldSum[k] * slopeOld + newSum[k] * slopeNew;
+        const float difference = newSum[k] - oldSum[k];
+        start[k] += oldSum[k] + difference * gain;
+        slope[k] += difference * slopeGain;
     }
 }
 
@@ -75,10 +78,11 @@ void sumProducts (const FrequencyDelayLine& input, const float* response, int st
 }
 } // namespace
 
-void PartitionedConvolver::prepare (int newBlockSize, int newIrLength)
+void PartitionedConvolver::prepare (int newBlockSize, int newIrLength, int newFadeLength)
 {
-    blockSize = std::max (1, newBlockSize);
-    irLength = std::max (0, newIrLength);
+    blockSize = std::clamp (newBlockSize, 1, FrequencyDelayLine::maximumBlockSize);
+    fadeLength = std::max (1, newFadeLength);
+    irLength = std::clamp (newIrLength, 0, maximumResponseLength);
     numPartitions = (irLength + blockSize - 1) / blockSize;
 
     const int order = FrequencyDelayLine::fftOrderForBlock (blockSize);
@@ -89,7 +93,7 @@ void PartitionedConvolver::prepare (int newBlockSize, int newIrLength)
 
     for (auto& slot : slots)
     {
-        slot.response.resize ((size_t) (numPartitions * stride));
+        slot.response.resize ((size_t) numPartitions * (size_t) stride);
         slot.silent = true;
     }
 
@@ -111,9 +115,8 @@ void PartitionedConvolver::prepare (int newBlockSize, int newIrLength)
 void PartitionedConvolver::resetFade() noexcept
 {
     fadeState = 0;
-    fadeBlock = 0;
-    fadeGains[0] = fadeGainsPrev[0] = 1.0f;
-    fadeGains[1] = fadeGainsPrev[1] = 0.0f;
+    fadeDone = 0;
+    fadeGain = 0.0f;
 }
 
 void PartitionedConvolver::install (Slot& slot, const float* ir, int length) noexcept
@@ -166,7 +169,8 @@ void PartitionedConvolver::setIR (const float* ir, int length) noexcept
 
     install (slots[1 - activeSlot], ir, length);
     fadeState = 1;
-    fadeBlock = 0;
+    fadeDone = 0;
+    fadeGain = 0.0f;
 }
 
 bool PartitionedConvolver::accumulate (const FrequencyDelayLine& input, int n, float* startSum,
@@ -186,31 +190,23 @@ bool PartitionedConvolver::accumulate (const FrequencyDelayLine& input, int n, f
             multiplyAdd (input.getSpectrum (p), active.response.data() + p * stride, startSum, bins);
 
         if (fadeState == 1)
-        {
             fadeState = 2;
-            fadeBlock = 0;
-            fadeGainsPrev[0] = 1.0f;
-            fadeGainsPrev[1] = 0.0f;
-        }
         return false;
     }
 
     sumProducts (input, active.response.data(), stride, bins, oldSum.data());
     sumProducts (input, incoming.response.data(), stride, bins, newSum.data());
 
-    // Gains reach this step's targets at its last sample: g[j] = previous + step·(j + 1).
-    const int k = fadeBlock++;
-    const float x = std::min ((float) (k + 1) * 0.25f, 1.0f) * juce::MathConstants<float>::halfPi;
-    fadeGains[0] = std::cos (x);
-    fadeGains[1] = std::sin (x);
-    const float stepOld = (fadeGains[0] - fadeGainsPrev[0]) / (float) n;
-    const float stepNew = (fadeGains[1] - fadeGainsPrev[1]) / (float) n;
-    addWeighted (oldSum.data(), newSum.data(), fadeGainsPrev[0], fadeGainsPrev[1], stepOld, stepNew, startSum, slopeSum,
-                 2 * bins);
-    fadeGainsPrev[0] = fadeGains[0];
-    fadeGainsPrev[1] = fadeGains[1];
+    // The new response's gain rises by 1/fadeLength per sample and reaches its step's value at
+    // the step's last sample; the step that completes the fade lands on 1 at its end.
+    fadeDone += n;
+    const bool ends = fadeDone >= fadeLength;
+    const float target = ends ? 1.0f : (float) fadeDone / (float) fadeLength;
+    const float step = (target - fadeGain) / (float) n;
+    addCrossfade (oldSum.data(), newSum.data(), fadeGain, step, startSum, slopeSum, 2 * bins);
+    fadeGain = target;
 
-    if (k >= 3)
+    if (ends)
     {
         activeSlot = 1 - activeSlot;
         resetFade();

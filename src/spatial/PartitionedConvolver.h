@@ -8,7 +8,10 @@
 
 // Convolves one signal with one impulse response by uniformly partitioned overlap-save in the
 // frequency domain, and swaps to a new response without clicks: after one block in which the
-// old response alone is heard, old and new crossfade over four blocks with equal-power gains.
+// old response alone is heard, old and new crossfade over a set number of samples with gains
+// that sum to 1, the new one rising linearly per sample. Two successive responses of a moving
+// object are nearly the same filter, so their outputs add in phase: equal-power gains would
+// lift the level by up to 3 dB in mid-fade, complementary ones keep it.
 //
 // The response is cut into partitions of blockSize taps, each kept transformed; the input
 // comes from a FrequencyDelayLine of the same block size, so a block's output is one sum of
@@ -30,9 +33,15 @@
 class PartitionedConvolver
 {
 public:
-    // Blocks of blockSize samples, responses of up to irLength taps (rounded up to whole
-    // partitions). A length of 0 makes the convolver pass its input through.
-    void prepare (int newBlockSize, int newIrLength);
+    // Longest response prepare() takes (taps): every offset into the transformed partitions
+    // then stays far inside int.
+    static constexpr int maximumResponseLength = 1 << 20;
+
+    // Blocks of blockSize samples (at most FrequencyDelayLine::maximumBlockSize), responses of
+    // up to irLength taps (at most maximumResponseLength, rounded up to whole partitions),
+    // crossfades of fadeLength samples (at least 1; a crossfade ends with the block in which
+    // it reaches that length). A length of 0 makes the convolver pass its input through.
+    void prepare (int newBlockSize, int newIrLength, int newFadeLength);
     void setIR (const float* ir, int length) noexcept;
 
     // Convolves n samples through the convolver's own delay line. in and out may be the same
@@ -55,6 +64,7 @@ public:
     void prepareInput (FrequencyDelayLine& input) const { input.prepare (blockSize, numPartitions); }
 
     int getBlockSize() const noexcept { return blockSize; }
+    int getFadeLength() const noexcept { return fadeLength; }
     int getNumPartitions() const noexcept { return numPartitions; }
     int getFFTSize() const noexcept { return fftSize; }
     // Floats of one spectrum that accumulate() reads and writes (fftSize + 2, padded).
@@ -89,10 +99,10 @@ private:
 
     Slot slots[2];
     int activeSlot = 0;
-    int fadeState = 0; // 0 steady, 1 new response installed (old one still heard), 2 crossfading
-    int fadeBlock = 0;
-    float fadeGains[2] { 1.0f, 0.0f };     // old, new: target of the current block
-    float fadeGainsPrev[2] { 1.0f, 0.0f }; // old, new: reached at the end of the previous block
+    int fadeState = 0;     // 0 steady, 1 new response installed (old one still heard), 2 crossfading
+    int fadeLength = 1;    // samples
+    int fadeDone = 0;      // samples of the running crossfade so far
+    float fadeGain = 0.0f; // the new response's gain at the end of the last block (the old one's is 1 minus it)
 
     AlignedBuffer pendingIR;
     int pendingLength = 0;

@@ -48,10 +48,15 @@ bool SofaFileCheck::holdsWholeFile (const void* data, std::size_t sizeInBytes) n
     }
 
     // Base address, then (v0/v1) free-space address or (v2/v3) extension address, then the
-    // end-of-file address, relative to the base.
-    std::uint64_t base = 0, end = 0;
+    // end-of-file address, relative to the base; then (v0/v1) the driver information address
+    // and the root group's symbol table entry (a link name offset, then its object header
+    // address) or (v2/v3) the root group's object header address.
+    const auto width = (std::size_t) offsetWidth;
+    const std::size_t rootAt = version <= 1 ? baseAt + 5 * width : baseAt + 3 * width;
+    std::uint64_t base = 0, end = 0, root = 0;
     if (! readAddress (bytes, sizeInBytes, baseAt, offsetWidth, base) ||
-        ! readAddress (bytes, sizeInBytes, baseAt + 2 * (std::size_t) offsetWidth, offsetWidth, end))
+        ! readAddress (bytes, sizeInBytes, baseAt + 2 * width, offsetWidth, end) ||
+        ! readAddress (bytes, sizeInBytes, rootAt, offsetWidth, root))
         return false;
 
     const std::uint64_t undefined =
@@ -59,5 +64,6 @@ bool SofaFileCheck::holdsWholeFile (const void* data, std::size_t sizeInBytes) n
     if (base == undefined || end == undefined || base > sizeInBytes)
         return false;
 
-    return end <= (std::uint64_t) sizeInBytes - base;
+    // The reader starts at the root group's header: one outside the file sends it astray.
+    return end <= (std::uint64_t) sizeInBytes - base && root < end;
 }

@@ -9,6 +9,6 @@ class SofaFileCheck
 {
 public:
     // True when the bytes start with an HDF5 superblock (versions 0 to 3) whose end-of-file
-    // address lies within sizeInBytes.
+    // address lies within sizeInBytes and whose root group header lies before that end.
     static bool holdsWholeFile (const void* data, std::size_t sizeInBytes) noexcept;
 };

@@ -3,6 +3,8 @@
 #include "spatial/VBAPTriangleIndex.h"
 #include "spatial/Vector3.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <vector>
 
@@ -13,6 +15,8 @@ struct SpeakerPosition
     float azimuth = 0.0f;
     float elevation = 0.0f;
     int channel = 0; // output channel that feeds this speaker
+    // What a host's bus calls this speaker; the bus channel of this type feeds it.
+    juce::AudioChannelSet::ChannelType type = juce::AudioChannelSet::unknown;
 };
 
 struct SpeakerLayout
@@ -31,6 +35,25 @@ struct VBAPTriangle
 {
     std::array<int, 3> speakers {};
     std::array<float, 9> inverse {};
+    // Whether VBAP may choose this triple: true for the faces of the layout's hull, except
+    // where one overlaps an earlier face on the same plane (their gain sums tie there).
+    bool candidate = true;
+};
+
+// Where a format's channels go in the host's bus: format channel c is bus channel busChannel[c]
+// when the bus is busWidth channels wide, and channel c of any other bus.
+struct ChannelMap
+{
+    static constexpr int maxChannels = 64;
+
+    ChannelMap() noexcept
+    {
+        for (int c = 0; c < maxChannels; ++c)
+            busChannel[(size_t) c] = c;
+    }
+
+    int busWidth = 0;
+    std::array<int, maxChannels> busChannel;
 };
 
 // Everything the audio thread needs of the active output format, filled off the audio thread.
@@ -47,6 +70,7 @@ struct LayoutSlot
     // Each speaker's unit vector (Vector3::fromAngles of its angles), for the nearest-speaker
     // fallback, which would otherwise turn every speaker's angles into a vector per call.
     std::array<Vector3, SpeakerLayout::maxSpeakers> speakerVectors {};
+    ChannelMap channels; // for the host's bus the format was activated on
 };
 
 // What computeGains reads of the active slot, built once per block.

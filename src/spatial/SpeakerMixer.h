@@ -22,6 +22,9 @@ public:
     // safe.
     void prepare (const juce::dsp::ProcessSpec& processSpec);
 
+    // Silences the LFE low-pass's memory (soft reset).
+    void clearLfeMemory() noexcept { lfeFilter.s1 = lfeFilter.s2 = 0.0; }
+
     // Adds the block to the outputs. Gains are indexed by speaker (not channel) and ramped per
     // sample from previousGains to currentGains (one entry per object).
     void render (const ObjectBlock& block, const Gains* previousGains, const Gains* currentGains,

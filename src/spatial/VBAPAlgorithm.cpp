@@ -1,5 +1,6 @@
 #include "spatial/VBAPAlgorithm.h"
 
+#include "spatial/PowerNormalise.h"
 #include "spatial/Vector3.h"
 
 #include <algorithm>
@@ -112,6 +113,82 @@ void pan2D (const SpeakerLayout& layout, int n, float azimuth, float* gains) noe
         return;
     }
 }
+
+// Where no triple encloses the source: below the lowest ring of a layout with no speaker
+// under it. A virtual speaker straight below closes the layout: the source is panned between
+// it and the two ring speakers around its azimuth (a triangle of the closed layout), and the
+// virtual speaker's share is spread evenly over the ring. On the ring's own arcs this is the
+// pan of the triangles above; straight below every ring speaker gets the same gain, whatever
+// the azimuth; in between the gains move continuously.
+void panBelowRing (const Vector3& p, float azimuth, const LayoutContext& context, float* gains, int count) noexcept
+{
+    const SpeakerLayout& layout = *context.layout;
+    const auto vectorOf = [&] (int s) {
+        return context.speakerVectors != nullptr
+            ? context.speakerVectors[s]
+            : Vector3::fromAngles (layout.speakers[(size_t) s].azimuth, layout.speakers[(size_t) s].elevation);
+    };
+
+    // The ring: the speakers within a degree of the lowest. Of those, A is the nearest at or
+    // clockwise of the source's azimuth, B the nearest counter-clockwise of it.
+    float lowest = layout.speakers[0].elevation;
+    for (int s = 1; s < count; ++s)
+        lowest = std::min (lowest, layout.speakers[(size_t) s].elevation);
+    const float source = wrapAzimuth (azimuth);
+    int ringSize = 0, pairA = -1, pairB = -1;
+    float toA = twoPi, toB = twoPi;
+    for (int s = 0; s < count; ++s)
+    {
+        if (layout.speakers[(size_t) s].elevation > lowest + 0.0175f)
+            continue;
+        ++ringSize;
+        const float offset = source - wrapAzimuth (layout.speakers[(size_t) s].azimuth);
+        const float clockwise = offset < 0.0f ? offset + twoPi : offset;
+        const float counterClockwise = clockwise > 0.0f ? twoPi - clockwise : twoPi;
+        if (clockwise < toA)
+        {
+            toA = clockwise;
+            pairA = s;
+        }
+        if (counterClockwise < toB)
+        {
+            toB = counterClockwise;
+            pairB = s;
+        }
+    }
+    if (pairA < 0 || pairB < 0 || pairA == pairB)
+    {
+        // A ring of one speaker, or an azimuth that is not a number.
+        gains[pairA >= 0 ? pairA : 0] = 1.0f;
+        return;
+    }
+
+    // p = gA a + gB b + gDown (0, 0, -1), solved by Cramer's rule; the determinant is the
+    // horizontal cross product of a and b, sin (arc) for a ring on the horizon.
+    const Vector3 a = vectorOf (pairA), b = vectorOf (pairB);
+    const float det = a.y * b.x - a.x * b.y;
+    float gA = 0.0f, gB = 0.0f, gDown = 0.0f;
+    if (std::abs (det) > 1e-6f)
+    {
+        gA = (p.y * b.x - p.x * b.y) / det;
+        gB = (p.x * a.y - p.y * a.x) / det;
+        gDown = gA * a.z + gB * b.z - p.z;
+    }
+    else // A and B in one line with the listener: A takes the horizontal share
+    {
+        gA = std::sqrt (p.x * p.x + p.y * p.y);
+        gDown = gA * a.z - p.z;
+    }
+
+    const float spread = std::max (gDown, 0.0f) / std::sqrt ((float) ringSize);
+    for (int s = 0; s < count; ++s)
+        if (layout.speakers[(size_t) s].elevation <= lowest + 0.0175f)
+            gains[s] = spread;
+    gains[pairA] += std::max (gA, 0.0f);
+    gains[pairB] += std::max (gB, 0.0f);
+    powerNormalise (gains, count);
+}
+
 // Index of the direction closest to p (lowest index on ties), -1 without directions.
 int nearestDirection (const Vector3* directions, int count, const Vector3& p) noexcept
 {
@@ -130,7 +207,7 @@ int nearestDirection (const Vector3* directions, int count, const Vector3& p) no
     return best;
 }
 
-// The fallback where no triple encloses p: the nearest speaker alone.
+// A layout with height but too few speakers for a triple: the nearest speaker alone.
 void panToNearest (const Vector3& p, const LayoutContext& context, float* gains, int count) noexcept
 {
     const int nearest = context.speakerVectors != nullptr
@@ -171,6 +248,8 @@ void VBAPAlgorithm::panDirection (const Vector3& p, float azimuth, const LayoutC
     std::fill (gains, gains + count, 0.0f);
     const SpeakerLayout& layout = *context.layout;
     count = std::min (count, layout.numSpeakers);
+    if (count <= 0)
+        return;
 
     if (context.triangles == nullptr || context.triangles->empty())
     {
@@ -188,9 +267,9 @@ void VBAPAlgorithm::panDirection (const Vector3& p, float azimuth, const LayoutC
         return;
     }
 
-    // The full search's rule: among admissible triangles (every raw gain at least -1e-6) the
-    // smallest gain sum, the earlier triangle on equal sums. The index lists, in order, every
-    // triangle that can win for this direction, so scanning it picks the same one.
+    // The full search's rule: among candidate triangles that are admissible (every raw gain at
+    // least -1e-6) the smallest gain sum, the earlier triangle on equal sums. The index lists,
+    // in order, every candidate that can win for this direction, so scanning it picks the same.
     Choice choice;
     const auto& triangles = *context.triangles;
     int listed = 0;
@@ -201,11 +280,12 @@ void VBAPAlgorithm::panDirection (const Vector3& p, float azimuth, const LayoutC
             choice.offer (triangles[candidates[c]], p);
     else
         for (const auto& t : triangles)
-            choice.offer (t, p);
+            if (t.candidate)
+                choice.offer (t, p);
 
     if (choice.triangle == nullptr)
     {
-        panToNearest (p, context, gains, count);
+        panBelowRing (p, azimuth, context, gains, count);
         return;
     }
 

@@ -8,7 +8,8 @@
 void computeVBAPGains2D (const SpeakerLayout& layout, float azimuth, float* gains) noexcept;
 
 // Vector-base amplitude panning: speaker triples of layouts with height, speaker pairs of
-// horizontal layouts, the nearest speaker when no triple encloses the source.
+// horizontal layouts. Below the lowest ring of a layout with height, where no triple encloses
+// the source, the ring pans it with a virtual speaker straight below spread over the ring.
 class VBAPAlgorithm : public SpatializationAlgorithm
 {
 public:

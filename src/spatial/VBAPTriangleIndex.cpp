@@ -171,6 +171,7 @@ public:
     {
         for (const auto& t : triangles)
         {
+            candidate.push_back (t.candidate);
             Triple triple;
             for (size_t r = 0; r < 3; ++r)
             {
@@ -185,9 +186,10 @@ public:
 
     void run()
     {
-        std::vector<std::uint16_t> all (triples.size());
-        for (size_t t = 0; t < all.size(); ++t)
-            all[t] = (std::uint16_t) t;
+        std::vector<std::uint16_t> all;
+        for (size_t t = 0; t < triples.size(); ++t)
+            if (candidate[t])
+                all.push_back ((std::uint16_t) t);
         for (int face = 0; face < 6; ++face)
             refine (face, 0, 0, VBAPTriangleIndex::cellsPerSide, all);
     }
@@ -286,6 +288,7 @@ private:
     }
 
     std::vector<Triple> triples;
+    std::vector<bool> candidate;
     std::vector<VBAPTriangleIndex::Cell>& cells;
     std::vector<std::uint16_t>& entries;
 };

@@ -10,8 +10,8 @@ struct VBAPTriangle;
 
 // Which speaker triples can be VBAP's pick for a direction, found without scanning them all.
 // The sphere is cut into cells (a grid on each face of a cube around the listener); each
-// cell lists, in the triples' own order, every triple the full search could choose for a
-// direction in that cell. A triple is left out of a cell only when a bound proves, with the
+// cell lists, in the triples' own order, every candidate triple the full search could choose
+// for a direction in that cell. A triple is left out of a cell only when a bound proves, with the
 // float rounding of the gains and their sum accounted for, that it is either never admissible
 // there or always beaten outright by a triple that is always admissible there. Scanning a
 // cell's list with the full search's rule therefore picks the same triple and the same gains.
@@ -26,8 +26,8 @@ public:
     // Rebuilds the lists for a layout's triples (may allocate); no triples leave it empty.
     void build (const std::vector<VBAPTriangle>& triangles);
 
-    // The triples to scan for a source vector built from angles (a unit vector up to float
-    // rounding), or nullptr when the index cannot answer (not built for `triangleCount`
+    // The triples to scan for a source vector that is a unit vector up to float rounding
+    // (built from angles, or normalised), or nullptr when the index cannot answer (not built for `triangleCount`
     // triples, or a vector that is not finite): then every triple must be scanned.
     const std::uint16_t* candidates (const Vector3& p, size_t triangleCount, int& count) const noexcept;
 

@@ -30,7 +30,7 @@ CustomHrtfFile::Result CustomHrtfFile::read (const juce::File& file, double samp
     if (stopped())
         return refuse (conditions.stopped);
 
-    if (const auto problem = SofaSetCheck::problemWith (contents.data.getData(), contents.data.getSize());
+    if (const auto problem = SofaSetCheck::problemWith (contents.data.getData(), contents.data.getSize(), sampleRate);
         problem.isNotEmpty())
         return refuse (problem);
     if (stopped())

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../editor/ComponentTestUtils.h"
+#include "BypassChecks.h"
 
 #include <csignal>
 #include <functional>
@@ -230,6 +231,64 @@ TEST_P (HostedPlugin, PassesAudioWithTheDryPathDelayedByTheLatency)
 
     EXPECT_NEAR (left[10 + 2048], 0.5f, 1e-4f);
     EXPECT_NEAR (std::abs (left[100]), 0.0f, 1e-6f);
+}
+
+TEST_P (HostedPlugin, BypassPlaysTheInputDelayedByTheLatencyAndSwitchesWithoutAClick)
+{
+    // The LV2's "enabled" port and the VST3 wrapper's bypass parameter both reach the plug-in's
+    // processBlockBypassed; JUCE's hosts offer either as the instance's bypass parameter.
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    for (auto* param : plugin->getParameters())
+    {
+        const auto name = param->getName (100);
+        if (name == "Dry/Wet")
+            param->setValueNotifyingHost (0.5f);
+        else if (name == "Feedback")
+            param->setValueNotifyingHost (0.6f);
+        else if (name.startsWith ("Tap ") && name.endsWith (" On"))
+            param->setValueNotifyingHost (name.substring (4, 6).getIntValue() <= 4 ? 1.0f : 0.0f);
+    }
+
+    constexpr int blockSize = 512;
+    plugin->prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()),
+                                     blockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> out[2];
+    long long position = 0;
+    float others = 0.0f; // the loudest sample on a channel other than the first two while bypassed
+    const auto run = [&] (int blocks, bool bypassed) {
+        for (int b = 0; b < blocks; ++b, position += blockSize)
+        {
+            buffer.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < blockSize; ++n)
+                    buffer.setSample (ch, n, BypassChecks::input (position + n));
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out[ch].insert (out[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+            for (int ch = 2; bypassed && ch < plugin->getTotalNumOutputChannels(); ++ch)
+                others = std::max (others, buffer.getMagnitude (ch, 0, blockSize));
+        }
+    };
+    // A measured binaural set the plug-in's message thread loads is in place before the switches.
+    run (40, false);
+    juce::Thread::sleep (300);
+    run (16, false);
+    const auto enter = (size_t) position;
+    bypass->setValueNotifyingHost (1.0f);
+    run (48, true);
+    const auto leave = (size_t) position;
+    bypass->setValueNotifyingHost (0.0f);
+    run (48, false);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (ch));
+        BypassChecks::expectSwitch (out[ch], enter, leave);
+    }
+    EXPECT_EQ (others, 0.0f);
 }
 
 TEST_P (HostedPlugin, StateSurvivesASaveAndRestore)

@@ -3,6 +3,7 @@
 // Each test runs in a process of its own (ctest), so a crash fails only its own case.
 #include <gtest/gtest.h>
 
+#include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -13,11 +14,15 @@
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include "BypassChecks.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -163,6 +168,103 @@ struct ParameterChange : Vst::IParamValueQueue, Vst::IParameterChanges
     TEST_HOST_STATIC_REFCOUNT
 };
 
+// A host's memory stream, as hosts hand one to getState and setState.
+struct MemoryStream : IBStream
+{
+    std::string bytes;
+    int64 position = 0;
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n = (int32) std::max<int64> (0, std::min<int64> (numBytes, (int64) bytes.size() - position));
+        std::memcpy (buffer, bytes.data() + position, (size_t) n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        bytes.resize (std::max (bytes.size(), (size_t) (position + numBytes)));
+        std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : (mode == kIBSeekCur ? position : (int64) bytes.size());
+        position = std::clamp<int64> (base + pos, 0, (int64) bytes.size());
+        if (result != nullptr)
+            *result = position;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        *pos = position;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IBStream::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    TEST_HOST_STATIC_REFCOUNT
+};
+
+// The plug-in's own block inside a component state: "VC2!", the XML's length, the XML, a zero
+// byte; JUCE's wrapper appends its private data. Edited as text, as a host's preset would be.
+struct ComponentState
+{
+    std::string xml, tail;
+
+    explicit ComponentState (const std::string& bytes)
+    {
+        if (bytes.size() < 8 || bytes.compare (0, 4, "VC2!") != 0)
+            return;
+        uint32 length = 0;
+        for (int i = 0; i < 4; ++i)
+            length |= (uint32) (unsigned char) bytes[(size_t) (4 + i)] << (8 * i);
+        xml = bytes.substr (8, length);
+        tail = bytes.substr (std::min (bytes.size(), (size_t) (8 + length)));
+    }
+
+    // Sets the value of an attribute, the first after `after` (the root's, when empty).
+    void set (const std::string& after, const std::string& attribute, const std::string& value)
+    {
+        const auto from = after.empty() ? 0 : xml.find (after);
+        ASSERT_NE (from, std::string::npos) << after;
+        const auto at = xml.find (" " + attribute + "=\"", from);
+        ASSERT_NE (at, std::string::npos) << attribute;
+        const auto start = at + attribute.size() + 3;
+        xml.replace (start, xml.find ('"', start) - start, value);
+    }
+
+    void setParameter (const std::string& id, double value)
+    {
+        set ("id=\"" + id + "\"", "value", std::to_string (value));
+    }
+
+    std::string bytes() const
+    {
+        std::string out = "VC2!";
+        for (int i = 0; i < 4; ++i)
+            out.push_back ((char) ((xml.size() >> (8 * i)) & 0xff));
+        return out + xml + tail;
+    }
+};
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int latency = 2048;
@@ -306,9 +408,13 @@ public:
         active = false;
     }
 
-    // Processes blocks of a 440 Hz sine on every input channel with the given bus widths and
-    // returns every output channel; a change, when given, arrives at the start of the first block.
-    std::vector<std::vector<float>> process (int inputs, int outputs, int blocks, ParameterChange* change = nullptr)
+    static float sine (long long n) { return 0.25f * (float) std::sin (2.0 * M_PI * 440.0 * (double) n / sampleRate); }
+
+    // Processes blocks of a signal (of the sample's position since activation; a 440 Hz sine
+    // unless given) on every input channel with the given bus widths and returns every output
+    // channel; a change, when given, arrives at the start of the first block.
+    std::vector<std::vector<float>> process (int inputs, int outputs, int blocks, ParameterChange* change = nullptr,
+                                             const std::function<float (long long)>& signal = sine)
     {
         std::vector<std::vector<float>> in ((size_t) inputs, std::vector<float> (blockSize));
         std::vector<std::vector<float>> out ((size_t) outputs, std::vector<float> (blockSize));
@@ -323,8 +429,7 @@ public:
         {
             for (int n = 0; n < blockSize; ++n)
                 for (auto& channel : in)
-                    channel[(size_t) n] =
-                        0.25f * (float) std::sin (2.0 * M_PI * 440.0 * (double) (position + n) / sampleRate);
+                    channel[(size_t) n] = signal (position + n);
             position += blockSize;
 
             Vst::AudioBusBuffers inBus {}, outBus {};
@@ -351,6 +456,27 @@ public:
     }
 
     Vst::IEditController& getController() { return *controller; }
+
+    // The component's state, and a state given to it, as a host saves and restores a session.
+    std::string getState()
+    {
+        MemoryStream stream;
+        component->getState (&stream);
+        return stream.bytes;
+    }
+
+    tresult setState (const std::string& bytes)
+    {
+        MemoryStream stream;
+        stream.bytes = bytes;
+        return component->setState (&stream);
+    }
+
+    // The host stops and restarts processing (a transport stop, an offline bounce's end).
+    void setProcessing (bool processing) { processor->setProcessing (processing); }
+
+    // Samples processed since activation.
+    long long getPosition() const { return position; }
 
     Vst::IUnitInfo* getUnitInfo()
     {
@@ -570,6 +696,259 @@ TEST_F (Vst3Host, AProgramChangeFromTheHostLoadsThePresetOnTheMessageThread)
     }
     ASSERT_GE (delay, 0.0) << "the preset never loaded";
     EXPECT_EQ (narrow (plugin.parameterText (delayId, delay)), "250 ms");
+}
+
+namespace
+{
+constexpr float delayMs = 25.0f;
+constexpr int echoSpacing = (int) (delayMs * sampleRate / 1000.0);
+
+// A tap on a direction (degrees), and the VST3 speaker (or, in an Ambisonic arrangement, the
+// channel) it must come out loudest on.
+struct Direction
+{
+    float azimuth, elevation;
+    Vst::Speaker speaker;
+};
+
+// Loads a fresh instance on the output arrangement, renders the output format with VBAP and one
+// tap (enabled, echoing once, wet only) per direction, object i echoing (i + 1) x the base delay
+// after an impulse; returns the outputs.
+std::vector<std::vector<float>> renderTaps (Vst::SpeakerArrangement arrangement, int format,
+                                            const std::vector<Direction>& directions)
+{
+    Plugin plugin;
+    if (! plugin.isLoaded())
+        return {};
+    EXPECT_EQ (plugin.setArrangements (Vst::SpeakerArr::kStereo, arrangement), kResultTrue);
+
+    ComponentState state (plugin.getState());
+    state.set ({}, "configOutputFormat", std::to_string (format));
+    state.set ({}, "configAlgorithm", "5");
+    state.setParameter ("delayTime", delayMs);
+    state.setParameter ("feedback", 0.0);
+    state.setParameter ("dryWet", 1.0);
+    for (size_t i = 0; i < 12; ++i)
+    {
+        const auto object = "object" + std::to_string (i + 1) + "_";
+        state.setParameter (object + "enabled", i < directions.size() ? 1.0 : 0.0);
+        if (i < directions.size())
+        {
+            state.setParameter (object + "azimuth", directions[i].azimuth);
+            state.setParameter (object + "elevation", directions[i].elevation);
+            state.setParameter (object + "distance", 0.5);
+        }
+    }
+    EXPECT_EQ (plugin.setState (state.bytes()), kResultOk);
+
+    plugin.activate();
+    const int channels = Vst::SpeakerArr::getChannelCount (arrangement);
+    const int length = latency + (int) (directions.size() + 2) * echoSpacing;
+    return plugin.process (2, channels, length / blockSize + 1, nullptr,
+                           [] (long long n) { return n == 0 ? 0.5f : 0.0f; });
+}
+
+// The channel with the most energy around object i's echo, leaving out `skip`.
+int loudestAroundEcho (const std::vector<std::vector<float>>& out, size_t object, int first, int last, int skip = -1)
+{
+    const auto centre = (size_t) latency + (object + 1) * (size_t) echoSpacing;
+    int loudest = -1;
+    double most = 0.0;
+    for (int ch = first; ch <= last; ++ch)
+    {
+        if (ch == skip)
+            continue;
+        double energy = 0.0;
+        for (size_t n = centre - echoSpacing / 2; n < centre + echoSpacing / 2 && n < out[(size_t) ch].size(); ++n)
+            energy += (double) out[(size_t) ch][n] * out[(size_t) ch][n];
+        if (energy > most)
+            most = energy, loudest = ch;
+    }
+    return loudest;
+}
+} // namespace
+
+TEST (Vst3HostSpeakers, EveryLoudspeakerArrangementPlaysEachDirectionOnItsSpeaker)
+{
+    using namespace Vst;
+    struct Case
+    {
+        const char* name;
+        SpeakerArrangement arrangement;
+        int format;
+        std::vector<Direction> directions;
+    };
+    const std::vector<Direction> bed50 { { 30, 0, kSpeakerL },
+                                         { -30, 0, kSpeakerR },
+                                         { 0, 0, kSpeakerC },
+                                         { 110, 0, kSpeakerLs },
+                                         { -110, 0, kSpeakerRs } };
+    // VST3's 7.1 surrounds (Ls, Rs) are the rear pair, its sides (Sl, Sr) at 90 degrees.
+    const std::vector<Direction> bed70 { { 30, 0, kSpeakerL },   { -30, 0, kSpeakerR },  { 0, 0, kSpeakerC },
+                                         { 90, 0, kSpeakerSl },  { -90, 0, kSpeakerSr }, { 135, 0, kSpeakerLs },
+                                         { -135, 0, kSpeakerRs } };
+    const std::vector<Direction> tops {
+        { 45, 45, kSpeakerTfl }, { -45, 45, kSpeakerTfr }, { 135, 45, kSpeakerTrl }, { -135, 45, kSpeakerTrr }
+    };
+    const std::vector<Direction> topSides { { 90, 45, kSpeakerTsl }, { -90, 45, kSpeakerTsr } };
+    const auto join = [] (std::vector<Direction> a, const std::vector<Direction>& b) {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        { "Quad",
+          SpeakerArr::k40Music,
+          2,
+          { { 45, 0, kSpeakerL }, { -45, 0, kSpeakerR }, { 135, 0, kSpeakerLs }, { -135, 0, kSpeakerRs } } },
+        { "5.0", SpeakerArr::k50, 3, bed50 },
+        { "5.1", SpeakerArr::k51, 4, bed50 },
+        { "7.0", SpeakerArr::k70Music, 5, bed70 },
+        { "7.1", SpeakerArr::k71Music, 6, bed70 },
+        { "5.1.2", SpeakerArr::k71CineSideHigh, 9, join (bed50, topSides) },
+        { "5.1.4", SpeakerArr::k51_4, 10, join (bed50, tops) },
+        { "7.1.2", SpeakerArr::k71_2, 11, join (bed70, topSides) },
+        { "7.1.4", SpeakerArr::k71_4, 12, join (bed70, tops) },
+        { "7.1.6", SpeakerArr::k71_6, 13, join (join (bed70, tops), topSides) },
+        // JUCE's VST3 wrapper gives its 9.1.6 wides the outer front pair (L, R) and the 30-degree
+        // pair left and right of the centre (Lc, Rc).
+        { "9.1.6", SpeakerArr::k91_6, 15,
+          join (join ({ { 30, 0, kSpeakerLc },
+                        { -30, 0, kSpeakerRc },
+                        { 0, 0, kSpeakerC },
+                        { 90, 0, kSpeakerSl },
+                        { -90, 0, kSpeakerSr },
+                        { 135, 0, kSpeakerLs },
+                        { -135, 0, kSpeakerRs },
+                        { 60, 0, kSpeakerL },
+                        { -60, 0, kSpeakerR } },
+                      tops),
+                topSides) },
+    };
+
+    for (const auto& c : cases)
+        // Twelve taps: wider layouts take several renders.
+        for (size_t first = 0; first < c.directions.size(); first += 12)
+        {
+            const std::vector<Direction> group (c.directions.begin() + (long) first,
+                                                c.directions.begin() +
+                                                    (long) std::min (first + 12, c.directions.size()));
+            const auto out = renderTaps (c.arrangement, c.format, group);
+            ASSERT_EQ (out.size(), (size_t) SpeakerArr::getChannelCount (c.arrangement)) << c.name;
+            const int lfe = SpeakerArr::getSpeakerIndex (kSpeakerLfe, c.arrangement);
+            for (size_t i = 0; i < group.size(); ++i)
+                EXPECT_EQ (loudestAroundEcho (out, i, 0, (int) out.size() - 1, lfe),
+                           SpeakerArr::getSpeakerIndex (group[i].speaker, c.arrangement))
+                    << c.name << ": " << group[i].azimuth << " / " << group[i].elevation;
+        }
+}
+
+TEST (Vst3HostSpeakers, AmbisonicArrangementsKeepTheChannelNumbers)
+{
+    // Within one order every channel shares the order's weight and near-field filter, so the
+    // loudest of an order's channels is the harmonic largest in that direction (SN3D): ACN 3 (X)
+    // ahead, 1 (Y) to the left, 2 (Z) above; of the second and third orders, 8 and 15 ahead,
+    // 8 and 9 to the left, 6 and 12 above, 4 at 45 degrees.
+    struct Case
+    {
+        float azimuth, elevation;
+        int loudest[3]; // per order 1..3
+    };
+    const Case directions[] = {
+        { 0, 0, { 3, 8, 15 } },
+        { 90, 0, { 1, 8, 9 } },
+        { 0, 90, { 2, 6, 12 } },
+        { 45, 0, { -1, 4, -1 } }, // X and Y tie, as do 9 and 15
+    };
+    for (const int order : { 1, 3 })
+    {
+        std::vector<Direction> group;
+        for (const auto& d : directions)
+            group.push_back ({ d.azimuth, d.elevation, 0 });
+        const auto arrangement = order == 1 ? Vst::SpeakerArr::kAmbi1stOrderACN : Vst::SpeakerArr::kAmbi3rdOrderACN;
+        const auto out = renderTaps (arrangement, order == 1 ? 17 : 19, group);
+        ASSERT_EQ (out.size(), (size_t) ((order + 1) * (order + 1)));
+        for (size_t i = 0; i < group.size(); ++i)
+            for (int n = 1; n <= order; ++n)
+                if (directions[i].loudest[n - 1] >= 0)
+                    EXPECT_EQ (loudestAroundEcho (out, i, n * n, (n + 1) * (n + 1) - 1), directions[i].loudest[n - 1])
+                        << "order " << order << ", " << directions[i].azimuth << " / " << directions[i].elevation;
+    }
+}
+
+namespace
+{
+// Four taps 50 ms apart with feedback, half wet, on a stereo bus in the Stereo format (no
+// measured set to load mid-test): the output carries echoes and a long tail.
+void configureEchoes (Plugin& plugin)
+{
+    ASSERT_EQ (plugin.setArrangements (Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo), kResultTrue);
+    ComponentState state (plugin.getState());
+    state.set ({}, "configOutputFormat", "1");
+    state.setParameter ("delayTime", 50.0);
+    state.setParameter ("feedback", 0.6);
+    state.setParameter ("dryWet", 0.5);
+    for (int i = 1; i <= 12; ++i)
+        state.setParameter ("object" + std::to_string (i) + "_enabled", i <= 4 ? 1.0 : 0.0);
+    ASSERT_EQ (plugin.setState (state.bytes()), kResultOk);
+}
+
+void append (std::vector<std::vector<float>>& to, const std::vector<std::vector<float>>& more)
+{
+    for (size_t ch = 0; ch < to.size(); ++ch)
+        to[ch].insert (to[ch].end(), more[ch].begin(), more[ch].end());
+}
+} // namespace
+
+TEST_F (Vst3Host, BypassPlaysTheInputDelayedByTheLatencyAndSwitchesWithoutAClick)
+{
+    // JUCE's wrapper offers the host a bypass parameter of its own and calls the plug-in's
+    // processBlockBypassed while it is on.
+    const auto bypassId = plugin.findParameter ("Bypass", Vst::ParameterInfo::kIsBypass);
+    ASSERT_NE (bypassId, Vst::kNoParamId);
+    configureEchoes (plugin);
+    plugin.activate();
+
+    ParameterChange on, off;
+    on.id = off.id = bypassId;
+    on.value = 1.0;
+    off.value = 0.0;
+    constexpr int phase = 48; // blocks, half a second
+    auto out = plugin.process (2, 2, phase, nullptr, BypassChecks::input);
+    const size_t enter = out[0].size();
+    append (out, plugin.process (2, 2, phase, &on, BypassChecks::input));
+    const size_t leave = out[0].size();
+    append (out, plugin.process (2, 2, phase, &off, BypassChecks::input));
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (ch));
+        BypassChecks::expectSwitch (out[ch], enter, leave);
+    }
+}
+
+TEST_F (Vst3Host, StoppingProcessingSilencesTheTails)
+{
+    // The same echoes in two instances; a host stops and restarts processing in one of them.
+    Plugin running;
+    ASSERT_TRUE (running.isLoaded()) << running.getError();
+    for (auto* p : { &plugin, &running })
+    {
+        configureEchoes (*p);
+        p->activate();
+        p->process (2, 2, 48);
+    }
+    plugin.setProcessing (false);
+    plugin.setProcessing (true);
+
+    const auto silence = [] (long long) { return 0.0f; };
+    const auto stopped = plugin.process (2, 2, 48, nullptr, silence);
+    const auto tail = running.process (2, 2, 48, nullptr, silence);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_GT (rms (tail[ch], 0), 0.01f) << "the echoes would ring on";
+        EXPECT_EQ (*std::max_element (stopped[ch].begin(), stopped[ch].end()), 0.0f) << "channel " << ch;
+        EXPECT_EQ (*std::min_element (stopped[ch].begin(), stopped[ch].end()), 0.0f) << "channel " << ch;
+    }
 }
 
 int main (int argc, char** argv)

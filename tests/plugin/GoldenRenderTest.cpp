@@ -250,7 +250,7 @@ const std::vector<Scene> scenes = {
           r.setObject (2, ParamIDs::pitchShift, 5.0f);
           r.setObject (7, ParamIDs::pitchShift, -5.0f);
       } },
-    // A profile switch half way: the renderers crossfade over eight blocks.
+    // A profile switch half way: the renderers crossfade for about 85 ms.
     { "HrtfProfileSwitch", tolerance::hrtfBinaural, 0, 1, 2, Set::stereo, 12288, every (256), 10.0f, [] (SceneRig&) {},
       [] (SceneRig& r, BlockSpan span) {
           if (span.contains (6144))

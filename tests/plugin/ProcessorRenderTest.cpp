@@ -77,15 +77,16 @@ constexpr int firstEcho = impulseAt + baseDelay + tapLag; // object 1's echo
 
 TEST (ProcessorRender, SpeakerObjectsLandInTheirSpeakersChannel)
 {
-    // 7.1.4: speakers 30, -30, 0 on channels 0..2, LFE 3, 90, -90, 135, -135 on 4..7 and
-    // the height ring (45, -45, 135, -135 at 45 degrees up) on 8..11.
+    // 7.1.4 on JUCE's 7.1.4 bus, whose channels follow JUCE's order of channel types: left,
+    // right, centre, LFE, the sides (90, -90), the top front (45, -45 at 45 degrees up), the
+    // top rear (135, -135 up), then the rears (135, -135).
     struct Case
     {
         float azimuth, elevation;
         int channel;
     };
-    const Case cases[] = { { 30.0f, 0.0f, 0 },   { -30.0f, 0.0f, 1 },  { 0.0f, 0.0f, 2 },    { -90.0f, 0.0f, 5 },
-                           { -135.0f, 0.0f, 7 }, { -45.0f, 45.0f, 9 }, { 135.0f, 45.0f, 10 } };
+    const Case cases[] = { { 30.0f, 0.0f, 0 },   { -30.0f, 0.0f, 1 },   { 0.0f, 0.0f, 2 },    { -90.0f, 0.0f, 5 },
+                           { 135.0f, 0.0f, 10 }, { -135.0f, 0.0f, 11 }, { -45.0f, 45.0f, 7 }, { 135.0f, 45.0f, 8 } };
 
     for (const auto& c : cases)
     {

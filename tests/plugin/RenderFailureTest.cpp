@@ -190,13 +190,14 @@ public:
         ASSERT_TRUE (dir.getChildFile (name).replaceWithData (data.getData(), data.getSize()));
     }
 
-    // Every file name in the folder (hidden ones too), apart from the captured streams.
-    juce::StringArray fileNames() const
+    // Every file name in the folder (hidden ones too), apart from the captured streams; with
+    // `below`, those in its subfolders too, as relative paths.
+    juce::StringArray fileNames (bool below = false) const
     {
         juce::StringArray names;
-        for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, below, "*"))
             if (! f.getFileName().startsWith ("std"))
-                names.add (f.getFileName());
+                names.add (f.getRelativePathFrom (dir));
         names.sort (false);
         return names;
     }
@@ -362,6 +363,16 @@ const std::vector<FailureCase> failureCases {
       { "--hrtf-file", "@general.sofa", "@in.wav", "@out.wav" },
       1,
       "not a SimpleFreeFieldHRIR set" },
+    { "HrtfFileWithADelayOfABillionSamples",
+      [] (RenderFailures& t) {
+          auto set = testsofa::makeRawSet ({});
+          set.delays.assign (set.measurements * 2, 0.0);
+          set.delays[8] = set.delays[9] = 1.0e9;
+          testsofa::writeRaw (t.dir.getChildFile ("delayed.sofa"), set);
+      },
+      { "--hrtf-file", "@delayed.sofa", "@in.wav", "@out.wav" },
+      1,
+      "its stored delays must lie between 0 and" },
     { "HrtfFileFromAFifo",
       [] (RenderFailures& t) { ASSERT_EQ (mkfifo (t.path ("fifo.sofa").toRawUTF8(), 0644), 0); },
       { "--hrtf-file", "@fifo.sofa", "@in.wav", "@out.wav" },
@@ -372,6 +383,55 @@ const std::vector<FailureCase> failureCases {
       { "--hrtf-file", "/dev/zero", "@in.wav", "@out.wav" },
       1,
       "a device" },
+    { "EmptyHrtfFilePath",
+      [] (RenderFailures&) {},
+      { "--hrtf-file", "", "@in.wav", "@out.wav" },
+      2,
+      "--hrtf-file needs a file name" },
+    { "OutputInAMissingFolderSavesNoPreset",
+      [] (RenderFailures&) {},
+      { "--save-preset", "Mine", "@in.wav", "@missing/out.wav" },
+      1,
+      "cannot write" },
+    { "SavedStateInAMissingFolder",
+      [] (RenderFailures&) {},
+      { "@in.wav", "@out.wav", "--save-state", "@missing/session.state" },
+      1,
+      "No such file or directory" },
+    { "SavedStateBelowAFile",
+      [] (RenderFailures&) {},
+      { "@in.wav", "@out.wav", "--save-state", "@in.wav/session.state" },
+      1,
+      "Not a directory" },
+    // Permissions do not stop root; a folder that takes no files does.
+    { "SavedStateWhereNoFileCanBeMade",
+      [] (RenderFailures&) {},
+      { "@in.wav", "@out.wav", "--save-state", "/proc/corvane.state" },
+      1,
+      "cannot write /proc/corvane.state" },
+    { "SavedStateInAMissingFolderSavesNoPreset",
+      [] (RenderFailures&) {},
+      { "--save-preset", "Mine", "@in.wav", "@out.wav", "--save-state", "@missing/session.state" },
+      1,
+      "No such file or directory" },
+    { "PresetFolderBelowAFile",
+      [] (RenderFailures& t) { t.write ("home/.local", text ("not a folder", 12)); },
+      { "--save-preset", "Mine", "@in.wav", "@out.wav" },
+      1,
+      "cannot save the preset 'Mine'" },
+    { "PresetFolderIsAFile",
+      [] (RenderFailures& t) {
+          ASSERT_TRUE (t.dir.getChildFile ("home/.local/share/Corvane/Presets").createDirectory().wasOk());
+          t.write ("home/.local/share/Corvane/Presets/User", text ("not a folder", 12));
+      },
+      { "--save-preset", "Mine" },
+      1,
+      "cannot save the preset 'Mine'" },
+    { "PresetNameWithoutAFileName",
+      [] (RenderFailures&) {},
+      { "--save-preset", "..", "@in.wav", "@out.wav" },
+      2,
+      "no usable file name" },
     { "StateTooLarge",
       [] (RenderFailures& t) {
           t.write ("big.state", juce::MemoryBlock ((size_t) StateBlock::maxTextBytes + 10, true));
@@ -385,13 +445,13 @@ class RenderFailure : public RenderFailures, public ::testing::WithParamInterfac
 {
 };
 
-// Each failure is found before anything is rendered: the right exit code, one line on
-// stderr, no output file, no temporary file, the input untouched.
+// Each failure is found before anything is rendered or saved: the right exit code, one line
+// on stderr, no output file, state or preset, no temporary file, the input untouched.
 TEST_P (RenderFailure, IsReportedBeforeRenderingAndLeavesNoFile)
 {
     const auto& c = GetParam();
     c.prepare (*this);
-    const auto before = fileNames();
+    const auto before = fileNames (true);
     juce::MemoryBlock input;
     ASSERT_TRUE (dir.getChildFile ("in.wav").loadFileAsData (input));
 
@@ -403,7 +463,7 @@ TEST_P (RenderFailure, IsReportedBeforeRenderingAndLeavesNoFile)
     EXPECT_TRUE (lastStderr.contains (c.message)) << lastStderr;
     EXPECT_EQ (lastStderr.trimEnd().indexOfChar ('\n'), -1) << lastStderr;
     EXPECT_FALSE (lastStdout.contains ("rendered")) << lastStdout;
-    EXPECT_EQ (fileNames(), before);
+    EXPECT_EQ (fileNames (true), before);
     juce::MemoryBlock after;
     ASSERT_TRUE (dir.getChildFile ("in.wav").loadFileAsData (after));
     EXPECT_EQ (after, input);
@@ -418,6 +478,19 @@ TEST_F (RenderFailures, AFullDiskIsAnErrorAndLeavesNoFile)
     EXPECT_EQ (run ({ path ("in.wav"), path ("out.wav"), "--tail", "30" }, "ulimit -f 256"), 1) << lastStderr;
     EXPECT_TRUE (lastStderr.startsWith ("corvane-render: cannot write " + path ("out.wav"))) << lastStderr;
     EXPECT_EQ (fileNames(), juce::StringArray ({ "home", "in.wav" }));
+}
+
+TEST_F (RenderFailures, DestinationChecksLeaveOnlyTheOutputs)
+{
+    // The preset folder does not exist yet: saving makes it.
+    EXPECT_EQ (run ({ "--save-preset", "Mine", path ("in.wav"), path ("out.wav"), "--save-state", path ("s.state") }),
+               0)
+        << lastStderr;
+    EXPECT_EQ (fileNames (true),
+               juce::StringArray ({ "home", "home/.local", "home/.local/share", "home/.local/share/Corvane",
+                                    "home/.local/share/Corvane/Presets", "home/.local/share/Corvane/Presets/User",
+                                    "home/.local/share/Corvane/Presets/User/Mine.crvpreset", "in.wav", "out.wav",
+                                    "s.state" }));
 }
 
 TEST_F (RenderFailures, InterruptAndTerminateRemoveTheTemporaryFile)

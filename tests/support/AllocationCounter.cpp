@@ -20,7 +20,21 @@ namespace
 // Constant-initialised, in the executable's own thread-local block: touching it never
 // allocates, so the allocator may count before anything else in the process has started.
 thread_local std::size_t heapCalls = 0;
+thread_local std::size_t largestOnThread = 0;
+
+void countRequest (std::size_t bytes) noexcept
+{
+    ++heapCalls;
+    largestOnThread = std::max (largestOnThread, bytes);
+}
 } // namespace
+
+std::size_t AllocationCounter::exchangeLargestRequest (std::size_t bytes) noexcept
+{
+    const std::size_t previous = largestOnThread;
+    largestOnThread = bytes;
+    return previous;
+}
 
 std::size_t AllocationCounter::heapCallsOnThisThread() noexcept
 {
@@ -35,9 +49,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-void countAllocation (const volatile void*, std::size_t)
+void countAllocation (const volatile void*, std::size_t size)
 {
-    ++heapCalls;
+    countRequest (size);
 }
 
 void countRelease (const volatile void* p)
@@ -65,25 +79,25 @@ extern "C"
 
     void* malloc (std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size);
         return __libc_malloc (size);
     }
 
     void* calloc (std::size_t count, std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size);
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* p, std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size);
         return __libc_realloc (p, size);
     }
 
     void* reallocarray (void* p, std::size_t count, std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size);
         if (size != 0 && count > SIZE_MAX / size)
         {
             errno = ENOMEM;
@@ -101,19 +115,19 @@ extern "C"
 
     void* memalign (std::size_t alignment, std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size);
         return __libc_memalign (alignment, size);
     }
 
     void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size);
         return __libc_memalign (alignment, size);
     }
 
     int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size);
         if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0 || alignment == 0)
             return EINVAL;
         void* p = __libc_memalign (alignment, size);
@@ -125,13 +139,13 @@ extern "C"
 
     void* valloc (std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size);
         return __libc_valloc (size);
     }
 
     void* pvalloc (std::size_t size) noexcept
     {
-        ++heapCalls;
+        countRequest (size);
         return __libc_pvalloc (size);
     }
 }

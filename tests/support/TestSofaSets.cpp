@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -66,5 +67,132 @@ bool writePlainNetCdf (const juce::File& file)
         nc_def_var (id, "v", NC_DOUBLE, 1, &dim, &var) == NC_NOERR && nc_enddef (id) == NC_NOERR &&
         nc_put_var_double (id, var, values) == NC_NOERR;
     return nc_close (id) == NC_NOERR && ok;
+}
+RawSet makeRawSet (const Shape& shape)
+{
+    const auto set = makeSet (shape);
+    RawSet raw;
+    raw.measurements = set.numMeasurements();
+    raw.taps = (std::size_t) set.numTaps;
+    raw.sampleRate = { set.sampleRate };
+    for (size_t i = 0; i < raw.measurements; ++i)
+        raw.positions.insert (raw.positions.end(), { set.azimuthsDeg[i], set.elevationsDeg[i], set.sourceDistance });
+    raw.responses = set.samples;
+    raw.delays = { 0.0, 0.0 };
+    return raw;
+}
+
+bool writeRaw (const juce::File& file, const RawSet& set)
+{
+    int id = -1;
+    int status = nc_create (file.getFullPathName().toRawUTF8(), NC_NETCDF4 | NC_CLOBBER, &id);
+    const auto ok = [&status] (int result) {
+        if (status == NC_NOERR)
+            status = result;
+        return status == NC_NOERR;
+    };
+    const auto text = [&] (int var, const char* name, const char* value) {
+        if (status == NC_NOERR)
+            ok (nc_put_att_text (id, var, name, std::strlen (value), value));
+    };
+
+    const char* globals[][2] = {
+        { "Conventions", "SOFA" },
+        { "Version", "1.0" },
+        { "SOFAConventions", "SimpleFreeFieldHRIR" },
+        { "SOFAConventionsVersion", "1.0" },
+        { "APIName", "test" },
+        { "APIVersion", "1" },
+        { "AuthorContact", "" },
+        { "Organization", "" },
+        { "License", "MIT" },
+        { "DataType", "FIR" },
+        { "RoomType", "free field" },
+        { "Title", "damaged test set" },
+        { "DateCreated", "2026-12-13 00:00:00" },
+        { "DateModified", "2026-12-13 00:00:00" },
+    };
+    for (const auto& [name, value] : globals)
+        text (NC_GLOBAL, name, value);
+
+    int dimI = -1, dimC = -1, dimR = -1, dimE = -1, dimN = -1, dimM = -1;
+    ok (nc_def_dim (id, "I", 1, &dimI));
+    ok (nc_def_dim (id, "C", set.coordinates, &dimC));
+    ok (nc_def_dim (id, "R", set.receivers, &dimR));
+    ok (nc_def_dim (id, "E", 1, &dimE));
+    ok (nc_def_dim (id, "N", set.taps, &dimN));
+    ok (nc_def_dim (id, "M", set.measurements, &dimM));
+
+    const auto variable = [&] (const char* name, std::vector<int> dims, const char* type) {
+        int var = -1;
+        if (status == NC_NOERR)
+            ok (nc_def_var (id, name, NC_DOUBLE, (int) dims.size(), dims.data(), &var));
+        if (type != nullptr)
+        {
+            text (var, "Type", type);
+            text (var, "Units", std::strcmp (type, "cartesian") == 0 ? "metre" : "degree, degree, metre");
+        }
+        return var;
+    };
+    const int listenerPosition = variable ("ListenerPosition", { dimI, dimC }, "cartesian");
+    const int listenerUp = variable ("ListenerUp", { dimI, dimC }, nullptr);
+    const int listenerView = variable ("ListenerView", { dimI, dimC }, "cartesian");
+    const int receiverPosition = variable ("ReceiverPosition", { dimR, dimC, dimI }, "cartesian");
+    const int sourcePosition = variable ("SourcePosition", { dimM, dimC }, set.positionType);
+    const int emitterPosition = variable ("EmitterPosition", { dimE, dimC, dimI }, "cartesian");
+    const int dataIR = variable ("Data.IR", { dimM, dimR, dimN }, nullptr);
+    const int dataSamplingRate = variable ("Data.SamplingRate", { dimI }, nullptr);
+    text (dataSamplingRate, "Units", "hertz");
+    const int dataDelay = variable ("Data.Delay", { set.delays.size() == set.receivers ? dimI : dimM, dimR }, nullptr);
+    if (set.compressed && status == NC_NOERR)
+    {
+        const std::size_t chunks[] = { 1, set.receivers, set.taps };
+        ok (nc_def_var_chunking (id, dataIR, NC_CHUNKED, chunks));
+        ok (nc_def_var_deflate (id, dataIR, 1, 1, 1));
+    }
+    ok (nc_enddef (id));
+
+    // Ears on the y axis, left positive, as libmysofa's check insists; the other vectors
+    // padded or cut to the coordinates the file declares.
+    const auto coordinates = [&set] (std::vector<double> values, std::size_t rows) {
+        std::vector<double> out;
+        for (std::size_t row = 0; row < rows; ++row)
+            for (std::size_t c = 0; c < set.coordinates; ++c)
+                out.push_back (c < 3 ? values[(row * 3 + c) % values.size()] : 0.0);
+        return out;
+    };
+    // Each variable takes as many values as its dimensions declare, padded with zeros.
+    const auto put = [&] (int var, std::vector<double> values) {
+        int dims[NC_MAX_VAR_DIMS] {}, count = 0;
+        std::size_t expected = 1;
+        if (status == NC_NOERR && ok (nc_inq_varndims (id, var, &count)) && ok (nc_inq_vardimid (id, var, dims)))
+            for (int d = 0; d < count; ++d)
+            {
+                std::size_t length = 0;
+                ok (nc_inq_dimlen (id, dims[d], &length));
+                expected *= length;
+            }
+        values.resize (std::max<std::size_t> (expected, 1), 0.0);
+        if (status == NC_NOERR)
+            ok (nc_put_var_double (id, var, values.data()));
+    };
+    put (listenerPosition, coordinates ({ 0.0, 0.0, 0.0 }, 1));
+    put (listenerUp, coordinates ({ 0.0, 0.0, 1.0 }, 1));
+    put (listenerView, coordinates ({ 1.0, 0.0, 0.0 }, 1));
+    std::vector<double> ears;
+    for (std::size_t r = 0; r < set.receivers; ++r)
+        for (std::size_t c = 0; c < set.coordinates; ++c)
+            ears.push_back (c == 1 ? (r % 2 == 0 ? 0.0875 : -0.0875) : 0.0);
+    put (receiverPosition, ears);
+    put (emitterPosition, coordinates ({ 0.0, 0.0, 0.0 }, 1));
+    put (sourcePosition, set.positions);
+    put (dataIR, set.responses);
+    put (dataSamplingRate, set.sampleRate);
+    put (dataDelay, set.delays);
+
+    const int failure = status;
+    const int closed = nc_close (id);
+    EXPECT_EQ (failure, NC_NOERR) << nc_strerror (failure);
+    return failure == NC_NOERR && closed == NC_NOERR;
 }
 } // namespace testsofa

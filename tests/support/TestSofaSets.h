@@ -29,4 +29,27 @@ bool rewriteAttribute (const juce::File& file, const char* name, const char* val
 
 // A valid netCDF-4 (HDF5) file that holds no SOFA data at all.
 bool writePlainNetCdf (const juce::File& file);
+
+// Every variable of a SimpleFreeFieldHRIR file as it is written, for tests that damage any of
+// them: wrong dimensions, non-finite numbers, values out of every range.
+struct RawSet
+{
+    std::size_t measurements = 0;
+    std::size_t receivers = 2;
+    std::size_t coordinates = 3;
+    std::size_t taps = 0;
+    std::vector<double> sampleRate { 48000.0 }; // one value
+    const char* positionType = "spherical";
+    std::vector<double> positions; // measurements × coordinates
+    std::vector<double> responses; // measurements × receivers × taps
+    std::vector<double> delays;    // receivers values (one pair for all), or measurements × receivers
+    bool compressed = false;       // responses deflated (and byte-shuffled, as libmysofa needs)
+};
+
+RawSet makeRawSet (const Shape& shape);
+
+// Writes the set as it is, without checking any of its sizes against another (each variable
+// takes the values its dimensions declare, padded with zeros); false (with a test failure)
+// when libnetcdf cannot.
+bool writeRaw (const juce::File& file, const RawSet& set);
 } // namespace testsofa

@@ -5,6 +5,8 @@
 #include "spatial/OnsetAlignment.h"
 
 #include "SignalTestUtils.h"
+#include "TestFolder.h"
+#include "TestSofaSets.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -27,7 +29,6 @@ using namespace signaltest;
 namespace
 {
 constexpr int numSources = BinauralRenderer::numSources;
-constexpr float halfPi = juce::MathConstants<float>::halfPi;
 
 struct Ears
 {
@@ -132,16 +133,18 @@ AlignedResponses alignedResponses (MYSOFA_EASY* sofa, int length, float normGain
 
 // One ear of one object as the renderer is meant to hear it, in double precision: the input
 // behind an interaural delay ramped per sample to the newest direction's, then convolved with
-// the responses of the convolver's crossfade (one warm-up block of the old, then four blocks
-// of equal-power gains ramped per sample; a response arriving meanwhile waits, the newest
-// wins), each a convolution of the whole delayed input.
+// the responses of the convolver's crossfade (one warm-up block of the old, then the new one's
+// gain rising by 1/fadeLength per sample, the old one's falling alike, until the block that
+// reaches fadeLength lands on 1; a response arriving meanwhile waits, the newest wins), each a
+// convolution of the whole delayed input.
 struct ReferenceEar
 {
+    int fadeLength = 1;
     std::vector<double> delayed;
     std::vector<float> active, incoming, pending;
     bool fading = false, warming = false, hasPending = false;
-    int fadeBlock = 0;
-    double previous[2] { 1.0, 0.0 };
+    int fadeDone = 0;
+    double previous = 0.0; // the new response's gain at the end of the last block
     float delayCurrent = 0.0f, delayTarget = 0.0f;
 
     void setResponse (const std::vector<float>& h, float delay, bool first)
@@ -189,33 +192,31 @@ struct ReferenceEar
         }
         delayCurrent = delayTarget;
 
-        const int step = fading ? fadeBlock++ : -1;
-        const double angle = std::min ((double) (step + 1) * 0.25, 1.0) * juce::MathConstants<double>::halfPi;
-        const double target[2] { fading ? std::cos (angle) : 1.0, fading ? std::sin (angle) : 0.0 };
+        if (fading)
+            fadeDone += n;
+        const double target = ! fading ? 0.0 : fadeDone >= fadeLength ? 1.0 : (double) fadeDone / fadeLength;
         for (int j = 0; j < n; ++j)
         {
             const size_t t = start + (size_t) j;
-            const double w = (double) (j + 1) / n;
-            double y = convolveAt (delayed, active, t) * (previous[0] + (target[0] - previous[0]) * w);
+            const double g = previous + (target - previous) * (double) (j + 1) / n;
+            double y = convolveAt (delayed, active, t) * (1.0 - g);
             if (fading)
-                y += convolveAt (delayed, incoming, t) * (previous[1] + (target[1] - previous[1]) * w);
+                y += convolveAt (delayed, incoming, t) * g;
             out[t] += y;
         }
-        previous[0] = target[0];
-        previous[1] = target[1];
+        previous = target;
 
         if (warming)
         {
             warming = false;
             fading = true;
-            fadeBlock = 0;
+            fadeDone = 0;
         }
-        else if (fading && step >= 3)
+        else if (fading && fadeDone >= fadeLength)
         {
             fading = false;
             active = incoming;
-            previous[0] = 1.0;
-            previous[1] = 0.0;
+            previous = 0.0;
             if (hasPending)
             {
                 hasPending = false;
@@ -418,6 +419,65 @@ TEST (BinauralRendererRender, MovementBelowTheThresholdKeepsTheResponses)
     EXPECT_NE (renderAfterMove (0.1f).left, still.left);
 }
 
+// Sets without data below their lowest ring (the KEMAR set of "Studio Ref" stops at -40
+// degrees; a user's set here at -30) hear a source straight below on neither side, the same
+// for every azimuth, and approach that answer gradually: the interaural lead shrinks as the
+// source goes down under the lowest ring.
+TEST (BinauralRendererRender, StraightBelowASetWithoutDataIsOnNeitherSide)
+{
+    const auto dir = makeTestFolder ("binaural-below");
+    const auto file = dir.getChildFile ("rings.sofa");
+    ASSERT_TRUE (testsofa::write (file, testsofa::makeSet ({ 48000.0, 128, 15, { -30, 0, 30 } })));
+    juce::MemoryBlock custom;
+    ASSERT_TRUE (file.loadFileAsData (custom));
+    dir.deleteRecursively();
+
+    for (const int profile : { 5, BinauralRenderer::customProfile })
+    {
+        SCOPED_TRACE (testing::Message() << "profile " << profile);
+        BinauralRenderer renderer;
+        renderer.setProcessingSpecs (48000.0, 512);
+        if (profile == BinauralRenderer::customProfile)
+            ASSERT_TRUE (renderer.loadProfileFromData (profile, custom.getData(), custom.getSize()));
+        else
+            ASSERT_TRUE (renderer.loadProfile (profile));
+
+        auto render = [&renderer] (float azimuth, float elevation) {
+            renderer.reset();
+            renderer.updateSourceHRIR (0, degrees (azimuth), degrees (elevation));
+            return renderSource0 (renderer, impulse (2048), 512);
+        };
+        auto leftLead = [] (const Ears& e) { return onset (e.right) - onset (e.left); }; // samples
+
+        const Ears ahead = render (0.0f, -90.0f);
+        const float peak = std::max (maxAbsDifference (ahead.left, std::vector<float> (ahead.left.size())),
+                                     maxAbsDifference (ahead.right, std::vector<float> (ahead.right.size())));
+        ASSERT_GT (peak, 0.0f);
+        EXPECT_LE (std::abs (leftLead (ahead)), 1);
+        EXPECT_NEAR (10.0 * std::log10 (energy (ahead.left) / energy (ahead.right)), 0.0, 0.5);
+        for (float azimuth : { 45.0f, 90.0f, 135.0f, 180.0f, -45.0f, -90.0f, -170.0f })
+        {
+            const Ears below = render (azimuth, -90.0f);
+            EXPECT_LT (maxAbsDifference (below.left, ahead.left), 1.0e-5f * peak) << "azimuth " << azimuth;
+            EXPECT_LT (maxAbsDifference (below.right, ahead.right), 1.0e-5f * peak) << "azimuth " << azimuth;
+        }
+
+        // On the left, from the lowest ring down: the lead never grows and is gone near the pole.
+        const float lowest = profile == 5 ? -40.0f : -30.0f;
+        int previous = leftLead (render (90.0f, lowest));
+        EXPECT_GT (previous, 0);
+        for (float elevation = lowest - 5.0f; elevation >= -89.0f; elevation -= 7.0f)
+        {
+            const int lead = leftLead (render (90.0f, elevation));
+            EXPECT_LE (lead, previous + 1) << "elevation " << elevation;
+            EXPECT_GE (lead, -1) << "elevation " << elevation;
+            previous = lead;
+        }
+        EXPECT_LE (leftLead (render (90.0f, -88.0f)), 2);
+        EXPECT_GE (leftLead (render (-90.0f, -88.0f)), -2);
+    }
+}
+
 // The movement test compares the dot product with a limit found at start-up instead of taking
 // its arc cosine: it must decide as the arc cosine does for every float near the threshold.
 TEST (BinauralRendererRender, MovementTestDecidesAsTheArcCosineDoes)
@@ -590,6 +650,9 @@ TEST (BinauralRendererRender, EqualsTheDelayThenConvolutionThenShelfModel)
         std::vector<float> x[objects] { randomSignal (blocks * c.blockSize, 21),
                                         randomSignal (blocks * c.blockSize, 22) };
         ReferenceEar reference[objects][2];
+        for (auto& object : reference)
+            for (auto& ear : object)
+                ear.fadeLength = renderer.getResponseFadeLength();
         std::vector<double> expected[2] { std::vector<double> (x[0].size()), std::vector<double> (x[0].size()) };
 
         std::vector<float> l ((size_t) c.blockSize), r ((size_t) c.blockSize);
@@ -727,7 +790,9 @@ TEST (BinauralRendererPair, FirstMeasuredProfileReplacesTheParametricModelAtOnce
     EXPECT_GT (energy (rig.l) + energy (rig.r), 0.0);
 }
 
-TEST (BinauralRendererPair, SwitchingSetsCrossfadesOverEightBlocks)
+// The new set's gain rises linearly per sample over the switch's length (eight blocks of 512
+// at 48 kHz), the old set's falls alike: the two always sum to 1.
+TEST (BinauralRendererPair, SwitchingSetsCrossfadesWithGainsThatSumToOne)
 {
     PairRig rig;
     ASSERT_TRUE (rig.select (0));
@@ -763,9 +828,14 @@ TEST (BinauralRendererPair, SwitchingSetsCrossfadesOverEightBlocks)
             EXPECT_FALSE (rig.pair.loadRequestedProfile()); // the loader waits for the fade
         }
 
-        const size_t last = PairRig::blockSize - 1;
-        const float x = std::min (b / 8.0f, 1.0f) * halfPi;
-        EXPECT_NEAR (rig.l[last], o.left[last] * std::cos (x) + n.left[last] * std::sin (x), 1.0e-4f) << "block " << b;
+        for (size_t j = 0; j < (size_t) PairRig::blockSize; ++j)
+        {
+            const float gNew = std::min ((float) ((b - 1) * PairRig::blockSize + (int) j + 1) / 4096.0f, 1.0f);
+            ASSERT_NEAR (rig.l[j], o.left[j] * (1.0f - gNew) + n.left[j] * gNew, 1.0e-5f)
+                << "block " << b << " sample " << j;
+            ASSERT_NEAR (rig.r[j], o.right[j] * (1.0f - gNew) + n.right[j] * gNew, 1.0e-5f)
+                << "block " << b << " sample " << j;
+        }
         if (b > 8)
         {
             EXPECT_EQ (rig.l, n.left);
@@ -858,7 +928,7 @@ TEST (BinauralRendererPair, AllocatesNothingFromTheFirstBlock)
     for (int b = 0; b < 12; ++b)
     {
         counted ([&] { runMovingBlock (1); });
-        EXPECT_EQ (rig.pair.isSwitching(), b < BinauralRendererPair::switchBlocks - 1) << "block " << b;
+        EXPECT_EQ (rig.pair.isSwitching(), (b + 1) * PairRig::blockSize < rig.pair.getSwitchLength()) << "block " << b;
     }
 
     counted ([&] {

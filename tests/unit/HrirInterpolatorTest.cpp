@@ -172,7 +172,12 @@ TEST (HrirInterpolator, PartialAndShiftedBlendsEqualTheWholeBlend)
 
                 AllocationCounter counter;
                 const auto blend = interpolator.plan (d[0], d[1], d[2], planDelayL, planDelayR);
-                if (planDelayL != delayL || planDelayR != delayR)
+                // Below the lowest ring the eager blend is the renderer's own, not the library's.
+                const bool towardsPole = blend.poleShare > 0.0f;
+                if (towardsPole)
+                    for (int ear = 0; ear < 2; ++ear)
+                        interpolator.render (blend, ear, 0, length, 0, 1.0f, whole[ear].data());
+                else if (planDelayL != delayL || planDelayR != delayR)
                     ++mismatches;
                 for (int ear = 0; ear < 2; ++ear)
                 {
@@ -196,8 +201,10 @@ TEST (HrirInterpolator, PartialAndShiftedBlendsEqualTheWholeBlend)
                     const int shift = (onset + ear * 7) % (length / 2);
                     const float gain = 0.37f;
                     interpolator.render (blend, ear, shift, length, shift, gain, shifted.data());
+                    // The pole's share is weighted with the gain, so its roundings may differ.
+                    const float tolerance = towardsPole ? 1.0e-6f * expectedPeak : 0.0f;
                     for (int t = shift; t < length; ++t)
-                        if (shifted[(size_t) (t - shift)] != expected[(size_t) t] * gain)
+                        if (std::abs (shifted[(size_t) (t - shift)] - expected[(size_t) t] * gain) > tolerance)
                         {
                             ++mismatches;
                             break;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace spatialtest;
@@ -315,8 +317,134 @@ TEST (LayoutBuilder, TrianglesAreAllNonDegenerateTriplesWithInverses)
     }
 }
 
+// Triples of one plane tie in VBAP's gain sum; the candidates must still reach every
+// direction the triples reach, with the same least sum, and never two of them overlap there.
+TEST (LayoutBuilder, CandidateTriplesTileTheLayoutOnce)
+{
+    for (auto format : speakerFormats())
+    {
+        const LayoutSlot slot = slotFor (format);
+        if (slot.triangles.empty())
+            continue;
+        SCOPED_TRACE (outputFormatInfo ((int) format).displayName);
+
+        int dropped = 0;
+        for (const auto& t : slot.triangles)
+            dropped += t.candidate ? 0 : 1;
+        EXPECT_GT (dropped, 0); // every height layout has four speakers on some plane
+
+        for (const auto& src : randomDirections (3000, 0.0f, 90.0f, 5))
+        {
+            const Vector3 p = Vector3::fromAngles (src.azimuth, src.elevation);
+            // Each triple's least raw gain and gain sum at p.
+            std::vector<std::pair<double, double>> raw;
+            double leastOfAll = 1e9, leastOfCandidates = 1e9;
+            for (const auto& t : slot.triangles)
+            {
+                double least = 1e9, sum = 0.0;
+                for (size_t r = 0; r < 3; ++r)
+                {
+                    const double g = (double) t.inverse[3 * r] * p.x + (double) t.inverse[3 * r + 1] * p.y +
+                        (double) t.inverse[3 * r + 2] * p.z;
+                    least = std::min (least, g);
+                    sum += g;
+                }
+                raw.emplace_back (least, sum);
+                if (least < -1e-6)
+                    continue;
+                leastOfAll = std::min (leastOfAll, sum);
+                if (t.candidate)
+                    leastOfCandidates = std::min (leastOfCandidates, sum);
+            }
+            ASSERT_LT (leastOfAll, 1e9);
+            EXPECT_NEAR (leastOfCandidates, leastOfAll, 1e-5) << src.azimuth << " " << src.elevation;
+
+            int inside = 0; // candidates with the least sum that hold p strictly inside
+            for (size_t t = 0; t < raw.size(); ++t)
+                if (slot.triangles[t].candidate && raw[t].first > 1e-4 && raw[t].second < leastOfAll + 1e-5)
+                    ++inside;
+            EXPECT_LE (inside, 1) << src.azimuth << " " << src.elevation;
+        }
+    }
+}
+
 TEST (LayoutBuilder, FivePointOneTwoKeepsEveryTripleWithAHeightSpeaker)
 {
     // Seven speakers: 35 triples, of which the 10 all-horizontal ones are coplanar.
     EXPECT_EQ (slotFor (OutputFormat::atmos512).triangles.size(), 25u);
+}
+
+TEST (LayoutBuilder, ChannelMapPutsEachChannelOnTheBusChannelOfItsType)
+{
+    using Set = juce::AudioChannelSet;
+    // Every loudspeaker format on the set of its own channel types, in JUCE's order of types.
+    for (auto format : speakerFormats())
+    {
+        SCOPED_TRACE (outputFormatInfo ((int) format).displayName);
+        const auto types = LayoutBuilder::channelTypes (format);
+        const int width = outputFormatInfo ((int) format).numChannels;
+        juce::Array<Set::ChannelType> named;
+        for (int c = 0; c < width; ++c)
+        {
+            ASSERT_NE (types[(size_t) c], Set::unknown) << c;
+            named.add (types[(size_t) c]);
+        }
+        const auto bus = Set::channelSetWithChannels (named);
+        ASSERT_EQ (bus.size(), width) << "two channels of one type";
+        const auto map = LayoutBuilder::channelMap (format, bus);
+        EXPECT_EQ (map.busWidth, width);
+        for (int c = 0; c < width; ++c)
+            EXPECT_EQ (bus.getTypeOfChannel (map.busChannel[(size_t) c]), types[(size_t) c]) << c;
+    }
+
+    struct Case
+    {
+        const char* name;
+        OutputFormat format;
+        Set bus;
+        std::vector<int> expected; // bus channel of each format channel
+    };
+    std::vector<int> identity50 (50);
+    for (int c = 0; c < 50; ++c)
+        identity50[(size_t) c] = c;
+    juce::Array<Set::ChannelType> numbered;
+    for (int c = 0; c < 12; ++c)
+        numbered.add ((Set::ChannelType) (c < 4 ? Set::ambisonicACN0 + c : Set::ambisonicACN4 + c - 4));
+    const Case cases[] = {
+        { "7.1.4 on JUCE's 7.1.4",
+          OutputFormat::atmos714,
+          Set::create7point1point4(),
+          { 0, 1, 2, 3, 4, 5, 10, 11, 6, 7, 8, 9 } },
+        { "9.1.6 on JUCE's 9.1.6",
+          OutputFormat::atmos916,
+          Set::create9point1point6(),
+          { 0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 6, 7, 14, 15, 8, 9 } },
+        { "5.1.4 on JUCE's 7.1.4: the 110-degree surrounds take the first free channels, the sides",
+          OutputFormat::atmos514,
+          Set::create7point1point4(),
+          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { "Quad on 5.1", OutputFormat::quadraphonic, Set::create5point1(), { 0, 1, 4, 5, 2, 3 } },
+        { "5.1 on 7.1", OutputFormat::surround51, Set::create7point1(), { 0, 1, 2, 3, 4, 5, 6, 7 } },
+        { "binaural on 7.1.4",
+          OutputFormat::binaural,
+          Set::create7point1point4(),
+          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { "third order on its own set",
+          OutputFormat::ambisonic3,
+          Set::ambisonic (3),
+          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 } },
+        { "7.1.4 on LV2's discrete ports", OutputFormat::atmos714, Set::discreteChannels (50), identity50 },
+        { "7.1.4 on numbered channels",
+          OutputFormat::atmos714,
+          Set::channelSetWithChannels (numbered),
+          { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto map = LayoutBuilder::channelMap (c.format, c.bus);
+        ASSERT_EQ (map.busWidth, (int) c.expected.size()) << c.name;
+        for (size_t ch = 0; ch < c.expected.size(); ++ch)
+            EXPECT_EQ (map.busChannel[ch], c.expected[ch]) << c.name << ", channel " << ch;
+        EXPECT_EQ (map.busChannel[(size_t) ChannelMap::maxChannels - 1], ChannelMap::maxChannels - 1) << c.name;
+    }
 }

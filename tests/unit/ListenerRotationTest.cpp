@@ -113,8 +113,14 @@ TEST (ListenerRotation, QuaternionsGiveTheSameOrientation)
         { aboutAxis (0, 0, 1, deg (-150)), -150, 0, 0 },
         { aboutAxis (1, 0, 0, deg (40)), 0, 0, 40 },
         { aboutAxis (0, 1, 0, deg (25)), 0, -25, 0 },
-        // Unnormalised quaternions stand for the same turn.
+        // Unnormalised quaternions stand for the same turn, whatever their length: the squares
+        // of these would overflow, vanish or lose their digits.
         { { 2, 0, 0, 2 }, 90, 0, 0 },
+        { { 0.70710677e25f, 0, 0, 0.70710677e25f }, 90, 0, 0 },
+        { { 3.0e38f, 0, 0, -3.0e38f }, -90, 0, 0 },
+        { { 0.70710677e-9f, 0, 0, 0.70710677e-9f }, 90, 0, 0 },
+        { { 1.0e-40f, 1.0e-40f, 0, 0 }, 0, 0, 90 }, // subnormal
+        { { 0, 0, 1.0e-45f, 0 }, 180, 0, 180 },     // the smallest float: half a turn about left
     };
     for (const auto& c : cases)
     {

@@ -65,7 +65,8 @@ struct StageRig
     {
         for (auto& channel : outputs)
             std::fill (channel.begin(), channel.end(), 0.0f);
-        return stage.render (frame, algorithm, hrtfProfile, outputPointers.data(), channels);
+        std::vector<float*> routed ((size_t) channels);
+        return stage.render (frame, algorithm, hrtfProfile, outputPointers.data(), routed.data(), channels);
     }
 
     float out (int channel, int n) const { return outputs[(size_t) channel][(size_t) n]; }

@@ -15,6 +15,17 @@ namespace
 {
 using ParamIDs::objectParam;
 
+// Starting positions, so that "stays" and "limited" are visible.
+void placeObjects (ParameterTreeProcessor& p)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        p.set (objectParam (i, ParamIDs::azimuth), 10.0f);
+        p.set (objectParam (i, ParamIDs::elevation), 20.0f);
+        p.set (objectParam (i, ParamIDs::distance), 0.4f);
+    }
+}
+
 // A controller on the real parameter tree with every processor hook under test control.
 struct OscControllerTest : ::testing::Test
 {
@@ -54,6 +65,40 @@ struct OscControllerTest : ::testing::Test
         return port;
     }
 
+    // The starting point of a table case: objects placed and the head turned so that "stays",
+    // "limited" and a message read as 0 are visible; returns every parameter's value.
+    std::vector<float> startCase()
+    {
+        placeObjects (processor);
+        processor.set (ParamIDs::feedback, 0.3f);
+        processor.set (ParamIDs::listenerYaw, 30.0f);
+        processor.set (ParamIDs::listenerPitch, 5.0f);
+        processor.set (ParamIDs::listenerRoll, 10.0f);
+        return snapshot();
+    }
+
+    // Every parameter in `changes` has its value; every other one kept its value from `before`
+    // (the flush marker aside).
+    void expectChangesOnly (const std::vector<float>& before, const std::map<juce::String, float>& changes)
+    {
+        const auto after = snapshot();
+        const auto& parameters = processor.getParameters();
+        for (int k = 0; k < parameters.size(); ++k)
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameters[k])->getParameterID();
+            if (id == ParamIDs::wobbleAmount)
+                continue;
+            if (auto it = changes.find (id); it != changes.end())
+            {
+                EXPECT_NEAR (get (id), it->second, 1e-4f) << id;
+            }
+            else
+            {
+                EXPECT_EQ (after[(size_t) k], before[(size_t) k]) << id;
+            }
+        }
+    }
+
     // Sends a marker message after whatever was sent before and pumps the message loop until
     // it has been applied, so everything sent earlier has been handled too.
     float markerValue = 0.0f;
@@ -72,16 +117,6 @@ struct WireCase
     std::map<juce::String, float> changes; // every parameter the message changes
 };
 
-// Starting positions, so that "stays" and "limited" are visible.
-void placeObjects (ParameterTreeProcessor& p)
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        p.set (objectParam (i, ParamIDs::azimuth), 10.0f);
-        p.set (objectParam (i, ParamIDs::elevation), 20.0f);
-        p.set (objectParam (i, ParamIDs::distance), 0.4f);
-    }
-}
 } // namespace
 
 TEST_F (OscControllerTest, MessagesFromLibloChangeExactlyTheirParameters)
@@ -115,7 +150,8 @@ TEST_F (OscControllerTest, MessagesFromLibloChangeExactlyTheirParameters)
         { "speed", { "/crv/obj/12/speed", "f", "2.5" }, { { "object12_trajectorySpeed", 2.5f } } },
         { "sync mode as int", { "/crv/global/syncmode", "i", "2" }, { { "syncMode", 2 } } },
         { "delay time", { "/crv/global/delaytime", "f", "750" }, { { "delayTime", 750 } } },
-        { "a string Number reads 0", { "/crv/global/feedback", "s", "hello" }, { { "feedback", 0 } } },
+        { "global as a string is ignored", { "/crv/global/feedback", "s", "hello" }, {} },
+        { "choice as a string is ignored", { "/crv/obj/2/trajectory", "s", "3" }, {} },
         { "global without argument is ignored", { "/crv/global/drywet" }, {} },
         { "output format is not accepted", { "/crv/global/outputformat", "i", "5" }, {} },
         { "case matters", { "/ADM/obj/1/azim", "f", "33" }, {} },
@@ -126,6 +162,13 @@ TEST_F (OscControllerTest, MessagesFromLibloChangeExactlyTheirParameters)
         { "infinite Number", { "/crv/obj/3/enabled", "f", "inf" }, {} },
         { "listener yaw", { "/crv/listener/yaw", "f", "90" }, { { "listenerYaw", 90 } } },
         { "listener pitch as int", { "/crv/listener/pitch", "i", "-30" }, { { "listenerPitch", -30 } } },
+        { "listener yaw as a string is ignored", { "/crv/listener/yaw", "s", "30" }, {} },
+        { "listener yaw as a double is ignored", { "/crv/listener/yaw", "d", "30" }, {} },
+        { "listener yaw of 270 on a 0..360 tracker", { "/crv/listener/yaw", "f", "270" }, { { "listenerYaw", -90 } } },
+        { "listener roll of 350", { "/crv/listener/roll", "i", "350" }, { { "listenerRoll", -10 } } },
+        { "listener ypr of 0..360 degrees, pitch limited",
+          { "/crv/listener/ypr", "fff", "200", "100", "359" },
+          { { "listenerYaw", -160 }, { "listenerPitch", 90 }, { "listenerRoll", -1 } } },
         { "listener ypr",
           { "/crv/listener/ypr", "fff", "45", "10", "-5" },
           { { "listenerYaw", 45 }, { "listenerPitch", 10 }, { "listenerRoll", -5 } } },
@@ -133,6 +176,12 @@ TEST_F (OscControllerTest, MessagesFromLibloChangeExactlyTheirParameters)
         { "listener quaternion",
           { "/crv/listener/quat", "ffff", "0.70710677", "0", "0", "0.70710677" },
           { { "listenerYaw", 90 }, { "listenerPitch", 0 }, { "listenerRoll", 0 } } },
+        { "listener quaternion of length 1e25",
+          { "/crv/listener/quat", "ffff", "0.70710677e25", "0", "0", "0.70710677e25" },
+          { { "listenerYaw", 90 }, { "listenerPitch", 0 }, { "listenerRoll", 0 } } },
+        { "listener quaternion of length 1e-9",
+          { "/crv/listener/quat", "ffff", "0.70710677e-9", "0", "0", "-0.70710677e-9" },
+          { { "listenerYaw", -90 }, { "listenerPitch", 0 }, { "listenerRoll", 0 } } },
         { "listener quaternion of no length is ignored", { "/crv/listener/quat", "ffff", "0", "0", "0", "0" }, {} },
     };
 
@@ -141,30 +190,79 @@ TEST_F (OscControllerTest, MessagesFromLibloChangeExactlyTheirParameters)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        placeObjects (processor);
-        processor.set (ParamIDs::feedback, 0.3f);
-        const auto before = snapshot();
-
+        const auto before = startCase();
         ASSERT_TRUE (osctest::oscsend (port, c.message));
         flush (port);
+        expectChangesOnly (before, c.changes);
+    }
+}
 
-        const auto after = snapshot();
-        const auto& parameters = processor.getParameters();
-        for (int k = 0; k < parameters.size(); ++k)
-        {
-            auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[k]);
-            const auto id = p->getParameterID();
-            if (id == ParamIDs::wobbleAmount)
-                continue;
-            if (auto it = c.changes.find (id); it != c.changes.end())
-            {
-                EXPECT_NEAR (get (id), it->second, 1e-4f) << id;
-            }
-            else
-            {
-                EXPECT_EQ (after[(size_t) k], before[(size_t) k]) << id;
-            }
-        }
+TEST_F (OscControllerTest, BundlesAndRawDatagramsChangeExactlyTheirParameters)
+{
+    using namespace osctest;
+    using namespace std::string_literals;
+
+    // What liblo and JUCE put on the wire, caught on loopback, and raw bytes around them.
+    const auto libloBundle = [] (const juce::StringArray& lines) {
+        return catchDatagram ([&] (int p) { return oscsendfile (p, lines); });
+    };
+    const auto libloMessage = [] (const juce::StringArray& message) {
+        return catchDatagram ([&] (int p) { return oscsend (p, message); });
+    };
+    const auto ypr = libloBundle ({ "00000000.00000000 /crv/listener/ypr fff 45 10 -5" });
+    const auto dryWet = libloMessage ({ "/crv/global/drywet", "f", "0.25" });
+    const auto juceBundle = catchDatagram ([] (int p) {
+        juce::OSCSender sender;
+        juce::OSCBundle bundle;
+        bundle.addElement (juce::OSCMessage { juce::OSCAddressPattern ("/adm/obj/1/azim"), 90.0f });
+        bundle.addElement (juce::OSCMessage { juce::OSCAddressPattern ("/crv/listener/roll"), -170.0f });
+        return sender.connect ("127.0.0.1", p) && sender.send (bundle);
+    });
+    ASSERT_FALSE (ypr.empty() || dryWet.empty() || juceBundle.empty());
+    ASSERT_EQ (ypr.substr (0, 8), "#bundle\0"s);
+
+    const std::map<juce::String, float> yprChanges { { "listenerYaw", 45 },
+                                                     { "listenerPitch", 10 },
+                                                     { "listenerRoll", -5 } };
+    auto withDryWet = yprChanges;
+    withDryWet["dryWet"] = 0.25f;
+
+    struct DatagramCase
+    {
+        const char* name;
+        std::string datagram;
+        std::map<juce::String, float> changes;
+    };
+    const DatagramCase cases[] = {
+        { "liblo's bundle of one ypr", ypr, yprChanges },
+        { "liblo's bundle, applied in order",
+          libloBundle ({ "00000000.00000000 /crv/listener/yaw f 30", "00000000.00000000 /crv/global/feedback f 0.6",
+                         "00000000.00000000 /crv/listener/yaw i 60" }),
+          { { "listenerYaw", 60 }, { "feedback", 0.6f } } },
+        { "JUCE's bundle", juceBundle, { { "object1_azimuth", 90 }, { "listenerRoll", -170 } } },
+        { "a bundle around liblo's bundle and message", bundle ({ ypr, dryWet }), withDryWet },
+        { "liblo's bundle nested four deep", bundle ({ bundle ({ bundle ({ ypr }) }) }), yprChanges },
+        { "liblo's bundle nested five deep", bundle ({ bundle ({ bundle ({ bundle ({ ypr }) }) }) }), {} },
+        { "a malformed element after liblo's", ypr + bigEndian (0x7fffffff) + dryWet, yprChanges },
+        { "a malformed element first", bundleHeader() + bigEndian (0x7fffffff) + element (dryWet), {} },
+        { "a malformed nested bundle ends there", bundle ({ bundleHeader() + element (ypr) + bigEndian (3), dryWet }),
+          withDryWet },
+        { "yaw as a blob", "/crv/listener/yaw\0\0\0,b\0\0\0\0\0\x04\x43\x34\0\0"s, {} },
+        { "feedback as a blob", "/crv/global/feedback\0\0\0\0,b\0\0\0\0\0\x04\x3f\x80\0\0"s, {} },
+        { "a bundle of wrong types", bundle ({ libloMessage ({ "/crv/global/feedback", "s", "0.6" }), ypr }),
+          yprChanges },
+    };
+
+    const int port = startReceiving();
+    juce::DatagramSocket socket (false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = startCase();
+        ASSERT_EQ (socket.write ("127.0.0.1", port, c.datagram.data(), (int) c.datagram.size()),
+                   (int) c.datagram.size());
+        flush (port);
+        expectChangesOnly (before, c.changes);
     }
 }
 
@@ -335,20 +433,11 @@ TEST_F (OscControllerTest, SettingsRefuseInvalidValues)
     EXPECT_FALSE (controller.isSenderConnected()); // sending is off: nothing connects
 }
 
-TEST_F (OscControllerTest, BundlesAndGarbageDatagramsChangeNothing)
+TEST_F (OscControllerTest, GarbageDatagramsChangeNothing)
 {
     const int port = startReceiving();
     placeObjects (processor);
     const auto before = snapshot();
-
-    // A bundle holding a valid message is ignored as a whole.
-    {
-        juce::OSCSender sender;
-        ASSERT_TRUE (sender.connect ("127.0.0.1", port));
-        juce::OSCBundle bundle;
-        bundle.addElement (juce::OSCMessage { juce::OSCAddressPattern ("/adm/obj/1/azim"), 90.0f });
-        ASSERT_TRUE (sender.send (bundle));
-    }
 
     juce::DatagramSocket socket (false);
     juce::Random random (1234);

@@ -5,7 +5,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 
 // Loopback helpers for OSC tests: free ports, liblo's oscsend and oscdump as the independent
 // peer, and a message-loop pump so the receiver's message-thread delivery happens.
@@ -57,6 +59,70 @@ inline bool oscsend (int port, const juce::StringArray& message)
     command.addArray (message);
     juce::ChildProcess process;
     return process.start (command, 0) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+// Sends the lines of an oscsendfile script ("TIME /address types values", one message a
+// line) with liblo's oscsendfile, which puts the messages of equal TIME into one bundle.
+inline bool oscsendfile (int port, const juce::StringArray& lines)
+{
+    juce::TemporaryFile script { ".txt" };
+    if (! script.getFile().replaceWithText (lines.joinIntoString ("\n") + "\n"))
+        return false;
+    juce::ChildProcess process;
+    return process.start (juce::StringArray { "oscsendfile", "127.0.0.1", juce::String (port),
+                                              script.getFile().getFullPathName() },
+                          0) &&
+        process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+// The bytes of the one datagram that `send` sends to the port it is given, caught on
+// loopback: what another OSC implementation puts on the wire. Empty when nothing came.
+inline std::string catchDatagram (const std::function<bool (int port)>& send)
+{
+    juce::DatagramSocket socket (false);
+    if (! socket.bindToPort (0, "127.0.0.1") || ! send (socket.getBoundPort()) ||
+        socket.waitUntilReady (true, 10000) != 1)
+        return {};
+    std::string bytes (65536, '\0');
+    const int size = socket.read (bytes.data(), (int) bytes.size(), false);
+    bytes.resize ((size_t) juce::jmax (size, 0));
+    return bytes;
+}
+
+// Raw OSC 1.0 pieces for what no peer sends on its own: bundles wrapped around other
+// datagrams, and lies about sizes.
+inline std::string bigEndian (juce::uint32 word)
+{
+    return { (char) (word >> 24), (char) (word >> 16), (char) (word >> 8), (char) word };
+}
+
+// "#bundle", then the time tag "immediately".
+inline std::string bundleHeader()
+{
+    return std::string ("#bundle\0", 8) + bigEndian (0) + bigEndian (1);
+}
+
+// A bundle element: its size, then its bytes.
+inline std::string element (const std::string& contents)
+{
+    return bigEndian ((juce::uint32) contents.size()) + contents;
+}
+
+inline std::string bundle (std::initializer_list<std::string> elements)
+{
+    auto bytes = bundleHeader();
+    for (const auto& e : elements)
+        bytes += element (e);
+    return bytes;
+}
+
+// A message with one float32 argument.
+inline std::string floatMessage (const std::string& address, float value)
+{
+    auto bytes = address + std::string (4 - address.size() % 4, '\0') + std::string (",f\0\0", 4);
+    juce::uint32 word = 0;
+    std::memcpy (&word, &value, sizeof (word));
+    return bytes + bigEndian (word);
 }
 
 // liblo's oscdump listening on a port, its lines collected in a temporary file.

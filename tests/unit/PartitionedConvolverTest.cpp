@@ -73,7 +73,7 @@ TEST (PartitionedConvolver, PassesThroughUntilPreparedWithAResponseLength)
         SCOPED_TRACE (c.name);
         PartitionedConvolver conv;
         if (c.prepared)
-            conv.prepare (c.blockSize, c.irLength);
+            conv.prepare (c.blockSize, c.irLength, 4 * c.blockSize);
 
         std::vector<float> y (x.size(), 99.0f);
         conv.process (x.data(), y.data(), 100);
@@ -86,7 +86,7 @@ TEST (PartitionedConvolver, PassesThroughUntilPreparedWithAResponseLength)
 TEST (PartitionedConvolver, UnitImpulseReproducesInput)
 {
     PartitionedConvolver conv;
-    conv.prepare (256, 64);
+    conv.prepare (256, 64, 1024);
     std::vector<float> impulse (64, 0.0f);
     impulse[0] = 1.0f;
     conv.setIR (impulse.data(), 64);
@@ -118,7 +118,7 @@ TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyCallLengths)
         SCOPED_TRACE (testing::Message() << "block " << c.blockSize << " ir " << c.irLength << " in place "
                                          << c.inPlace);
         PartitionedConvolver conv;
-        conv.prepare (c.blockSize, c.irLength);
+        conv.prepare (c.blockSize, c.irLength, 4 * c.blockSize);
         const auto h = randomSignal (c.irLength, seed++);
         conv.setIR (h.data(), c.irLength);
 
@@ -149,7 +149,7 @@ TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyCallLengths)
 TEST (PartitionedConvolver, TruncatesResponsesBeyondItsCapacity)
 {
     PartitionedConvolver conv;
-    conv.prepare (64, 60); // one partition of 64 taps
+    conv.prepare (64, 60, 256); // one partition of 64 taps
     ASSERT_EQ (conv.getResponseCapacity(), 64);
 
     const auto h = randomSignal (200, 3);
@@ -165,10 +165,11 @@ class PartitionedConvolverSwap : public testing::Test
 protected:
     static constexpr int block = 128;
     static constexpr int length = 96;
+    static constexpr int fadeLength = 4 * block;
 
     void SetUp() override
     {
-        conv.prepare (block, length);
+        conv.prepare (block, length, fadeLength);
         x = randomSignal (block * 16, 20);
         for (unsigned i = 0; i < 4; ++i)
         {
@@ -202,41 +203,78 @@ TEST_F (PartitionedConvolverSwap, FirstResponseTakesEffectAtOnce)
     EXPECT_LT (errorAgainst (runBlock (0), 0, 0), 1.0e-4f);
 }
 
-TEST_F (PartitionedConvolverSwap, WarmsUpThenCrossfadesWithEqualPowerGains)
+// After a warm-up block of the old response alone, the new response's gain rises by
+// 1/fadeLength per sample and the old one's falls alike, so they always sum to 1; the fade ends
+// with the call that reaches its length, landing on 1 at that call's end.
+TEST (PartitionedConvolverCrossfade, WarmsUpThenRampsGainsThatSumToOne)
 {
-    // Old response: unit impulse; new: twice a unit impulse, so out = x·(gOld + 2·gNew).
-    std::vector<float> one (length, 0.0f), two (length, 0.0f);
-    one[0] = 1.0f;
-    two[0] = 2.0f;
-    conv.setIR (one.data(), length);
-    runBlock (0);
-    conv.setIR (two.data(), length);
-
-    EXPECT_LT (maxError (runBlock (1), std::vector<float> (x.begin() + block, x.begin() + 2 * block)), 1.0e-5f);
-
-    const float halfPi = juce::MathConstants<float>::halfPi;
-    float prevOld = 1.0f, prevNew = 0.0f;
-    for (int k = 0; k < 4; ++k)
+    struct Case
     {
-        const auto out = runBlock (2 + k);
-        const float target = (float) (k + 1) * 0.25f * halfPi;
-        for (int j = 0; j < block; ++j)
-        {
-            const float t = (float) (j + 1) / (float) block;
-            const float gOld = prevOld + (std::cos (target) - prevOld) * t;
-            const float gNew = prevNew + (std::sin (target) - prevNew) * t;
-            ASSERT_NEAR (out[(size_t) j], x[(size_t) ((2 + k) * block + j)] * (gOld + 2.0f * gNew), 1.0e-4f)
-                << "block " << k << " sample " << j;
-        }
-        prevOld = std::cos (target);
-        prevNew = std::sin (target);
-    }
+        int blockSize, fadeLength;
+        std::vector<int> calls;
+    };
+    const Case cases[] = {
+        { 128, 512, { 128 } },       // four whole blocks
+        { 128, 300, { 128 } },       // ends inside the third block: that block lands on 1
+        { 64, 256, { 64, 17, 47 } }, // pieces of any length
+        { 256, 1, { 256 } },         // one sample: the first crossfading call ends it
+    };
 
-    EXPECT_FALSE (conv.isCrossfading());
-    std::vector<float> doubled (x.begin() + 6 * block, x.begin() + 7 * block);
-    for (auto& s : doubled)
-        s *= 2.0f;
-    EXPECT_LT (maxError (runBlock (6), doubled), 1.0e-5f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "block " << c.blockSize << ", fade " << c.fadeLength);
+        PartitionedConvolver conv;
+        conv.prepare (c.blockSize, 32, c.fadeLength);
+        EXPECT_EQ (conv.getFadeLength(), c.fadeLength);
+
+        // Old response: unit impulse; new: twice a unit impulse, so out = x·(gOld + 2·gNew),
+        // which is x·(1 + gNew) exactly when the gains sum to 1.
+        std::vector<float> one (32, 0.0f), two (32, 0.0f);
+        one[0] = 1.0f;
+        two[0] = 2.0f;
+        const auto x = randomSignal (c.blockSize * 2 + c.fadeLength * 2 + 4096, 19);
+        std::vector<float> out (x.size());
+        size_t pos = 0;
+        auto run = [&] (int n) {
+            conv.process (x.data() + pos, out.data() + pos, n);
+            pos += (size_t) n;
+        };
+
+        conv.setIR (one.data(), 32);
+        run (c.blockSize);
+        conv.setIR (two.data(), 32);
+        run (c.blockSize); // warm-up: the old response alone
+        EXPECT_LT (maxError (out, x, 0, pos), 1.0e-5f);
+        EXPECT_TRUE (conv.isCrossfading());
+
+        int done = 0;
+        float previous = 0.0f;
+        for (size_t call = 0; conv.isCrossfading(); ++call)
+        {
+            ASSERT_LT (done, c.fadeLength + c.blockSize) << "the crossfade outlasts its length";
+            const int n = c.calls[call % c.calls.size()];
+            const size_t first = pos;
+            run (n);
+            done += n;
+            const float target = done >= c.fadeLength ? 1.0f : (float) done / (float) c.fadeLength;
+            for (int j = 0; j < n; ++j)
+            {
+                const float gNew = previous + (target - previous) * (float) (j + 1) / (float) n;
+                ASSERT_NEAR (out[first + (size_t) j], x[first + (size_t) j] * (1.0f + gNew), 1.0e-5f)
+                    << "sample " << done - n + j << " of the crossfade";
+            }
+            previous = target;
+        }
+        EXPECT_GE (done, c.fadeLength);
+        EXPECT_EQ (previous, 1.0f);
+
+        const size_t settled = pos;
+        run (c.blockSize);
+        std::vector<float> doubled (x.begin(), x.end());
+        for (auto& s : doubled)
+            s *= 2.0f;
+        EXPECT_LT (maxError (out, doubled, settled, pos), 1.0e-5f);
+    }
 }
 
 TEST_F (PartitionedConvolverSwap, KeepsOnlyTheNewestResponseBehindACrossfade)
@@ -335,8 +373,8 @@ TEST (PartitionedConvolver, SharedDelayLineMatchesProcess)
         PartitionedConvolver shared[2], alone[2];
         for (int ear = 0; ear < 2; ++ear)
         {
-            shared[ear].prepare (c.blockSize, c.irLength);
-            alone[ear].prepare (c.blockSize, c.irLength);
+            shared[ear].prepare (c.blockSize, c.irLength, 3 * c.blockSize + 5);
+            alone[ear].prepare (c.blockSize, c.irLength, 3 * c.blockSize + 5);
         }
         FrequencyDelayLine input;
         shared[0].prepareInput (input);
@@ -385,7 +423,7 @@ TEST (PartitionedConvolver, SharedDelayLineMatchesProcess)
 TEST (PartitionedConvolver, SharedDelayLinePassesThroughWithoutAResponseLength)
 {
     PartitionedConvolver conv;
-    conv.prepare (64, 0);
+    conv.prepare (64, 0, 256);
     FrequencyDelayLine input;
     conv.prepareInput (input);
     const auto x = randomSignal (64, 7);

@@ -35,4 +35,18 @@ TEST (SofaFileCheck, RefusesForeignAndDamagedHeaders)
     EXPECT_FALSE (SofaFileCheck::holdsWholeFile (copy.data(), copy.size()));
 
     EXPECT_FALSE (SofaFileCheck::holdsWholeFile (nullptr, 100));
+
+    // A root group header beyond the end sends libmysofa's reader outside the image.
+    for (int profile = 1; profile <= numBinauralProfiles; ++profile)
+    {
+        SCOPED_TRACE (profile);
+        bytes = BinauralRenderer::profileData (profile, size);
+        copy.assign (bytes, bytes + size);
+        const int version = copy[8];
+        const std::size_t width = (unsigned char) copy[version <= 1 ? 13 : 9];
+        const std::size_t rootAt = version == 0 ? 24 + 5 * width : version == 1 ? 28 + 5 * width : 12 + 3 * width;
+        ASSERT_TRUE (SofaFileCheck::holdsWholeFile (copy.data(), copy.size()));
+        copy[rootAt + width - 1] = 0x7f;
+        EXPECT_FALSE (SofaFileCheck::holdsWholeFile (copy.data(), copy.size()));
+    }
 }

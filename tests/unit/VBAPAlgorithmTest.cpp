@@ -1,9 +1,13 @@
 #include "SpatialTestSupport.h"
 
+#include "spatial/MDAPAlgorithm.h"
 #include "spatial/VBAPAlgorithm.h"
 #include "spatial/VBIPAlgorithm.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 using namespace spatialtest;
 
@@ -72,10 +76,161 @@ TEST (VBAPAlgorithm, TwoDimensionalPannerEdgeCases)
     EXPECT_EQ (g, 0.0f);
 }
 
-TEST (VBAPAlgorithm, BelowTheHorizonFallsBackToTheNearestSpeaker)
+TEST (VBAPAlgorithm, BelowTheLowestRingPansOnTheRing)
 {
-    const auto p = pan<VBAPAlgorithm> (OutputFormat::atmos714, 0, -45);
-    expectGains (p, { 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 });
+    // 7.1.4 at (0, -45): the centre takes cos 45, and the virtual speaker below takes sin 45,
+    // spread over the seven bed speakers; then unit power.
+    const float share = std::sin (deg (45)) / std::sqrt (7.0f), centre = std::cos (deg (45)) + share;
+    const float norm = std::sqrt (centre * centre + 6.0f * share * share);
+    const float c = centre / norm, o = share / norm;
+    expectGains (pan<VBAPAlgorithm> (OutputFormat::atmos714, 0, -45), { o, o, c, o, o, o, o, 0, 0, 0, 0 });
+
+    // Straight below, every bed speaker alike, whatever the azimuth says.
+    const float even = 1.0f / std::sqrt (7.0f);
+    for (const float azimuth : { 0.0f, 77.0f, -150.0f })
+        expectGains (pan<VBAPAlgorithm> (OutputFormat::atmos714, azimuth, -90),
+                     { even, even, even, even, even, even, even, 0, 0, 0, 0 });
+
+    // Just below the bed, the bed's own pairwise pan: 7.1.4's first seven speakers are 7.1's.
+    for (const float azimuth : { 10.0f, 60.0f, 112.5f, 180.0f, -100.0f })
+    {
+        SCOPED_TRACE (azimuth);
+        const auto below = pan<VBAPAlgorithm> (OutputFormat::atmos714, azimuth, -0.01f);
+        const auto flat = pan<VBAPAlgorithm> (OutputFormat::surround71, azimuth, 0);
+        for (size_t s = 0; s < 7; ++s)
+            EXPECT_NEAR (below.gains[s], flat.gains[s], 1e-3f) << "speaker " << s;
+    }
+}
+
+// On 7.1.4's flat four-speaker faces every triple of the face gives the same gain sum, so the
+// choice is no longer rounding's: the earliest triple of the face wins wherever it reaches and
+// the triple that completes its split of the face wins elsewhere, the same for every
+// direction however it rounds.
+TEST (VBAPAlgorithm, FlatFacesGoToTheEarliestTriple)
+{
+    expectGains (pan<VBAPAlgorithm> (OutputFormat::atmos714, 150, 20),
+                 { 0, 0, 0, 0, 0, 0.72243f, 0.31062f, 0, 0, 0.61775f, 0 }); // Lb, Rb, Ltb
+
+    struct Face
+    {
+        const char* name;
+        std::array<int, 4> corners;
+        std::array<int, 3> earliest, completing;
+    };
+    const Face faces[] = {
+        { "back", { 5, 6, 9, 10 }, { 5, 6, 9 }, { 6, 9, 10 } },
+        { "top", { 7, 8, 9, 10 }, { 7, 8, 9 }, { 8, 9, 10 } },
+    };
+    const LayoutSlot slot = slotFor (OutputFormat::atmos714);
+    const auto context = LayoutContext::of (slot);
+    const int n = slot.layout.numSpeakers;
+
+    // The normalised gains of a triple at p, in double, or nothing when it does not enclose p.
+    const auto tripleGains = [&] (const std::array<int, 3>& t, const Vector3& p) {
+        std::array<double, SpeakerLayout::maxSpeakers> g {};
+        const Vector3 a = speakerVector (slot.layout, t[0]), b = speakerVector (slot.layout, t[1]),
+                      c = speakerVector (slot.layout, t[2]);
+        const double det = a.dot (b.cross (c));
+        const double raw[3] = { p.dot (b.cross (c)) / det, p.dot (c.cross (a)) / det, p.dot (a.cross (b)) / det };
+        if (std::min ({ raw[0], raw[1], raw[2] }) < -1e-6)
+            return std::optional<decltype (g)> {};
+        const double norm = std::sqrt (raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2]);
+        for (size_t r = 0; r < 3; ++r)
+            g[(size_t) t[r]] = raw[r] / norm;
+        return std::optional<decltype (g)> { g };
+    };
+
+    for (const auto& face : faces)
+    {
+        SCOPED_TRACE (face.name);
+        int inEarliest = 0;
+        // Directions over the whole face, its diagonals and edges included: weighted corners.
+        for (int i = 0; i <= 8; ++i)
+            for (int j = 0; j <= 8; ++j)
+            {
+                const float u = (float) i / 8.0f, v = (float) j / 8.0f;
+                const float w[4] = { (1 - u) * (1 - v), u * (1 - v), (1 - u) * v, u * v };
+                Vector3 q;
+                for (size_t k = 0; k < 4; ++k)
+                    q = q + speakerVector (slot.layout, face.corners[k]) * w[k];
+                const float azimuth = std::atan2 (q.x, q.y), elevation = std::atan2 (q.z, std::hypot (q.x, q.y));
+                const Vector3 p = Vector3::fromAngles (azimuth, elevation);
+
+                auto expected = tripleGains (face.earliest, p);
+                inEarliest += expected.has_value() ? 1 : 0;
+                if (! expected)
+                    expected = tripleGains (face.completing, p);
+                ASSERT_TRUE (expected.has_value());
+
+                for (const float dAz : { -1e-6f, 0.0f, 1e-6f })
+                    for (const float dEl : { -1e-6f, 0.0f, 1e-6f })
+                    {
+                        float g[16];
+                        VBAPAlgorithm().computeGains ({ azimuth + dAz, elevation + dEl, 0.5f }, context, g, n);
+                        for (int s = 0; s < n; ++s)
+                            ASSERT_NEAR (g[s], (*expected)[(size_t) s], 2e-5)
+                                << "speaker " << s << " at " << azimuth << " " << elevation << " nudged " << dAz << " "
+                                << dEl;
+                    }
+            }
+        EXPECT_GT (inEarliest, 40); // of 81: the earliest triple covers half the face and its diagonal
+    }
+}
+
+// The largest change of any speaker's gain between neighbouring directions on paths that
+// cross every kind of boundary: pairs, triples, flat faces, the lowest ring and the poles.
+TEST (VBAPAlgorithm, GainsMoveContinuouslyOverTheWholeSphere)
+{
+    struct Path
+    {
+        const char* name;
+        Vector3 from, towards; // orthogonal unit vectors: the circle starts at one, turns to the other
+        float height;          // the circle's offset along from x towards (0: a great circle)
+    };
+    const Path paths[] = {
+        { "horizon", { 0, 1, 0 }, { -1, 0, 0 }, 0.0f },
+        { "20 degrees up", { 0, 1, 0 }, { -1, 0, 0 }, std::sin (deg (20)) },
+        { "30 degrees down", { 0, 1, 0 }, { -1, 0, 0 }, -std::sin (deg (30)) },
+        { "a hair below", { 0, 1, 0 }, { -1, 0, 0 }, -1e-5f },
+        { "through the poles, front to back", { 0, 1, 0 }, { 0, 0, 1 }, 0.0f },
+        { "through the poles, left to right", { 0.5f, 0.8660254f, 0 }, { 0, 0, 1 }, 0.0f },
+        { "tilted", { 0.6f, 0.8f, 0 }, { -0.48f, 0.36f, 0.8f }, 0.0f },
+    };
+    constexpr int steps = 7200; // 0.05 degrees a step
+    for (const auto format : speakerFormats())
+    {
+        const LayoutSlot slot = slotFor (format);
+        if (slot.triangles.empty())
+            continue;
+        const auto context = LayoutContext::of (slot);
+        const int n = slot.layout.numSpeakers;
+        const VBAPAlgorithm vbap;
+        const VBIPAlgorithm vbip;
+        const MDAPAlgorithm mdap;
+        for (const auto* algorithm : std::initializer_list<const SpatializationAlgorithm*> { &vbap, &vbip, &mdap })
+            for (const auto& path : paths)
+            {
+                const Vector3 axis = path.from.cross (path.towards);
+                const float radius = std::sqrt (1.0f - path.height * path.height);
+                float previous[16] {}, worst = 0.0f;
+                for (int i = 0; i <= steps; ++i)
+                {
+                    const float t = 2.0f * pi * (float) i / (float) steps;
+                    const Vector3 q =
+                        (path.from * std::cos (t) + path.towards * std::sin (t)) * radius + axis * path.height;
+                    float g[16];
+                    algorithm->computeGains ({ std::atan2 (q.x, q.y), std::asin (std::clamp (q.z, -1.0f, 1.0f)), 0.5f },
+                                             context, g, n);
+                    for (int s = 0; s < n && i > 0; ++s)
+                        worst = std::max (worst, std::abs (g[s] - previous[s]));
+                    std::copy (g, g + n, previous);
+                }
+                // 0.05 degrees moves no gain by 0.02, except where MDAP's cone turns as its
+                // perpendicular changes branch (64 degrees up and down): 0.023 there.
+                EXPECT_LT (worst, 0.025f)
+                    << outputFormatInfo ((int) format).displayName << ", " << algorithm->getName() << ", " << path.name;
+            }
+    }
 }
 
 TEST (VBAPAlgorithm, HeightLayoutPicksTheEnclosingTriangle)

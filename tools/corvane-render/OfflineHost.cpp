@@ -16,20 +16,13 @@ juce::AudioChannelSet::ChannelType ambisonicChannelType (int acn)
     return (Set::ChannelType) (Set::discreteChannel0 + acn);
 }
 
-// A named (non-discrete) layout with the given width, as a host would offer one.
+// A bus of the given width whose channels a host names, in the order the processor writes its
+// formats (the files' documented channel order): stereo's left and right, otherwise Ambisonic
+// channel numbers, which no loudspeaker format's channel takes for its own.
 juce::AudioChannelSet channelSetFor (int channels)
 {
-    if (auto named = juce::AudioChannelSet::namedChannelSet (channels); ! named.isDisabled())
-        return named;
-    if (channels == 12)
-        return juce::AudioChannelSet::create7point1point4();
-    if (channels == 16)
-        return juce::AudioChannelSet::create9point1point6();
-    for (int order = 1; order <= 5; ++order)
-        if ((order + 1) * (order + 1) == channels)
-            return juce::AudioChannelSet::ambisonic (order);
-
-    // Otherwise label the channels with Ambisonic channel types, which every host API knows.
+    if (channels == 2)
+        return juce::AudioChannelSet::stereo();
     juce::Array<juce::AudioChannelSet::ChannelType> types;
     for (int ch = 0; ch < channels; ++ch)
         types.add (ambisonicChannelType (ch));

@@ -126,7 +126,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         else if (arg == "--hrtf-profile")
             o.hrtfProfile = parseInteger (arg, value(), 0, numBinauralProfiles);
         else if (arg == "--hrtf-file")
-            o.hrtfFilePath = value();
+            o.hrtfFilePath = fileValue();
         else if (arg == "--input-format")
         {
             const auto v = value();

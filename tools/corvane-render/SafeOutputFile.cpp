@@ -96,6 +96,17 @@ void SafeOutputFile::removeTemporaryFilesOnSignals()
     std::signal (SIGXFSZ, SIG_IGN);
 }
 
+juce::String SafeOutputFile::checkCanCreate (const juce::File& target)
+{
+    // Registered with the signal handlers like any output; the destructor removes the file.
+    SafeOutputFile probe (target);
+    const int fd = ::open (probe.tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemError();
+    ::close (fd);
+    return {};
+}
+
 SafeOutputFile::SafeOutputFile (const juce::File& t) :
     target (t),
     temp (target.getSiblingFile ("." + target.getFileName() + ".part-" +

@@ -24,6 +24,12 @@ public:
     // the process. Call once, before any output is created.
     static void removeTemporaryFilesOnSignals();
 
+    // Whether an output can be written at target at all, found before any work is done: the
+    // temporary file is created empty and removed again (permissions alone show neither a
+    // read-only file system nor a folder that not even root may write into). The reason it
+    // cannot, or an empty string.
+    static juce::String checkCanCreate (const juce::File& target);
+
     explicit SafeOutputFile (const juce::File& target);
     ~SafeOutputFile();
 

@@ -4,6 +4,7 @@
 #include "OfflineHost.h"
 #include "RenderOptions.h"
 #include "SafeOutputFile.h"
+#include "state/PresetLibrary.h"
 #include "state/RegularFile.h"
 #include "state/StateBlock.h"
 
@@ -150,6 +151,46 @@ void checkOutputPaths (const RenderOptions& options, const juce::File& input, co
     }
 }
 
+// Throws, in one line, when no file can be made at `file`.
+void checkCanWrite (const juce::File& file)
+{
+    if (const auto problem = SafeOutputFile::checkCanCreate (file); problem.isNotEmpty())
+        throw IoError { "cannot write " + file.getFullPathName() + ": " + problem };
+}
+
+// Every place the run writes to, checked before anything is restored, saved or rendered, so
+// that a destination that cannot be written fails at once and leaves no file behind: the
+// usage errors of the paths, then whether OUTPUT, the saved state and the user preset folder
+// take a new file.
+void checkDestinations (const RenderOptions& options, const CorvaneProcessor& processor)
+{
+    if (options.inputPath.isNotEmpty())
+    {
+        const auto output = resolve (options.outputPath);
+        checkOutputPaths (options, resolve (options.inputPath), output);
+        checkCanWrite (output);
+        if (options.saveStatePath.isNotEmpty())
+            checkCanWrite (resolve (options.saveStatePath));
+    }
+
+    if (options.savePresetName.isNotEmpty())
+    {
+        const auto& name = options.savePresetName;
+        if (PresetLibrary::toSafeFileName (name).isEmpty())
+            throw UsageError { "--save-preset '" + name + "' leaves no usable file name" };
+
+        // Saving makes the folder and those above it that are missing: the nearest one that
+        // exists must take new entries.
+        const auto folder = processor.getSessionController().getPresetLibrary().getUserFolder();
+        auto existing = folder;
+        while (! existing.exists() && existing.getParentDirectory() != existing)
+            existing = existing.getParentDirectory();
+        if (const auto problem = SafeOutputFile::checkCanCreate (existing.getChildFile ("preset"));
+            problem.isNotEmpty())
+            throw IoError { "cannot save the preset '" + name + "' in " + folder.getFullPathName() + ": " + problem };
+    }
+}
+
 // A reader for the input, made only after the file and its declared sizes are checked.
 std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const juce::File& file)
 {
@@ -226,6 +267,7 @@ int run (const juce::StringArray& args)
         writeDemoInput (options.demoInputPath);
 
     OfflineHost host (options);
+    checkDestinations (options, host.getProcessor());
     // A session's custom set that is refused is said in one line; the render goes on with the
     // profile taken instead.
     if (options.statePath.isNotEmpty())
@@ -251,7 +293,6 @@ int run (const juce::StringArray& args)
 
     const auto inputFile = resolve (options.inputPath);
     const auto outputFile = resolve (options.outputPath);
-    checkOutputPaths (options, inputFile, outputFile);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
