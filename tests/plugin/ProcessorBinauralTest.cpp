@@ -59,6 +59,7 @@ struct ToneRender
                     (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (b * block + n) /
                                       ProcessorRig::sampleRate);
             rig.processor.timerCallback();
+            rig.processor.waitForHrtfLoads();
             const auto [left, right] = rig.run (tone);
             if (start >= settled)
             {
