@@ -178,10 +178,17 @@ void ConfigurationSelectorsComponent::refreshHrtfProfile()
         profileBox.setSelectedId (id, juce::dontSendNotification);
 
     const auto& notice = context.session.getHrtfNotice();
-    if (notice == shownHrtfNotice)
+    const auto& loadingPath = context.session.getHrtfLoadingPath();
+    if (notice == shownHrtfNotice && loadingPath == shownHrtfLoadingPath)
         return;
+    const bool noticeChanged = notice != shownHrtfNotice;
     shownHrtfNotice = notice;
-    profileBox.setTooltip (notice);
+    shownHrtfLoadingPath = loadingPath;
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    profileLabel.setText (loadingPath.isEmpty() ? "PROFILE" : "LOADING" + ellipsis, juce::dontSendNotification);
+    profileBox.setTooltip (loadingPath.isEmpty() ? notice : "Loading " + loadingPath + ellipsis);
+    if (! noticeChanged)
+        return;
     hrtfNoticeBubble.reset();
     if (notice.isEmpty())
         return;

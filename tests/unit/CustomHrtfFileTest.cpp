@@ -146,3 +146,69 @@ TEST_F (CustomHrtfFileTest, AnythingElseIsRefusedWithAReason)
         EXPECT_EQ (loaded.problem.indexOfChar ('\n'), -1);
     }
 }
+
+TEST_F (CustomHrtfFileTest, ASessionsHashIsComparedBeforeAnythingParsesTheBytes)
+{
+    // A file the set checks refuse, and one they accept: with another hash than the session's,
+    // both are refused for their bytes alone. The read asks whether to stop after each step
+    // (reading, hashing, checking, the trial load); asked only after the first, it went no
+    // further than the hash.
+    const auto whole = writeSet ("whole.sofa", {});
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto cut = dir.getChildFile ("cut.sofa");
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    const auto hashOf = [] (const juce::File& file) {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return ContentHash::sha256 (data.getData(), data.getSize());
+    };
+
+    struct Case
+    {
+        juce::File file;
+        juce::String expectedHash;
+        const char* reason; // empty: loaded
+        int questions;      // how often the read asked whether to stop
+    };
+    const Case cases[] = {
+        { whole, hashOf (whole), "", 4 },
+        { whole, hashOf (cut), "holds another file than the one this session was saved with", 1 },
+        { whole, "", "holds another file", 1 },
+        { cut, hashOf (cut), "not a whole SOFA file", 2 },
+        { cut, hashOf (whole), "holds another file", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName() + " expecting " + c.expectedHash);
+        int questions = 0;
+        CustomHrtfFile::Conditions conditions;
+        conditions.expectedHash = c.expectedHash;
+        conditions.shouldStop = [&questions] {
+            ++questions;
+            return false;
+        };
+        const auto loaded = CustomHrtfFile::read (c.file, renderRate, conditions);
+        EXPECT_TRUE (loaded.problem.contains (c.reason)) << loaded.problem;
+        EXPECT_EQ (loaded.data != nullptr, juce::String (c.reason).isEmpty());
+        EXPECT_EQ (questions, c.questions);
+    }
+}
+
+TEST_F (CustomHrtfFileTest, AReadToldToStopEndsBetweenItsSteps)
+{
+    const auto file = writeSet ("whole.sofa", {});
+    for (int stopAt = 1; stopAt <= 4; ++stopAt)
+    {
+        SCOPED_TRACE (stopAt);
+        int questions = 0;
+        CustomHrtfFile::Conditions conditions;
+        conditions.shouldStop = [&questions, stopAt] { return ++questions == stopAt; };
+        conditions.stopped = "it took too long";
+        const auto loaded = CustomHrtfFile::read (file, renderRate, conditions);
+        EXPECT_EQ (loaded.problem, "cannot use " + file.getFullPathName() + " as an HRTF set: it took too long");
+        EXPECT_EQ (loaded.data, nullptr);
+        EXPECT_EQ (loaded.hash, "");
+        EXPECT_EQ (questions, stopAt);
+    }
+}
