@@ -1,5 +1,4 @@
-#include "TestFolder.h"
-#include "TestSofaSets.h"
+#include "SofaSetFolderTest.h"
 
 #include "spatial/BinauralRenderer.h"
 #include "state/ContentHash.h"
@@ -14,18 +13,9 @@ namespace
 {
 constexpr double renderRate = 48000.0;
 
-struct CustomHrtfFileTest : ::testing::Test
+struct CustomHrtfFileTest : SofaSetFolderTest
 {
-    juce::File dir = makeTestFolder ("custom-hrtf");
-
-    juce::File writeSet (const char* name, const testsofa::Shape& shape)
-    {
-        const auto file = dir.getChildFile (name);
-        testsofa::write (file, testsofa::makeSet (shape));
-        return file;
-    }
-
-    void TearDown() override { dir.deleteRecursively(); }
+    CustomHrtfFileTest() : SofaSetFolderTest ("custom-hrtf") {}
 };
 } // namespace
 

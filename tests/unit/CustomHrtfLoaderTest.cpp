@@ -1,5 +1,4 @@
-#include "TestFolder.h"
-#include "TestSofaSets.h"
+#include "SofaSetFolderTest.h"
 
 #include "state/ContentHash.h"
 #include "state/CustomHrtfLoader.h"
@@ -10,18 +9,9 @@ namespace
 {
 constexpr double renderRate = 48000.0;
 
-struct CustomHrtfLoaderTest : ::testing::Test
+struct CustomHrtfLoaderTest : SofaSetFolderTest
 {
-    juce::File dir = makeTestFolder ("custom-hrtf-loader");
-
-    juce::File writeSet (const char* name, const testsofa::Shape& shape)
-    {
-        const auto file = dir.getChildFile (name);
-        testsofa::write (file, testsofa::makeSet (shape));
-        return file;
-    }
-
-    void TearDown() override { dir.deleteRecursively(); }
+    CustomHrtfLoaderTest() : SofaSetFolderTest ("custom-hrtf-loader") {}
 };
 } // namespace
 
