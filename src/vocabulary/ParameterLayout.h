@@ -6,7 +6,8 @@
 
 #include <array>
 
-// The 143 host-visible parameters: 23 global ones, then ten per object for objects 1..12.
+// The 146 host-visible parameters: 23 global ones, ten per object for objects 1..12, then the
+// three listener angles.
 namespace ParameterLayout
 {
 // The azimuth each object starts at, in degrees, which is also the value a host's "reset to
