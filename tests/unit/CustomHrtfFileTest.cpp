@@ -1,4 +1,5 @@
-#include "SofaSetFolderTest.h"
+#include "TestFolder.h"
+#include "TestSofaSets.h"
 
 #include "spatial/BinauralRenderer.h"
 #include "state/ContentHash.h"
@@ -13,9 +14,18 @@ namespace
 {
 constexpr double renderRate = 48000.0;
 
-struct CustomHrtfFileTest : SofaSetFolderTest
+struct CustomHrtfFileTest : ::testing::Test
 {
-    CustomHrtfFileTest() : SofaSetFolderTest ("custom-hrtf") {}
+    juce::File dir = makeTestFolder ("custom-hrtf");
+
+    juce::File writeSet (const char* name, const testsofa::Shape& shape)
+    {
+        const auto file = dir.getChildFile (name);
+        testsofa::write (file, testsofa::makeSet (shape));
+        return file;
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
 };
 } // namespace
 

@@ -1,4 +1,5 @@
-#include "SofaSetFolderTest.h"
+#include "TestFolder.h"
+#include "TestSofaSets.h"
 
 #include "state/ContentHash.h"
 #include "state/CustomHrtfLoader.h"
@@ -9,9 +10,18 @@ namespace
 {
 constexpr double renderRate = 48000.0;
 
-struct CustomHrtfLoaderTest : SofaSetFolderTest
+struct CustomHrtfLoaderTest : ::testing::Test
 {
-    CustomHrtfLoaderTest() : SofaSetFolderTest ("custom-hrtf-loader") {}
+    juce::File dir = makeTestFolder ("custom-hrtf-loader");
+
+    juce::File writeSet (const char* name, const testsofa::Shape& shape)
+    {
+        const auto file = dir.getChildFile (name);
+        testsofa::write (file, testsofa::makeSet (shape));
+        return file;
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
 };
 } // namespace
 
