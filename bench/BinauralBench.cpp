@@ -191,10 +191,7 @@ struct BinauralProcessor
     void runBlock (bool withTimer)
     {
         if (withTimer)
-        {
             processor.timerCallback();
-            processor.waitForHrtfLoads();
-        }
         feed.fill (buffer);
         processor.processBlock (buffer, midi);
     }
@@ -243,9 +240,8 @@ void BM_ProcessorBinauralHrtfSwitch (benchmark::State& state)
             state.PauseTiming();
             auto& session = p.processor.getSession();
             session.setHrtfProfile (session.getSettings().hrtfProfile == 5 ? 1 : 5);
-            p.runBlock (false);             // records the request
-            p.processor.timerCallback();    // starts loading it
-            p.processor.waitForHrtfLoads(); // and publishes it
+            p.runBlock (false);          // records the request
+            p.processor.timerCallback(); // loads and publishes it
             state.ResumeTiming();
         }
         p.runTimedBlock();

@@ -178,17 +178,10 @@ void ConfigurationSelectorsComponent::refreshHrtfProfile()
         profileBox.setSelectedId (id, juce::dontSendNotification);
 
     const auto& notice = context.session.getHrtfNotice();
-    const auto& loadingPath = context.session.getHrtfLoadingPath();
-    if (notice == shownHrtfNotice && loadingPath == shownHrtfLoadingPath)
+    if (notice == shownHrtfNotice)
         return;
-    const bool noticeChanged = notice != shownHrtfNotice;
     shownHrtfNotice = notice;
-    shownHrtfLoadingPath = loadingPath;
-    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
-    profileLabel.setText (loadingPath.isEmpty() ? "PROFILE" : "LOADING" + ellipsis, juce::dontSendNotification);
-    profileBox.setTooltip (loadingPath.isEmpty() ? notice : "Loading " + loadingPath + ellipsis);
-    if (! noticeChanged)
-        return;
+    profileBox.setTooltip (notice);
     hrtfNoticeBubble.reset();
     if (notice.isEmpty())
         return;

@@ -29,9 +29,8 @@ public:
     // Brings every selector to what the session holds; touches a control only where it differs.
     void refresh();
 
-    // What the chooser does with the chosen file. While it loads, the profile caption says so
-    // and the menu's tooltip names the file; then the menu shows the result, and the message
-    // about a refused file shows in a bubble under the menu.
+    // What the chooser does with the chosen file: the profile menu shows the result, and the
+    // message about a refused file shows in a bubble under the menu.
     void loadSofaFile (const juce::File& file);
 
     // Left edges of the three groups (input, output, algorithm or profile), for the top bar's
@@ -71,7 +70,7 @@ private:
 
     std::unique_ptr<juce::BubbleMessageComponent> hrtfNoticeBubble;
     std::unique_ptr<juce::FileChooser> sofaChooser;
-    juce::String shownHrtfNotice, shownHrtfLoadingPath;
+    juce::String shownHrtfNotice;
     int shownHostOutputChannels = -1;
     AlgorithmItems shownAlgorithmItems = AlgorithmItems::none;
 

@@ -29,8 +29,7 @@ struct EditorContext
     const TrajectoryPublisher& trajectories;
     const std::array<std::atomic<float>, ParamIDs::numObjects>& peakLevels;
 
-    // Starts reading a user's SOFA file as the "Custom SOFA" profile in the background
-    // (message thread); the session names the file while it loads, then selects the profile
-    // or tells why the file was refused.
-    std::function<void (const juce::File&)> loadCustomHrtf;
+    // Reads a user's SOFA file as the "Custom SOFA" profile; returns why it was refused, or
+    // nothing (message thread).
+    std::function<juce::String (const juce::File&)> loadCustomHrtf;
 };

@@ -146,10 +146,8 @@ void CorvaneProcessor::applySessionRules()
     globalOffsets.applyParameterChanges();
     // prepareToPlay may have fallen back to another format for a narrower bus.
     session.matchAlgorithmToFormat (session.getActiveOutputFormat());
-    // A custom profile without its set (a preset, OSC or a state that names it) takes the
-    // first, unless the session's set is still being read.
-    if (session.getSettings().hrtfProfile == customHrtfProfile && ! renderer.binauralRenderers().hasCustomSet() &&
-        ! customHrtfLoader.isBusy())
+    // A custom profile without its set (a preset, OSC or a state that names it) takes the first.
+    if (session.getSettings().hrtfProfile == customHrtfProfile && ! renderer.binauralRenderers().hasCustomSet())
     {
         session.setHrtfProfile (1);
         session.setHrtfNotice ("No custom SOFA set is loaded: using profile 1 (" +
@@ -159,83 +157,48 @@ void CorvaneProcessor::applySessionRules()
 
 juce::String CorvaneProcessor::loadCustomHrtf (const juce::File& file)
 {
-    customHrtfLoader.cancel();
     auto loaded = CustomHrtfFile::read (file, currentSampleRate);
-    useCustomHrtf (loaded, false);
-    session.setHrtfLoadingPath ({});
-    return loaded.problem;
-}
-
-void CorvaneProcessor::startLoadingCustomHrtf (const juce::File& file)
-{
-    customHrtfLoader.load ({ file, currentSampleRate, std::nullopt });
-    session.setHrtfLoadingPath (file.getFullPathName());
-}
-
-void CorvaneProcessor::useCustomHrtf (CustomHrtfFile::Result& loaded, bool fromSession)
-{
     if (loaded.problem.isNotEmpty())
     {
-        if (fromSession)
-            refuseSessionHrtf (loaded.problem);
-        else
-            session.setHrtfNotice (loaded.problem);
-        return;
+        session.setHrtfNotice (loaded.problem);
+        return loaded.problem;
     }
 
     renderer.binauralRenderers().setCustomSet (std::move (loaded.data));
-    if (! fromSession)
-    {
-        session.setCustomHrtf (loaded.path, loaded.hash);
-        session.setHrtfProfile (customHrtfProfile);
-    }
+    session.setCustomHrtf (loaded.path, loaded.hash);
+    session.setHrtfProfile (customHrtfProfile);
     session.setHrtfNotice ({});
+    return {};
 }
 
-void CorvaneProcessor::refuseSessionHrtf (const juce::String& problem)
+void CorvaneProcessor::restoreCustomHrtf()
 {
+    const auto path = session.getCustomHrtfPath();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    {
+        renderer.binauralRenderers().setCustomSet (nullptr);
+        session.setCustomHrtf ({}, {});
+        return;
+    }
+
+    auto loaded = CustomHrtfFile::read (juce::File (path), currentSampleRate);
+    juce::String problem = loaded.problem;
+    if (problem.isEmpty() && loaded.hash != session.getCustomHrtfHash())
+        problem = path + " holds another file than the one this session was saved with";
+
+    if (problem.isEmpty())
+    {
+        renderer.binauralRenderers().setCustomSet (std::move (loaded.data));
+        session.setHrtfNotice ({});
+        return;
+    }
+
     renderer.binauralRenderers().setCustomSet (nullptr);
     session.setCustomHrtf ({}, {});
     if (session.getSettings().hrtfProfile == customHrtfProfile)
         session.setHrtfProfile (1);
     session.setHrtfNotice ("The session's custom SOFA set is not used (" + problem + "): using profile 1 (" +
                            juce::String (binauralProfiles[0].name) + ")");
-}
-
-void CorvaneProcessor::restoreCustomHrtf()
-{
-    // Until the session's file is read, no earlier custom set stands in for it.
-    renderer.binauralRenderers().setCustomSet (nullptr);
-    const auto path = session.getCustomHrtfPath();
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-    {
-        customHrtfLoader.cancel();
-        session.setCustomHrtf ({}, {});
-        return;
-    }
-    customHrtfLoader.load ({ juce::File (path), currentSampleRate, session.getCustomHrtfHash() });
-}
-
-void CorvaneProcessor::followCustomHrtfLoading()
-{
-    if (auto outcome = customHrtfLoader.takeOutcome())
-        useCustomHrtf (outcome->result, outcome->request.expectedHash.has_value());
-
-    auto& pair = renderer.binauralRenderers();
-    if (customHrtfLoader.isBusy())
-        session.setHrtfLoadingPath (customHrtfLoader.getPendingFile().getFullPathName());
-    else if (pair.getLoadingProfile() == customHrtfProfile)
-        session.setHrtfLoadingPath (session.getCustomHrtfPath());
-    else
-        session.setHrtfLoadingPath ({});
-}
-
-void CorvaneProcessor::waitForHrtfLoads()
-{
-    customHrtfLoader.waitForOutcome();
-    followCustomHrtfLoading();
-    renderer.binauralRenderers().finishLoading();
-    followCustomHrtfLoading();
 }
 
 void CorvaneProcessor::releaseResources()
@@ -670,7 +633,7 @@ EditorContext CorvaneProcessor::getEditorContext() noexcept
              osc,
              publishedTrajectories,
              peakLevels,
-             [this] (const juce::File& file) { startLoadingCustomHrtf (file); } };
+             [this] (const juce::File& file) { return loadCustomHrtf (file); } };
 }
 
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
@@ -725,8 +688,7 @@ void CorvaneProcessor::timerCallback()
 {
     loadPendingProgram (programSettleMs);
     refreshHostProgram();
-    followCustomHrtfLoading();
-    renderer.binauralRenderers().loadRequestedProfileInBackground();
+    renderer.binauralRenderers().loadRequestedProfile();
     osc.updateReceiver();
     osc.broadcastTick();
     applySessionRules();

@@ -18,7 +18,6 @@
 #include "spatial/ListenerSmoother.h"
 #include "spatial/ObjectFrame.h"
 #include "spatial/ObjectRenderer.h"
-#include "state/CustomHrtfLoader.h"
 #include "state/GlobalOffsets.h"
 #include "state/HostPrograms.h"
 #include "state/SessionController.h"
@@ -110,18 +109,8 @@ public:
 
     // Message thread: reads and checks a user's SOFA file and selects it as the "Custom SOFA"
     // profile, switched to with the same crossfade as any profile. Returns why the file was
-    // refused (the previous profile stays), or nothing. Waits for the whole check (tools).
+    // refused (the previous profile stays), or nothing.
     juce::String loadCustomHrtf (const juce::File& file);
-
-    // Message thread: the same without waiting (the window). The file is read and checked on a
-    // thread of its own and the set loaded on another; meanwhile the session names the file
-    // as loading, and the timer applies the outcome as loadCustomHrtf does.
-    void startLoadingCustomHrtf (const juce::File& file);
-
-    // Message thread: waits for the custom file a session or the window asked for and for the
-    // set the timer started to load, and applies them, so the next block hears the set as if
-    // the timer had loaded it (offline hosts, which run the timer between blocks, and tests).
-    void waitForHrtfLoads();
 
     // Per-object trajectory state as the audio thread last published it, and the largest
     // |tap output| of each object in the last block: read without locking for display.
@@ -172,15 +161,10 @@ private:
     void waitForProgramLoad() const;
     void refreshHostProgram();
 
-    // After a restore: the session's custom SOFA file is read again in the background and used
-    // if it still holds the bytes the session was saved with (compared before anything parses
-    // them); otherwise the session falls back to profile 1 and says why. A different file
-    // under the same name is never loaded.
+    // After a restore: the session's custom SOFA file is loaded again if it still holds the
+    // bytes the session was saved with; otherwise the session falls back to profile 1 and says
+    // why. A different file under the same name is never loaded.
     void restoreCustomHrtf();
-    // Message thread: applies a finished background read, and names the file still loading.
-    void followCustomHrtfLoading();
-    void useCustomHrtf (CustomHrtfFile::Result& loaded, bool fromSession);
-    void refuseSessionHrtf (const juce::String& problem);
 
     // Block-loop stages, in the order processBlock runs them; a host block longer than the
     // prepared size runs as several sub-blocks.
@@ -217,7 +201,6 @@ private:
     GlobalOffsets globalOffsets { parameters };
     SessionController controller { parameters, session, globalOffsets, PresetLibrary::defaultPresetDirectory() };
     OscController osc;
-    CustomHrtfLoader customHrtfLoader;
     SessionSettings blockSettings; // the session's configuration for this block
 
     // Per-object trajectory state, written by the audio thread only, and the copy it publishes;

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
-
-BinauralRendererPair::BinauralRendererPair() : juce::Thread ("Corvane HRTF loader") {}
-
-BinauralRendererPair::~BinauralRendererPair()
-{
-    // A load cannot be interrupted; the thread ends as soon as it has.
-    stopThread (-1);
-}
 
 void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     const std::lock_guard<std::mutex> guard (preparation);
     sampleRate = processSpec.sampleRate;
     blockSize = (int) std::max (processSpec.maximumBlockSize, (juce::uint32) 1);
-    ++generation;
     switchLength = std::max (1, (int) std::lround (switchFadeMs * 0.001 * sampleRate));
 
     const auto scratchSize = (std::size_t) std::max (blockSize, BinauralRenderer::minimumScratch);
@@ -27,38 +17,12 @@ void BinauralRendererPair::prepare (const juce::dsp::ProcessSpec& processSpec)
     loadedProfileMarker.store (-1, std::memory_order_relaxed);
 }
 
-bool BinauralRendererPair::loadRequestedProfileInBackground()
-{
-    if (loadState.load (std::memory_order_acquire) == LoadState::running)
-        return false;
-    if (publishFinishedLoad())
-        return true;
-    startLoad();
-    return false;
-}
-
-bool BinauralRendererPair::finishLoading()
-{
-    while (loadState.load (std::memory_order_acquire) == LoadState::running)
-        loadEnded.wait (100);
-    return publishFinishedLoad();
-}
-
 bool BinauralRendererPair::loadRequestedProfile()
 {
-    if (finishLoading())
-        return true;
-    return startLoad() && finishLoading();
-}
+    const std::unique_lock<std::mutex> guard (preparation, std::try_to_lock);
+    if (! guard.owns_lock())
+        return false;
 
-int BinauralRendererPair::getLoadingProfile() const noexcept
-{
-    return loadState.load (std::memory_order_acquire) == LoadState::running ? load.profile : -1;
-}
-
-bool BinauralRendererPair::startLoad()
-{
-    const std::lock_guard<std::mutex> guard (preparation);
     const int requested = requestedProfile.load (std::memory_order_relaxed);
     if (requested == loadedProfileMarker.load (std::memory_order_relaxed))
         return false;
@@ -73,52 +37,16 @@ bool BinauralRendererPair::startLoad()
         rendererFadeBusy.load (std::memory_order_acquire))
         return false;
 
-    load = { requested, requested == BinauralRenderer::customProfile ? customSet : nullptr, sampleRate, blockSize,
-             generation };
-    loadState.store (LoadState::running, std::memory_order_release);
-    startThread (juce::Thread::Priority::low);
-    notify();
-    return true;
-}
-
-void BinauralRendererPair::run()
-{
-    while (! threadShouldExit())
-    {
-        if (loadState.load (std::memory_order_acquire) != LoadState::running)
-        {
-            wait (-1);
-            continue;
-        }
-
-        auto& renderer = renderers[(std::size_t) writeRendererIndex];
-        renderer.setProcessingSpecs (load.sampleRate, load.blockSize);
-        if (load.profile == BinauralRenderer::customProfile)
-            renderer.loadProfileFromData (load.profile, load.set->getData(), load.set->getSize());
-        else
-            renderer.loadProfile (load.profile);
-
-        loadState.store (LoadState::finished, std::memory_order_release);
-        loadEnded.signal();
-    }
-}
-
-bool BinauralRendererPair::publishFinishedLoad()
-{
-    if (loadState.load (std::memory_order_acquire) != LoadState::finished)
-        return false;
-
-    const std::lock_guard<std::mutex> guard (preparation);
-    loadState.store (LoadState::idle, std::memory_order_relaxed);
-    const auto loaded = std::exchange (load, {});
-    // Loaded at specs, from a set or for a request that no longer hold: the next step loads again.
-    if (loaded.generation != generation || loaded.profile != requestedProfile.load (std::memory_order_relaxed) ||
-        (loaded.profile == BinauralRenderer::customProfile && loaded.set != customSet))
-        return false;
+    auto& renderer = renderers[(std::size_t) writeRendererIndex];
+    renderer.setProcessingSpecs (sampleRate, blockSize);
+    if (requested == BinauralRenderer::customProfile)
+        renderer.loadProfileFromData (requested, customSet->getData(), customSet->getSize());
+    else
+        renderer.loadProfile (requested);
 
     activeRendererIndex.store (writeRendererIndex, std::memory_order_release);
     writeRendererIndex = 1 - writeRendererIndex;
-    loadedProfileMarker.store (loaded.profile, std::memory_order_relaxed);
+    loadedProfileMarker.store (requested, std::memory_order_relaxed);
     return true;
 }
 

@@ -84,14 +84,6 @@ void SessionModel::setHrtfNotice (const juce::String& notice)
     listeners.call ([] (Listener& l) { l.sessionChanged(); });
 }
 
-void SessionModel::setHrtfLoadingPath (const juce::String& path)
-{
-    if (path == hrtfLoadingPath)
-        return;
-    hrtfLoadingPath = path;
-    listeners.call ([] (Listener& l) { l.sessionChanged(); });
-}
-
 RenderAlgorithm SessionModel::algorithmForFormat (RenderAlgorithm algorithm, int format) noexcept
 {
     const auto& info = outputFormatInfo (format);

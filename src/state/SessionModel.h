@@ -76,11 +76,6 @@ public:
     const juce::String& getHrtfNotice() const noexcept { return hrtfNotice; }
     void setHrtfNotice (const juce::String& notice);
 
-    // The user's SOFA file being read or loaded for the "Custom SOFA" profile, which takes a
-    // while for a large set; empty when none. Told to the listeners.
-    const juce::String& getHrtfLoadingPath() const noexcept { return hrtfLoadingPath; }
-    void setHrtfLoadingPath (const juce::String& path);
-
     bool isDrawerOpen() const noexcept { return drawerOpen; }
     void setDrawerOpen (bool shouldBeOpen) noexcept { drawerOpen = shouldBeOpen; }
 
@@ -128,7 +123,7 @@ public:
     std::function<void()> onSettingsChanged;
 
     // Views that show the session: told after any change of the configuration, the preset, the
-    // HRTF notice or loading path or the output facts, always on the message thread.
+    // HRTF notice or the output facts, always on the message thread.
     struct Listener
     {
         virtual ~Listener() = default;
@@ -183,7 +178,7 @@ private:
     SessionSettings settings;
     int currentPresetIndex = 0;
     bool drawerOpen = false;
-    juce::String hrtfNotice, hrtfLoadingPath;
+    juce::String hrtfNotice;
     juce::String customHrtfPath, customHrtfHash;
     int stateApplications = 0;
     bool readingChild = false;

@@ -215,14 +215,7 @@ TEST_F (ConfigurationSelectorsTest, TheProfileMenuLoadsASofaFileAndShowsWhyOneIs
     ASSERT_TRUE (folder.createDirectory());
     const auto notSofa = folder.getChildFile ("notes.sofa");
     ASSERT_TRUE (notSofa.replaceWithText ("not a SOFA file"));
-    // The file is read in the background: meanwhile the caption and the tooltip say so, and
-    // the menu stays usable.
     selectors.loadSofaFile (notSofa);
-    EXPECT_EQ (selectors.getProfileLabel().getText(), juce::String::fromUTF8 ("LOADING\xe2\x80\xa6"));
-    EXPECT_TRUE (profile.getTooltip().contains (notSofa.getFullPathName())) << profile.getTooltip();
-    EXPECT_TRUE (profile.isEnabled());
-    processor.waitForHrtfLoads();
-    EXPECT_EQ (selectors.getProfileLabel().getText(), "PROFILE");
     EXPECT_EQ (session().getSettings().hrtfProfile, 2);
     ASSERT_NE (selectors.getHrtfNoticeBubble(), nullptr);
     EXPECT_TRUE (selectors.getHrtfNoticeBubble()->isVisible());
@@ -235,7 +228,6 @@ TEST_F (ConfigurationSelectorsTest, TheProfileMenuLoadsASofaFileAndShowsWhyOneIs
     const auto precise = folder.getChildFile ("precise.sofa");
     ASSERT_TRUE (precise.replaceWithData (data, (size_t) size));
     selectors.loadSofaFile (precise);
-    processor.waitForHrtfLoads();
     EXPECT_EQ (profile.getSelectedId(), 7);
     EXPECT_EQ (profile.getTooltip(), "");
     EXPECT_EQ (selectors.getHrtfNoticeBubble(), nullptr);

@@ -179,10 +179,8 @@ juce::AudioBuffer<float> render (const Scene& scene, SceneRig& rig)
         if (scene.beforeBlock != nullptr)
             scene.beforeBlock (rig, { start, n });
 
-        // The timer runs between blocks, as corvane-render runs it; the HRTF set it starts to
-        // load is heard from the next block, however long the load takes.
+        // The timer runs between blocks, as corvane-render runs it; it loads requested HRTF sets.
         p.timerCallback();
-        p.waitForHrtfLoads();
 
         block.setSize (block.getNumChannels(), n, false, false, true);
         block.clear();

@@ -105,7 +105,6 @@ size_t heapCallsOfBlocks (const Scene& scene, const Events& commonEvents)
             p.getSession().setAlgorithm (
                 RenderAlgorithm::fromStoredIndex (scene.algorithms[(size_t) block % scene.algorithms.size()]));
         p.timerCallback();
-        p.waitForHrtfLoads();
 
         buffer.clear();
         for (int ch = 0; ch < 2; ++ch)

@@ -59,7 +59,6 @@ struct ToneRender
                     (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (b * block + n) /
                                       ProcessorRig::sampleRate);
             rig.processor.timerCallback();
-            rig.processor.waitForHrtfLoads();
             const auto [left, right] = rig.run (tone);
             if (start >= settled)
             {
@@ -339,7 +338,6 @@ TEST (ProcessorBinaural, HostThreadsPrepareWhileTheTimerLoads)
     {
         runBlocks (1, 512);
         rig.processor.timerCallback();
-        rig.processor.waitForHrtfLoads();
     }
     runBlocks (1, 512);
     const auto& renderer = rig.processor.getBinauralRenderers().getActiveRenderer();

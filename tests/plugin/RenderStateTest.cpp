@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <iostream>
 
 namespace
@@ -30,18 +29,11 @@ protected:
 
     int render (juce::StringArray args) const
     {
-        juce::String output;
-        return render (std::move (args), output);
-    }
-
-    // The same, keeping what it printed (stdout and stderr).
-    int render (juce::StringArray args, juce::String& output) const
-    {
         args.insert (0, CORVANE_RENDER_PATH);
         juce::ChildProcess process;
         if (! process.start (args))
             return -1;
-        output = process.readAllProcessOutput();
+        process.readAllProcessOutput();
         if (! process.waitForProcessToFinish (120000))
             return -2;
         return (int) process.getExitCode();
@@ -175,50 +167,4 @@ TEST_F (RenderState, AnHrtfFileRendersAsTheSameSetBuiltIn)
     EXPECT_LT (largest, 1.0e-5f);
     EXPECT_GT (loudest, 0.01f);
     std::cout << "[ custom vs built-in ] largest difference " << largest << std::endl;
-}
-
-TEST_F (RenderState, ASessionWhoseSetIsRefusedSaysSoInOneLineAndRendersWithTheFallback)
-{
-    int size = 0;
-    const char* data = BinauralRenderer::profileData (3, size);
-    ASSERT_NE (data, nullptr);
-    const auto set = dir.getChildFile ("precise.sofa");
-    ASSERT_TRUE (set.replaceWithData (data, (size_t) size));
-    ASSERT_EQ (render ({ "--output-format", "0", "--hrtf-file", set.getFullPathName(), "--save-state",
-                         path ("custom.state"), path ("in.wav"), path ("custom.wav") }),
-               0);
-    ASSERT_EQ (render ({ "--output-format", "0", "--hrtf-profile", "1", path ("in.wav"), path ("fallback.wav") }), 0);
-    const auto fallback = samplesOf ("fallback.wav");
-
-    struct Case
-    {
-        const char* name;
-        std::function<void()> spoil;
-        const char* reason;
-    };
-    const Case cases[] = {
-        { "other bytes", [&] { set.replaceWithData (data, (size_t) size / 2); }, "holds another file" },
-        { "missing", [&] { set.deleteFile(); }, "No such file" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        c.spoil();
-        juce::String output;
-        ASSERT_EQ (render ({ "--state", path ("custom.state"), path ("in.wav"), path ("restored.wav") }, output), 0);
-        const auto lines = juce::StringArray::fromLines (output.trim());
-        ASSERT_EQ (lines.size(), 2) << output; // the notice and the summary
-        EXPECT_TRUE (lines[0].startsWith ("corvane-render: The session's custom SOFA set is not used")) << lines[0];
-        EXPECT_TRUE (lines[0].contains (set.getFullPathName())) << lines[0];
-        EXPECT_TRUE (lines[0].contains (c.reason)) << lines[0];
-        EXPECT_TRUE (lines[0].endsWith ("using profile 1 (Immersive)")) << lines[0];
-        EXPECT_TRUE (lines[1].startsWith ("rendered ")) << lines[1];
-
-        const auto restored = samplesOf ("restored.wav");
-        ASSERT_EQ (restored.getNumSamples(), fallback.getNumSamples());
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < fallback.getNumSamples(); n += 97)
-                ASSERT_EQ (restored.getSample (ch, n), fallback.getSample (ch, n))
-                    << "channel " << ch << " sample " << n;
-    }
 }

@@ -73,8 +73,7 @@ inline bool configure (CorvaneProcessor& p, const juce::AudioChannelSet& in, con
 
 // Runs `input` (channels of the input bus) through the processor in blocks of the given
 // size and returns the output bus channels. With runTimer, the processor timer runs before
-// each block, as a host's message thread would run it between blocks, and an HRTF set it
-// starts to load is heard from the next block on.
+// each block, as a host's message thread would run it between blocks (it loads HRTF sets).
 inline juce::AudioBuffer<float> process (CorvaneProcessor& p, const juce::AudioBuffer<float>& input, int blockSize,
                                          bool runTimer = false)
 {
@@ -89,10 +88,7 @@ inline juce::AudioBuffer<float> process (CorvaneProcessor& p, const juce::AudioB
     {
         const int n = std::min (blockSize, total - start);
         if (runTimer)
-        {
             p.timerCallback();
-            p.waitForHrtfLoads();
-        }
         block.setSize (block.getNumChannels(), n, false, false, true);
         block.clear();
         for (int ch = 0; ch < std::min (inChannels, input.getNumChannels()); ++ch)
@@ -162,13 +158,12 @@ struct ProcessorRig
     }
 
     // Blocks of silence with the timer before each, as a host's message thread runs it between
-    // blocks; an HRTF set it starts to load is heard from the next block on.
+    // blocks (it loads HRTF sets).
     void settle (int blocks)
     {
         for (int i = 0; i < blocks; ++i)
         {
             processor.timerCallback();
-            processor.waitForHrtfLoads();
             run (std::vector<float> (blockSize, 0.0f));
         }
     }

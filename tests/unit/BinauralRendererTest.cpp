@@ -17,8 +17,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <iostream>
 #include <limits>
 #include <random>
 #include <thread>
@@ -952,155 +950,71 @@ TEST (BinauralRendererPair, ResetClearsTheActiveRenderer)
 
 // Hosts prepare on threads of their own while the timer loads: a host thread prepares at
 // changing rates and block sizes and renders a few blocks each time, while another thread
-// runs the load step every 0.2 ms, waiting for each load or leaving it to the loader thread.
-// Neither waits on the other's good timing; afterwards the published renderer holds the last
-// requested set at the last prepared specs.
+// runs the loader every 0.2 ms. Neither waits on the other's good timing; afterwards the
+// published renderer holds the last requested set at the last prepared specs.
 TEST (BinauralRendererPair, PreparingWhileTheTimerLoadsIsSafe)
 {
-    for (const bool inBackground : { false, true })
+    struct Host
     {
-        SCOPED_TRACE (inBackground ? "in the background" : "waiting");
-        struct Host
+        BinauralRendererPair& pair;
+        std::vector<float> signal = randomSignal (2048, 31);
+        const float* sources[numSources] {};
+        bool active[numSources] {};
+        SourcePosition directions[numSources] {};
+        std::vector<float> l = std::vector<float> (2048), r = std::vector<float> (2048);
+
+        explicit Host (BinauralRendererPair& p) : pair (p)
         {
-            BinauralRendererPair& pair;
-            std::vector<float> signal = randomSignal (2048, 31);
-            const float* sources[numSources] {};
-            bool active[numSources] {};
-            SourcePosition directions[numSources] {};
-            std::vector<float> l = std::vector<float> (2048), r = std::vector<float> (2048);
-
-            explicit Host (BinauralRendererPair& p) : pair (p)
+            for (int i = 0; i < numSources; ++i)
             {
-                for (int i = 0; i < numSources; ++i)
-                {
-                    sources[i] = signal.data();
-                    active[i] = true;
-                    directions[i] = { degrees (30.0f * (float) i), 0.0f };
-                }
+                sources[i] = signal.data();
+                active[i] = true;
+                directions[i] = { degrees (30.0f * (float) i), 0.0f };
             }
-
-            void runBlock (int profile, int block)
-            {
-                if (pair.beginBlock (profile))
-                    pair.render (sources, active, directions, active, block, l.data(), r.data());
-            }
-        };
-
-        BinauralRendererPair pair;
-        Host host (pair);
-        std::atomic<bool> hostDone { false };
-
-        std::thread hostThread ([&] {
-            for (int round = 0; round < 24; ++round)
-            {
-                const int block = round % 3 == 0 ? 64 : round % 3 == 1 ? 512 : 256;
-                pair.prepare ({ round % 2 == 0 ? 48000.0 : 44100.0, (juce::uint32) block, 2 });
-                for (int b = 0; b < 6; ++b)
-                    host.runBlock (2 + round % 2, block);
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
-            pair.prepare ({ 48000.0, 512, 2 });
-            hostDone = true;
-        });
-
-        // A timer far faster than the processor's 16 ms.
-        while (! hostDone)
-        {
-            if (inBackground)
-                pair.loadRequestedProfileInBackground();
-            else
-                pair.loadRequestedProfile();
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
-        hostThread.join();
 
-        // Prepared for the last time: the next ticks publish the request at the last specs.
-        for (int tick = 0; tick < 20; ++tick)
+        void runBlock (int profile, int block)
         {
-            host.runBlock (3, 512);
-            pair.loadRequestedProfile();
+            if (pair.beginBlock (profile))
+                pair.render (sources, active, directions, active, block, l.data(), r.data());
         }
+    };
+
+    BinauralRendererPair pair;
+    Host host (pair);
+    std::atomic<bool> hostDone { false };
+
+    std::thread hostThread ([&] {
+        for (int round = 0; round < 24; ++round)
+        {
+            const int block = round % 3 == 0 ? 64 : round % 3 == 1 ? 512 : 256;
+            pair.prepare ({ round % 2 == 0 ? 48000.0 : 44100.0, (juce::uint32) block, 2 });
+            for (int b = 0; b < 6; ++b)
+                host.runBlock (2 + round % 2, block);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        pair.prepare ({ 48000.0, 512, 2 });
+        hostDone = true;
+    });
+
+    // A timer far faster than the processor's 16 ms.
+    while (! hostDone)
+    {
+        pair.loadRequestedProfile();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    hostThread.join();
+
+    // Prepared for the last time: the next ticks publish the request at the last specs.
+    for (int tick = 0; tick < 20; ++tick)
+    {
         host.runBlock (3, 512);
-        EXPECT_EQ (pair.getLoadedProfileMarker(), 3);
-        const auto& renderer = pair.getActiveRenderer();
-        EXPECT_EQ (renderer.getLoadedProfile(), 3);
-        EXPECT_EQ (renderer.getSampleRate(), 48000.0);
-        EXPECT_EQ (renderer.getBlockSize(), 512);
+        pair.loadRequestedProfile();
     }
-}
-
-// The timer's step never waits: it hands the load to the loader thread, the audio thread
-// renders on with the published renderer meanwhile, and a later step publishes the new one.
-TEST (BinauralRendererPair, ALoadInTheBackgroundIsPublishedByALaterStep)
-{
-    PairRig rig;
-    ASSERT_TRUE (rig.select (0));
-    ASSERT_TRUE (rig.select (5));
-    rig.runBlock (5);
-
-    rig.runBlock (1);
-    EXPECT_FALSE (rig.pair.loadRequestedProfileInBackground());
-    int steps = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-    while (! rig.pair.loadRequestedProfileInBackground() && juce::Time::getMillisecondCounter() < deadline)
-    {
-        EXPECT_TRUE (rig.runBlock (1)); // still profile 5's renderer
-        EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), 5);
-        ++steps;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    EXPECT_EQ (rig.pair.getLoadingProfile(), -1);
-    EXPECT_EQ (rig.pair.getLoadedProfileMarker(), 1);
-    EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), 1);
-    EXPECT_TRUE (rig.runBlock (1));
-    EXPECT_TRUE (rig.pair.isSwitching());
-    std::cout << "[ background load ] published after " << steps << " steps" << std::endl;
-}
-
-// A load whose specs or request changed while it ran is not published; the next step loads
-// what holds now.
-TEST (BinauralRendererPair, ALoadOvertakenWhileItRunsIsNotPublished)
-{
-    struct Case
-    {
-        const char* name;
-        std::function<void (PairRig&)> overtake;
-        int profile;
-        double sampleRate;
-    };
-    const Case cases[] = {
-        { "prepared again",
-          [] (PairRig& rig) {
-              rig.pair.prepare ({ 96000.0, 256, 2 });
-          },
-          3, 96000.0 },
-        { "another profile", [] (PairRig& rig) { rig.runBlock (2); }, 2, 48000.0 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        PairRig rig;
-        ASSERT_TRUE (rig.select (0));
-        rig.runBlock (3);
-        EXPECT_FALSE (rig.pair.loadRequestedProfileInBackground());
-        c.overtake (rig);
-        EXPECT_FALSE (rig.pair.finishLoading());
-        EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), 0);
-
-        ASSERT_TRUE (rig.pair.loadRequestedProfile());
-        EXPECT_EQ (rig.pair.getActiveRenderer().getLoadedProfile(), c.profile);
-        EXPECT_EQ (rig.pair.getActiveRenderer().getSampleRate(), c.sampleRate);
-    }
-}
-
-// Destroying the pair waits for the load in progress, however far it got.
-TEST (BinauralRendererPair, DestroyingItWhileItLoadsIsSafe)
-{
-    for (int wait = 0; wait < 3; ++wait)
-    {
-        PairRig rig;
-        rig.runBlock (1);
-        rig.pair.loadRequestedProfileInBackground();
-        std::this_thread::sleep_for (std::chrono::milliseconds (20 * wait));
-    }
+    host.runBlock (3, 512);
+    EXPECT_EQ (pair.getLoadedProfileMarker(), 3);
+    const auto& renderer = pair.getActiveRenderer();
+    EXPECT_EQ (renderer.getLoadedProfile(), 3);
+    EXPECT_EQ (renderer.getSampleRate(), 48000.0);
+    EXPECT_EQ (renderer.getBlockSize(), 512);
 }

@@ -40,11 +40,9 @@ int OfflineHost::outputChannels() const
         .numChannels;
 }
 
-juce::String OfflineHost::restoreState (const juce::MemoryBlock& state)
+void OfflineHost::restoreState (const juce::MemoryBlock& state)
 {
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    processor.waitForHrtfLoads();
-    return processor.getSession().getHrtfNotice();
 }
 
 void OfflineHost::loadPreset (const juce::String& name)
@@ -143,10 +141,8 @@ OfflineHost::Result OfflineHost::render (juce::AudioFormatReader& reader, juce::
                 buffer.copyFrom (ch, 0, readBuffer, ch, 0, (int) toRead);
         }
 
-        // The processor's timer runs on the message thread in a host; here it runs between blocks,
-        // and a set it starts to load is heard from the next block on, whatever the load takes.
+        // The processor's timer runs on the message thread in a host; here it runs between blocks.
         processor.timerCallback();
-        processor.waitForHrtfLoads();
         processor.processBlock (buffer, midi);
 
         for (int ch = 0; ch < outChannels; ++ch)

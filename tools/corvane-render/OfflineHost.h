@@ -15,9 +15,7 @@ public:
     CorvaneProcessor& getProcessor() noexcept { return processor; }
 
     // Restores a plug-in state block as a host does on session load; call before configure().
-    // Waits for the session's custom SOFA file to be checked; returns why it is not used (and
-    // which profile is instead), or nothing.
-    juce::String restoreState (const juce::MemoryBlock& state);
+    void restoreState (const juce::MemoryBlock& state);
 
     // Applies configuration options and parameter settings. Throws UsageError on unknown
     // IDs or out-of-range values.

@@ -268,11 +268,8 @@ int run (const juce::StringArray& args)
 
     OfflineHost host (options);
     checkDestinations (options, host.getProcessor());
-    // A session's custom set that is refused is said in one line; the render goes on with the
-    // profile taken instead.
     if (options.statePath.isNotEmpty())
-        if (const auto notice = host.restoreState (readStateFile (options.statePath)); notice.isNotEmpty())
-            std::cerr << "corvane-render: " << escapedForTerminal (notice) << std::endl;
+        host.restoreState (readStateFile (options.statePath));
     if (options.presetName.isNotEmpty())
         host.loadPreset (options.presetName);
     host.configure();
